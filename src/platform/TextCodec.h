@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Converts between encodings with iconv. Bytes that are not valid in the source encoding become
+// U+FFFD when the target is UTF-8; characters the target cannot hold become the target's '?'.
+// Nothing is dropped silently and no input makes the conversion fail.
+std::string ConvertText(std::string_view input, const char *fromEncoding, const char *toEncoding);
+
+// Text read from a clock (the setting ClockEncoding, GBK by default) as UTF-8.
+std::string ClockTextToUtf8(std::string_view clockBytes);
+
+// UTF-8 text in the clocks' encoding, for values sent to them.
+std::string Utf8ToClockText(std::string_view utf8);

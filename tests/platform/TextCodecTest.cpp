@@ -1,0 +1,53 @@
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Replacement = "\xEF\xBF\xBD";
+
+struct DecodeCase
+{
+    const char *Name;
+    std::string Gbk;
+    std::string Utf8;
+};
+
+} // namespace
+
+TEST(TextCodec, DecodesClockTextFromGbk)
+{
+    const DecodeCase cases[] = {
+        {"ascii", "12:00", "12:00"},
+        {"chinese", "\xCA\xB1\xD6\xD3", "时钟"},
+        {"mixed", "A\xC2\xA5" "1", "A楼1"},
+        {"empty", "", ""},
+        {"invalid-lead-byte", "A\xFF" "B", "A" + Replacement + "B"},
+        {"truncated-at-end", "\xCA\xB1\xD6", "时" + Replacement},
+        {"lead-byte-without-trail", "\xCA" " x", Replacement + " x"},
+    };
+    for (const DecodeCase &c : cases)
+        EXPECT_EQ(ClockTextToUtf8(c.Gbk), c.Utf8) << c.Name;
+}
+
+TEST(TextCodec, EncodesForTheClockAndRoundTrips)
+{
+    EXPECT_EQ(Utf8ToClockText("时钟 19:00"), "\xCA\xB1\xD6\xD3 19:00");
+    const std::string text = "二号楼三层走廊 2012-01-20 19:00:00";
+    EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(text)), text);
+}
+
+TEST(TextCodec, UnrepresentableOrInvalidInputIsMarkedNotDropped)
+{
+    EXPECT_EQ(Utf8ToClockText("A\xF0\x9F\x98\x80" "B"), "A?B"); // an emoji has no GBK form
+    EXPECT_EQ(Utf8ToClockText("A\xC3" "B"), "A?B"); // a broken UTF-8 sequence
+}
+
+TEST(TextCodec, FollowsTheClockEncodingSetting)
+{
+    const std::string saved = Settings.ClockEncoding;
+    Settings.ClockEncoding = "UTF-8";
+    EXPECT_EQ(ClockTextToUtf8("时钟"), "时钟");
+    Settings.ClockEncoding = saved;
+}

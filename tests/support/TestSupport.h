@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// Number of file descriptors this process has open.
+int CountOpenDescriptors();
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+    const std::string &Path() const { return m_path; }
+    std::string File(const std::string &name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Makes a folder the current directory for as long as the object lives.
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const std::string &path);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory &) = delete;
+    CurrentDirectory &operator=(const CurrentDirectory &) = delete;
+
+private:
+    std::string m_previous;
+};

@@ -1,0 +1,238 @@
+// A simulated NTP slave clock: a real SNMP agent on Net-SNMP's agent library that serves the objects of
+// a values file on the given UDP endpoints. GET reads them, SET (write community, rw objects only,
+// matching type) changes what the next GET returns. Prints "ready" on standard output once it listens;
+// SIGTERM or SIGINT stops it at once.
+//
+//   simclock --listen udp:127.0.0.1:PORT[,udp:127.0.0.1:PORT2...] --values FILE
+//            [--read-community quorna] [--write-community vendrix] [--exit-with-parent]
+
+#include "ClockValues.h"
+#include "platform/TextCodec.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/agent/net-snmp-agent-includes.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" void init_vacm_conf(void);
+extern "C" void init_vacm_vars(void);
+
+namespace {
+
+volatile std::sig_atomic_t KeepRunning = 1;
+
+void Stop(int)
+{
+    KeepRunning = 0;
+}
+
+// Storage that a watcher reads and writes in place; kept in a deque so that addresses stay put.
+struct ObjectStorage
+{
+    long Number = 0;
+    unsigned char Bytes[256] = {};
+    size_t Length = 0;
+    oid Oid[MAX_OID_LEN] = {};
+};
+
+bool ParseOid(const std::string &text, std::vector<oid> &out)
+{
+    std::istringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, '.')) {
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out.push_back(std::stoul(part));
+    }
+    return !out.empty() && out.size() <= MAX_OID_LEN;
+}
+
+std::string HexBytes(const std::string &hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+bool Register(const ClockObject &object, ObjectStorage &storage, std::string &error)
+{
+    std::vector<oid> name;
+    if (!ParseOid(object.Oid, name) || name.back() != 0) {
+        error = "object identifier must be numeric and end in .0: " + object.Oid;
+        return false;
+    }
+    name.pop_back(); // the scalar helper serves instance .0 below the registered name
+
+    netsnmp_watcher_info *watcher = nullptr;
+    switch (object.Type) {
+    case 'i':
+    case 'c':
+    case 'g':
+    case 't': {
+        storage.Number = std::strtol(object.Value.c_str(), nullptr, 10);
+        const u_char type = object.Type == 'i' ? ASN_INTEGER
+            : object.Type == 'c'                ? ASN_COUNTER
+            : object.Type == 'g'                ? ASN_GAUGE
+                                                : ASN_TIMETICKS;
+        watcher = netsnmp_create_watcher_info(&storage.Number, sizeof storage.Number, type, WATCHER_FIXED_SIZE);
+        break;
+    }
+    case 'a': {
+        in_addr address{};
+        if (inet_pton(AF_INET, object.Value.c_str(), &address) != 1) {
+            error = "not an IPv4 address: " + object.Value;
+            return false;
+        }
+        std::memcpy(storage.Bytes, &address, 4);
+        watcher = netsnmp_create_watcher_info(storage.Bytes, 4, ASN_IPADDRESS, WATCHER_FIXED_SIZE);
+        break;
+    }
+    case 's':
+    case 'x': {
+        const std::string bytes = object.Type == 's' ? Utf8ToClockText(object.Value) : HexBytes(object.Value);
+        storage.Length = std::min(bytes.size(), sizeof storage.Bytes);
+        std::memcpy(storage.Bytes, bytes.data(), storage.Length);
+        watcher = netsnmp_create_watcher_info6(storage.Bytes, storage.Length, ASN_OCTET_STR, WATCHER_MAX_SIZE,
+                                               sizeof storage.Bytes, &storage.Length);
+        break;
+    }
+    case 'o': {
+        std::vector<oid> value;
+        if (!ParseOid(object.Value[0] == '.' ? object.Value.substr(1) : object.Value, value)) {
+            error = "not an object identifier: " + object.Value;
+            return false;
+        }
+        std::copy(value.begin(), value.end(), storage.Oid);
+        watcher = netsnmp_create_watcher_info(storage.Oid, value.size() * sizeof(oid), ASN_OBJECT_ID,
+                                              WATCHER_FIXED_SIZE);
+        break;
+    }
+    }
+
+    const int modes = object.Writable ? HANDLER_CAN_RWRITE : HANDLER_CAN_RONLY;
+    netsnmp_handler_registration *registration
+        = netsnmp_create_handler_registration(object.Oid.c_str(), nullptr, name.data(), name.size(), modes);
+    if (netsnmp_register_watched_scalar2(registration, watcher) != MIB_REGISTERED_OK) {
+        error = "cannot register " + object.Oid;
+        return false;
+    }
+    return true;
+}
+
+int Usage()
+{
+    std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
+                 " [--read-community C] [--write-community C] [--exit-with-parent]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string listen, valuesPath, readCommunity = "quorna", writeCommunity = "vendrix";
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--exit-with-parent") {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() == 1)
+                return 0;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage();
+        const std::string value = argv[++i];
+        if (option == "--listen")
+            listen = value;
+        else if (option == "--values")
+            valuesPath = value;
+        else if (option == "--read-community")
+            readCommunity = value;
+        else if (option == "--write-community")
+            writeCommunity = value;
+        else
+            return Usage();
+    }
+    if (listen.empty() || valuesPath.empty())
+        return Usage();
+
+    std::ifstream file(valuesPath);
+    if (!file) {
+        std::cerr << "simclock: cannot read " << valuesPath << "\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<ClockObject> objects;
+    std::string error;
+    if (!ParseClockValues(text.str(), objects, error)) {
+        std::cerr << "simclock: " << valuesPath << ": " << error << "\n";
+        return 2;
+    }
+
+    // A private folder for the library's persistent state, so that nothing is written elsewhere.
+    char stateTemplate[] = "/tmp/simclock-XXXXXX";
+    const char *stateDir = mkdtemp(stateTemplate);
+    if (!stateDir)
+        return 2;
+    setenv("SNMP_PERSISTENT_DIR", stateDir, 1);
+    std::filesystem::create_directory(std::string(stateDir) + "/cert_indexes"); // else the library says it made it
+    setenv("MIBS", "", 1);
+
+    snmp_disable_log();
+    netsnmp_ds_set_boolean(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_ROLE, 0);
+    netsnmp_ds_set_string(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_PORTS, listen.c_str());
+    netsnmp_ds_set_boolean(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_DONT_LOG_TCPWRAPPERS_CONNECTS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+
+    init_agent("simclock");
+    init_vacm_conf();
+    init_vacm_vars();
+    std::string readAccess = "rocommunity " + readCommunity + " 127.0.0.0/8";
+    std::string writeAccess = "rwcommunity " + writeCommunity + " 127.0.0.0/8";
+    netsnmp_config_remember(strdup(readAccess.c_str()));
+    netsnmp_config_remember(strdup(writeAccess.c_str()));
+    init_snmp("simclock");
+
+    std::deque<ObjectStorage> storage;
+    for (const ClockObject &object : objects) {
+        if (!Register(object, storage.emplace_back(), error)) {
+            std::cerr << "simclock: " << error << "\n";
+            std::filesystem::remove_all(stateDir);
+            return 2;
+        }
+    }
+
+    if (init_master_agent() != 0) {
+        std::cerr << "simclock: cannot listen on " << listen << "\n";
+        std::filesystem::remove_all(stateDir);
+        return 3;
+    }
+
+    std::signal(SIGTERM, Stop);
+    std::signal(SIGINT, Stop);
+    std::cout << "ready" << std::endl;
+
+    while (KeepRunning)
+        agent_check_and_process(1);
+
+    snmp_shutdown("simclock");
+    std::filesystem::remove_all(stateDir);
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "SimClockFleet.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+std::string ClockOid(int n)
+{
+    return ".1.3.6.1.4.1.12.807.3.1.1.2." + std::to_string(n) + ".0";
+}
+
+std::string StandardClockValues(int index)
+{
+    const std::string i = std::to_string(index);
+    std::string text;
+    auto add = [&text](int n, const char *type, const char *access, const std::string &value) {
+        text += ClockOid(n) + " " + type + " " + access + " " + value + "\n";
+    };
+    add(1, "s", "ro", "一号楼大厅时钟" + i);
+    add(2, "a", "rw", "192.0.2." + std::to_string(10 + index));
+    add(3, "a", "rw", "255.255.255.0");
+    add(4, "a", "rw", "192.0.2.1");
+    add(6, "a", "rw", "198.51.100.7");
+    add(8, "a", "rw", "198.51.100.1");
+    add(9, "a", "rw", "198.51.100.2");
+    add(18, "i", "rw", "60");
+    add(19, "s", "rw", "0 0");
+    add(20, "s", "rw", "");
+    add(21, "i", "rw", std::to_string(index % 21));
+    add(24, "i", "rw", "0");
+    add(30, "c", "ro", "12345");
+    add(31, "g", "ro", "42");
+    add(32, "t", "ro", "360000");
+    return text;
+}
+
+int FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+SimClockFleet::SimClockFleet()
+{
+    char folder[] = "/tmp/simclocks-XXXXXX";
+    if (!mkdtemp(folder))
+        throw std::runtime_error("cannot make a folder for simulated clocks");
+    m_folder = folder;
+}
+
+SimClockFleet::~SimClockFleet()
+{
+    for (Clock &clock : m_clocks)
+        if (clock.Pid > 0)
+            kill(clock.Pid, SIGTERM);
+    for (Clock &clock : m_clocks)
+        if (clock.Pid > 0)
+            waitpid(clock.Pid, nullptr, 0);
+    std::filesystem::remove_all(m_folder);
+}
+
+bool SimClockFleet::Launch(Clock &clock)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+
+    const std::string listen = "udp:127.0.0.1:" + std::to_string(clock.Port);
+    std::vector<std::string> arguments = {SIMCLOCK_PATH, "--listen", listen, "--values", clock.ValuesPath,
+                                          "--exit-with-parent"};
+    arguments.insert(arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, SIMCLOCK_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return false;
+    }
+
+    // Wait for "ready", or for the agent to end (its port was taken).
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.find("ready") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0)
+            continue;
+        char buffer[64];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, n);
+    }
+    close(out[0]);
+    if (seen.find("ready") == std::string::npos) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    clock.Pid = pid;
+    return true;
+}
+
+std::string SimClockFleet::Start(const std::string &valuesText, const std::vector<std::string> &extraArguments)
+{
+    Clock clock;
+    clock.ValuesPath = m_folder + "/clock" + std::to_string(m_nextFile++) + ".values";
+    clock.ExtraArguments = extraArguments;
+    std::ofstream(clock.ValuesPath) << valuesText;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        clock.Port = FreeUdpPort();
+        if (Launch(clock)) {
+            clock.Peer = "127.0.0.1:" + std::to_string(clock.Port);
+            m_clocks.push_back(clock);
+            return clock.Peer;
+        }
+    }
+    throw std::runtime_error("cannot start a simulated clock");
+}
+
+void SimClockFleet::Stop(const std::string &peer)
+{
+    for (Clock &clock : m_clocks) {
+        if (clock.Peer == peer && clock.Pid > 0) {
+            kill(clock.Pid, SIGTERM);
+            waitpid(clock.Pid, nullptr, 0);
+            clock.Pid = -1;
+        }
+    }
+}
+
+void SimClockFleet::Restart(const std::string &peer)
+{
+    for (Clock &clock : m_clocks) {
+        if (clock.Peer == peer && clock.Pid <= 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Launch(clock)) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw std::runtime_error("cannot restart the simulated clock at " + peer);
+                usleep(50000);
+            }
+        }
+    }
+}
+
+std::string SimClockFleet::DeadPeer()
+{
+    return "127.0.0.1:" + std::to_string(FreeUdpPort());
+}

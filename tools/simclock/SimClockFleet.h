@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The object identifier prefix of the clocks' own objects; object n is ClockOid(n).
+std::string ClockOid(int n);
+
+// A values file for a simulated clock with every settable object and a few read-only status objects
+// of other types; index makes the values differ from clock to clock.
+std::string StandardClockValues(int index);
+
+// Starts simulated clocks (real SNMP agents on 127.0.0.1, each on a free port of its own) and stops
+// them when it goes out of scope, also when the test fails.
+class SimClockFleet
+{
+public:
+    SimClockFleet();
+    ~SimClockFleet();
+    SimClockFleet(const SimClockFleet &) = delete;
+    SimClockFleet &operator=(const SimClockFleet &) = delete;
+
+    // Starts a clock serving valuesText and returns its peer text "127.0.0.1:PORT" once it answers.
+    std::string Start(const std::string &valuesText, const std::vector<std::string> &extraArguments = {});
+    // Starts a clock again on the port it had, with its original values.
+    void Restart(const std::string &peer);
+    // Stops the clock with this peer text; its port stays quiet afterwards.
+    void Stop(const std::string &peer);
+    // A peer text on which nothing listens.
+    static std::string DeadPeer();
+
+private:
+    struct Clock
+    {
+        std::string Peer;
+        int Port = 0;
+        pid_t Pid = -1;
+        std::string ValuesPath;
+        std::vector<std::string> ExtraArguments;
+    };
+    bool Launch(Clock &clock);
+    std::string m_folder;
+    std::vector<Clock> m_clocks;
+    int m_nextFile = 0;
+};
+
+// Free UDP port on 127.0.0.1 (bound and released; a clock that then finds it taken tries another).
+int FreeUdpPort();
