@@ -1,0 +1,34 @@
+#include "commands/AddressDlg.h"
+
+#include "controls/IPAddressCtrl.h"
+#include "resources/DialogBuilder.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+CAddressDlg::CAddressDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    const QHash<int, QWidget *> controls = BuildDialog(*this, AddressDialogTemplate());
+    m_label = qobject_cast<QLabel *>(controls.value(1045));
+    m_label->clear();
+    m_address = qobject_cast<CIPAddressCtrl *>(controls.value(1047));
+    connect(qobject_cast<QPushButton *>(controls.value(1)), &QPushButton::clicked, this, &CAddressDlg::OnOK);
+    connect(qobject_cast<QPushButton *>(controls.value(2)), &QPushButton::clicked, this, &QDialog::reject);
+    m_address->setFocus();
+}
+
+void CAddressDlg::SetLabel(const QString &label)
+{
+    m_label->setText(label);
+}
+
+void CAddressDlg::OnOK()
+{
+    m_result.clear();
+    std::array<uint8_t, 4> bytes{};
+    if (m_address->GetAddress(bytes) == 0)
+        return;
+    m_result = DottedDecimal(bytes);
+    accept();
+}

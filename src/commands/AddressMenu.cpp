@@ -1,0 +1,66 @@
+#include "commands/AddressMenu.h"
+
+#include "commands/AddressDlg.h"
+#include "commands/ArgumentLine.h"
+#include "commands/SnmpSetLauncher.h"
+#include "commands/WriteCommand.h"
+#include "controls/ColorListCtrl.h"
+#include "resources/DialogResources.h"
+
+#include <QMenu>
+
+namespace {
+
+struct AddressCommand
+{
+    int Command;
+    const char *Label;
+    int Object;
+};
+
+constexpr AddressCommand AddressCommands[] = {
+    {32771, "IP地址：", ClockIpAddressObject},
+    {32772, "掩码：", SubnetMaskObject},
+    {32774, "网关地址：", GatewayObject},
+};
+
+} // namespace
+
+void ShowAddressMenu(CColorListCtrl &grid, const QPoint &globalPosition)
+{
+    const MenuTemplate &menuTemplate = AddressMenuTemplate();
+    QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &grid);
+    for (const MenuItemTemplate &item : menuTemplate.Items) {
+        if (item.Command == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(QString::fromUtf8(item.Text));
+        action->setData(item.Command);
+    }
+    if (QAction *chosen = menu.exec(globalPosition))
+        RunAddressCommand(grid, chosen->data().toInt());
+}
+
+void RunAddressCommand(CColorListCtrl &grid, int command)
+{
+    const AddressCommand *found = nullptr;
+    for (const AddressCommand &candidate : AddressCommands)
+        if (candidate.Command == command)
+            found = &candidate;
+    if (!found)
+        return;
+
+    // The list's own selection, not the last click: the two differ after keyboard moves.
+    const int row = grid.FirstSelectedRow();
+    if (row < 0)
+        return;
+    const std::string address = grid.GetItemText(row, 0).toStdString();
+
+    CAddressDlg dialog(grid.window());
+    dialog.SetLabel(QString::fromUtf8(found->Label));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LaunchSnmpSet(ObjectWriteArguments(address, found->Object, dialog.Result().toStdString()));
+    PauseFor(BusyAfterLastLaunch);
+}

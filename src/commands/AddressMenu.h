@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPoint>
+
+class CColorListCtrl;
+class QWidget;
+
+// Menu 129's popup "功能", shown for the grid at a screen position; a chosen item runs its command.
+void ShowAddressMenu(CColorListCtrl &grid, const QPoint &globalPosition);
+
+// Commands 32771 "IP  地址", 32772 "子网掩码" and 32774 "网关地址": ask for an address in the dialog
+// "参数" and write it to the clock of the grid's selected row. 32773 "MAC 地址" does nothing.
+void RunAddressCommand(CColorListCtrl &grid, int command);

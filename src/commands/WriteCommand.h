@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CColorListCtrl;
+class CommandConsole;
+class CIPAddressCtrl;
+
+inline const QString BusyCaption = QString::fromUtf8("发  送");
+inline constexpr std::chrono::milliseconds LaunchSpacing{30};
+inline constexpr std::chrono::milliseconds BusyAfterLastLaunch{1000};
+
+// The selected-clock guard: the grid's last clicked row names an inventory entry (0 to 499) whose IP
+// text is at least 6 bytes long.
+bool PassesSelectedClockGuard(const CColorListCtrl &grid);
+
+// The dotted-decimal value of an address control, or nothing when none of its fields is filled.
+std::optional<std::string> AddressValue(const CIPAddressCtrl &control);
+
+// Shows "发  送" on a push button for the life of the object and puts its caption back afterwards,
+// once the final second after the last launch has passed.
+class BusyButton
+{
+public:
+    BusyButton(CommandConsole &console, int buttonId);
+    ~BusyButton();
+    BusyButton(const BusyButton &) = delete;
+    BusyButton &operator=(const BusyButton &) = delete;
+
+private:
+    CommandConsole &m_console;
+    int m_buttonId;
+    QString m_caption;
+};
+
+// Waits the given time on the console's clock.
+void PauseFor(std::chrono::milliseconds duration);
+
+// The IP texts of every inventory entry, index 0 up to the clock count, whatever each holds.
+std::vector<std::string> AllClockAddresses();
+// The IP text of the inventory entry that the grid's last click selected; call after the guard passed.
+std::string SelectedClockAddress(const CColorListCtrl &grid);

@@ -1,0 +1,33 @@
+#include "console/ClockAdminApp.h"
+
+#include "console/ClockAdminDlg.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <memory>
+
+void StartSkin(const char *skinFile)
+{
+    QFile file(QString::fromUtf8(skinFile));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void StopSkin()
+{
+    qApp->setStyleSheet(QString());
+}
+
+bool CClockAdminApp::InitInstance()
+{
+    Settings = LoadSettings();
+    StartSkin(SkinFileName);
+    {
+        auto console = std::make_unique<CClockAdminDlg>();
+        console->DoModal();
+    }
+    StopSkin();
+    return false;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "commands/CommandConsole.h"
+#include "console/ConsoleFields.h"
+#include "snmp/ReadingHost.h"
+#include "workbook/CommandButtonHost.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QTimer>
+
+class CColorListCtrl;
+class CSegmentClock;
+
+// The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
+// settings panel and the buttons that reload, read, save and close.
+class CClockAdminDlg : public QDialog, public ReadingHost, public CommandButtonHost, public CommandConsole
+{
+    Q_OBJECT
+
+public:
+    explicit CClockAdminDlg(QWidget *parent = nullptr);
+    ~CClockAdminDlg() override;
+
+    // Initialises the console and runs it modally; returns at once when a loader failed.
+    int DoModal();
+    // The initialisation: icons, reset, the four loaders, the grid, the timer. Returns true.
+    bool OnInitDialog();
+    // True when the initialisation asked the console to close (a loader failed).
+    bool CloseRequested() const { return m_closeRequested; }
+
+    void ResetConsole();
+    void ReloadWorkbooks();
+    // The once-a-second timer's work.
+    void OnTick();
+
+    // The field exchange: members to controls, and controls to members with or without messages.
+    void ShowFields();
+    int ReadFields() override;
+    void ReadFieldsQuietly();
+    bool ReadNumberField(int controlId) override;
+    const ConsoleFields &Fields() const override { return m_fields; }
+    ConsoleFields &Fields() { return m_fields; }
+
+    QWidget *Control(int id) const { return m_controls.value(id); }
+    CColorListCtrl &Grid() override { return *m_grid; }
+    CSegmentClock &SegmentClock() { return *m_clock; }
+
+    // ReadingHost
+    CColorListCtrl *ReadingGrid() override { return m_grid; }
+    void SetReadButtonCaption(const QString &caption) override;
+    // CommandButtonHost
+    void SetButtonCaption(int id, const std::string &caption) override;
+    void DisableButton(int id) override;
+    // CommandConsole
+    CIPAddressCtrl &AddressControl(int controlId) override;
+    QString ControlText(int controlId) const override;
+    bool IsChecked(int controlId) const override;
+    void SetControlText(int controlId, const QString &text) override;
+    QWidget *DialogParent() override { return this; }
+
+public slots:
+    // Closing stops a running reading first.
+    void done(int result) override;
+
+private:
+    void ConnectControls();
+    bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
+
+    QHash<int, QWidget *> m_controls;
+    CColorListCtrl *m_grid = nullptr;
+    CSegmentClock *m_clock = nullptr;
+    ConsoleFields m_fields;
+    QTimer m_timer;
+    bool m_closeRequested = false;
+};

@@ -1,0 +1,525 @@
+#include "controls/ColorListCtrl.h"
+
+#include "controls/GridGeometry.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QRegion>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// A row made by AddRow. It holds its colour record; a row that is removed without DeleteRow
+// (QTreeWidget::clear, the view's own destruction) still frees it.
+class ColorRowItem : public QTreeWidgetItem
+{
+public:
+    static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
+
+    ColorRowItem() : QTreeWidgetItem(ItemType) {}
+    ~ColorRowItem() override { delete Record; }
+
+    RowColors *Record = nullptr;
+};
+
+ColorRowItem *AsColorRow(QTreeWidgetItem *item)
+{
+    return item && item->type() == ColorRowItem::ItemType ? static_cast<ColorRowItem *>(item) : nullptr;
+}
+
+QColor Inverted(const QColor &color)
+{
+    return QColor(255 - color.red(), 255 - color.green(), 255 - color.blue());
+}
+
+} // namespace
+
+QColor GetPaletteColor(int32_t index)
+{
+    // The desktop's colours, read now so that a change of scheme shows at the next paint.
+    const QPalette palette = QApplication::palette();
+    switch (index) {
+    case DEF_BACKGROUND:
+        return palette.color(QPalette::Active, QPalette::Base);
+    case DEF_TEXT:
+        return palette.color(QPalette::Active, QPalette::Text);
+    case DEF_SELBACKGROUND:
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    case DEF_SELTEXT:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case DEF_DESELBACKGROUND:
+        return palette.color(QPalette::Inactive, QPalette::Highlight);
+    case DEF_DESELTEXT:
+        // Text rather than HighlightedText: this colour also draws the column separators on the
+        // white list, where most desktops' highlighted-text white would not show.
+        return palette.color(QPalette::Inactive, QPalette::Text);
+    default:
+        break;
+    }
+    static constexpr QRgb fixedColors[] = {
+        qRgb(0, 0, 0),       qRgb(0, 0, 255),     qRgb(0, 255, 0),     qRgb(0, 255, 255),
+        qRgb(255, 0, 0),     qRgb(255, 0, 255),   qRgb(255, 255, 0),   qRgb(255, 255, 255),
+        qRgb(0, 0, 128),     qRgb(0, 128, 0),     qRgb(0, 128, 128),   qRgb(128, 0, 0),
+        qRgb(128, 0, 128),   qRgb(128, 128, 0),   qRgb(128, 128, 128), qRgb(192, 192, 192),
+        qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+    };
+    if (index >= BLACK && index <= MIDDLEGRAY)
+        return QColor(fixedColors[index - BLACK]);
+    return QColor(fixedColors[DARKGREEN - BLACK]);
+}
+
+RowColors::RowColors(int32_t slotCount)
+    : BackColors(std::make_unique<int32_t[]>(std::max(slotCount, 0)))
+    , TextColors(std::make_unique<int32_t[]>(std::max(slotCount, 0)))
+    , SlotCount(std::max(slotCount, 0))
+{
+    std::fill_n(BackColors.get(), SlotCount, int32_t{DEF_BACKGROUND});
+    std::fill_n(TextColors.get(), SlotCount, int32_t{DEF_TEXT});
+}
+
+RowColors::~RowColors() = default;
+
+RowLook ChooseRowLook(unsigned action, bool controlFocused, bool rowHasFocus, bool rowHighlighted)
+{
+    if (action & ODA_FOCUS) {
+        if (!controlFocused)
+            return RowLook::InactiveSelection;
+        if (rowHasFocus)
+            return RowLook::Focus;
+        return rowHighlighted ? RowLook::Selected : RowLook::Normal;
+    }
+    if (action & ODA_SELECT) {
+        if (!rowHighlighted)
+            return RowLook::Normal;
+        return controlFocused ? RowLook::Selected : RowLook::InactiveSelection;
+    }
+    if (!controlFocused)
+        return rowHighlighted ? RowLook::InactiveSelection : RowLook::Normal;
+    if (rowHasFocus)
+        return RowLook::Focus;
+    return rowHighlighted ? RowLook::Selected : RowLook::Normal;
+}
+
+CColorListCtrl::CColorListCtrl(int32_t capacity, QWidget *parent)
+    : QTreeWidget(parent)
+    , ColumnCapacity(capacity)
+{
+    setColumnCount(0);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setMinimumSectionSize(0);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+
+    // Qt's focus-in event does not say where the focus came from, and focusChanged is emitted
+    // only after the focus events, so it still names the previous focus widget during them.
+    m_focusTracking = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget *, QWidget *now) { m_lastFocusWidget = now; });
+    m_lastFocusWidget = QApplication::focusWidget();
+}
+
+CColorListCtrl::~CColorListCtrl()
+{
+    disconnect(m_focusTracking);
+    DeleteAllRows();
+}
+
+int CColorListCtrl::InsertColumns(const QStringList *headings, const std::vector<uint8_t> *widthPercents)
+{
+    if (!headings || !widthPercents)
+        return 1;
+    const int count = static_cast<int>(headings->size());
+    if (widthPercents->size() < static_cast<size_t>(count))
+        return 1;
+    if (count == 0)
+        return 0;
+
+    const int outerWidth = width();
+    const int existing = columnCount();
+    QStringList existingHeadings;
+    for (int column = 0; column < existing; ++column)
+        existingHeadings << headerItem()->text(column);
+    const std::vector<int> existingWidths = ColumnWidths();
+
+    // The new columns go in front: the existing headings, widths and texts move right.
+    setColumnCount(existing + count);
+    for (int row = 0; row < RowCount(); ++row) {
+        QTreeWidgetItem *item = topLevelItem(row);
+        for (int column = existing - 1; column >= 0; --column)
+            item->setText(column + count, item->text(column));
+        for (int column = 0; column < std::min(count, existing); ++column)
+            item->setText(column, QString());
+    }
+    QTreeWidgetItem *headingRow = headerItem();
+    for (int column = 0; column < count + existing; ++column) {
+        const bool isNew = column < count;
+        headingRow->setText(column, isNew ? headings->at(column) : existingHeadings.at(column - count));
+        headingRow->setTextAlignment(column, Qt::AlignCenter);
+        header()->resizeSection(column, isNew ? ColumnWidthFromPercent(outerWidth, (*widthPercents)[column])
+                                              : existingWidths[column - count]);
+    }
+    return 0;
+}
+
+int CColorListCtrl::AddRow(const QStringList *texts, unsigned position)
+{
+    if (!texts)
+        return -1;
+    const int rowCount = RowCount();
+    if (texts->size() >= ColumnCapacity)
+        return -1;
+    const int index = position <= static_cast<unsigned>(rowCount) ? static_cast<int>(position) : rowCount;
+
+    auto *item = new ColorRowItem;
+    // Like the list's own subitems, texts exist only for columns that exist.
+    const int columns = std::min(static_cast<int>(texts->size()), columnCount());
+    for (int column = 0; column < columns; ++column)
+        item->setText(column, texts->at(column));
+    insertTopLevelItem(index, item);
+
+    item->setSelected(false);
+    if (currentItem() == item)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+
+    // The record is complete before the row carries it, so a paint never sees half a record.
+    item->Record = new RowColors(ColumnCapacity);
+    return indexOfTopLevelItem(item);
+}
+
+int CColorListCtrl::SetCellBackColor(int32_t colorIndex, int row, int column)
+{
+    return SetCellColor(&RowColors::BackColors, colorIndex, row, column);
+}
+
+int CColorListCtrl::SetCellTextColor(int32_t colorIndex, int row, int column)
+{
+    return SetCellColor(&RowColors::TextColors, colorIndex, row, column);
+}
+
+int CColorListCtrl::SetCellColor(std::unique_ptr<int32_t[]> RowColors::*colorSlots, int32_t colorIndex, int row,
+                                 int column)
+{
+    RowColors *colors = GetRowColors(row);
+    if (!colors || column < 0 || column >= colors->SlotCount)
+        return 0;
+    (colors->*colorSlots)[column] = colorIndex;
+    InvalidateRow(row, false);
+    return 1;
+}
+
+int CColorListCtrl::DeleteRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return 0;
+    auto *item = AsColorRow(topLevelItem(row));
+    if (!item || !item->Record)
+        return 1;
+    // Detached before it is destroyed, so that a paint in between finds no record.
+    RowColors *colors = item->Record;
+    item->Record = nullptr;
+    delete colors;
+    RemoveRow(row);
+    return 1;
+}
+
+int CColorListCtrl::DeleteAllRows()
+{
+    // DeleteRow leaves a row without a record in place; such a row is removed here directly, so
+    // that the loop always ends.
+    while (RowCount() > 0) {
+        if (GetRowColors(0))
+            DeleteRow(0);
+        else
+            RemoveRow(0);
+    }
+    return 1;
+}
+
+void CColorListCtrl::RemoveRow(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+int CColorListCtrl::SelectRow(int row, int select)
+{
+    if (row == -1)
+        return 0;
+    InvalidateRow(row, true);
+    if (row < 0 || row >= RowCount())
+        return 0;
+    // A single-selection list keeps one selected row; the focus row stays where it is.
+    const auto command = (select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect)
+                         | QItemSelectionModel::Rows;
+    selectionModel()->select(model()->index(row, 0), command);
+    InvalidateRow(row, true);
+    return 1;
+}
+
+RowColors *CColorListCtrl::GetRowColors(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return nullptr;
+    const auto *item = AsColorRow(topLevelItem(row));
+    return item ? item->Record : nullptr;
+}
+
+QRect CColorListCtrl::GetRowRect(int row) const
+{
+    if (row < 0 || row >= RowCount() || columnCount() == 0)
+        return QRect();
+    const QRect firstCell = visualRect(model()->index(row, 0));
+    return QRect(-header()->offset(), firstCell.top(), header()->length(), firstCell.height());
+}
+
+QRect CColorListCtrl::GetCellRect(int row, int column, bool outer) const
+{
+    const QRect rowRect = GetRowRect(row);
+    if (rowRect.isNull())
+        return QRect();
+    const SlotSpan span = ColumnSlotSpan(ColumnWidths(), rowRect.left(), column);
+    const QRect cell(span.Left, rowRect.top(), span.Width, rowRect.height());
+    return outer ? cell : cell.adjusted(1, 1, -1, -1);
+}
+
+void CColorListCtrl::InvalidateRow(int row, bool erase)
+{
+    // Qt fills every update region with the view's background before painting, so there is
+    // no separate erase to ask for.
+    Q_UNUSED(erase);
+    const QRect strip = RowStrip(row);
+    if (!strip.isEmpty())
+        viewport()->update(strip);
+}
+
+void CColorListCtrl::RedrawFocusAndSelection()
+{
+    QRegion region;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        region += RowStrip(current.row());
+    for (int row = 0; row < RowCount(); ++row) {
+        if (RowIsSelected(row))
+            region += RowStrip(row);
+    }
+    if (!region.isEmpty())
+        viewport()->repaint(region);
+}
+
+int CColorListCtrl::RowCount() const
+{
+    return topLevelItemCount();
+}
+
+QString CColorListCtrl::GetItemText(int row, int column) const
+{
+    const QTreeWidgetItem *item = row >= 0 && row < RowCount() ? topLevelItem(row) : nullptr;
+    return item && column >= 0 && column < columnCount() ? item->text(column) : QString();
+}
+
+int CColorListCtrl::SetItemText(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return 0;
+    topLevelItem(row)->setText(column, text);
+    return 1;
+}
+
+int CColorListCtrl::FirstSelectedRow() const
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        if (RowIsSelected(row))
+            return row;
+    }
+    return -1;
+}
+
+void CColorListCtrl::SetFullRowSelection(bool on)
+{
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setAllColumnsShowFocus(on);
+}
+
+void CColorListCtrl::SetContextMenuHandler(std::function<void(const QPoint &)> handler)
+{
+    m_contextMenuHandler = std::move(handler);
+}
+
+void CColorListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    // Qt hands drawRow a const view; the control itself is never const.
+    const_cast<CColorListCtrl *>(this)->HasDrawn = true;
+    const int row = index.row();
+    const RowColors *colors = GetRowColors(row);
+    if (!colors)
+        return;
+
+    // Qt repaints a row whole whenever its selection or focus changes, so every request draws
+    // the entire row. The selection always shows, focused or not, and nothing is drop-highlighted.
+    const bool controlFocused = ControlHasFocus();
+    const QModelIndex current = currentIndex();
+    const bool rowHasFocus = current.isValid() && current.row() == row;
+    const bool rowHighlighted = RowIsSelected(row);
+    PaintRow(*painter, row, *colors, ChooseRowLook(ODA_DRAWENTIRE, controlFocused, rowHasFocus, rowHighlighted));
+}
+
+void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const
+{
+    const QRect rowRect = GetRowRect(row);
+    if (look == RowLook::Normal) {
+        for (int column = 0; column < ColumnCapacity; ++column) {
+            const bool hasSlot = column < colors.SlotCount;
+            painter.fillRect(GetCellRect(row, column, true),
+                             GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
+            DrawCellText(painter, row, column, GetPaletteColor(hasSlot ? colors.TextColors[column] : DEF_TEXT));
+        }
+        return;
+    }
+
+    const bool inactive = look == RowLook::InactiveSelection;
+    const QColor fill = GetPaletteColor(inactive ? DEF_DESELBACKGROUND : DEF_SELBACKGROUND);
+    const QColor text = GetPaletteColor(inactive ? DEF_DESELTEXT : DEF_SELTEXT);
+    painter.fillRect(rowRect, fill);
+    if (look == RowLook::Focus) {
+        // The row was just filled with one colour, so inverting the frame's dots is drawing them
+        // in the inverse of that colour.
+        const std::vector<QPoint> dots = FocusFramePixels(rowRect);
+        painter.setPen(Inverted(fill));
+        painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    }
+    for (int column = 0; column < ColumnCapacity; ++column)
+        DrawCellText(painter, row, column, text);
+}
+
+void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const QColor &color) const
+{
+    const QString text = GetItemText(row, column);
+    if (text.isEmpty())
+        return;
+    const QRect inner = GetCellRect(row, column, false);
+    if (inner.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(inner, Qt::IntersectClip);
+    painter.setFont(font());
+    painter.setPen(color);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+    painter.restore();
+}
+
+void CColorListCtrl::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+
+    // The viewport begins below the header, so the separators run from its top to its bottom.
+    QPainter painter(viewport());
+    const QColor ink = GetPaletteColor(DEF_DESELTEXT);
+    const QColor gap(Qt::white);
+    const int bottom = viewport()->height();
+    for (int x : SeparatorPositions(ColumnWidths(), header()->offset(), viewport()->width())) {
+        for (int y = 0; y < bottom; y += SeparatorDashLength)
+            painter.fillRect(x, y, 1, std::min(SeparatorDashLength, bottom - y), SeparatorPixelIsInk(y) ? ink : gap);
+    }
+}
+
+void CColorListCtrl::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    // Rows moved up or down carry their pieces of the separators along, out of step with the dots
+    // that count from the top of the view; the lines are drawn again whole.
+    if (dy == 0)
+        return;
+    const int height = viewport()->height();
+    for (int x : SeparatorPositions(ColumnWidths(), header()->offset(), viewport()->width()))
+        viewport()->update(QRect(x, 0, 1, height));
+}
+
+void CColorListCtrl::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    if (!isAncestorOf(m_lastFocusWidget))
+        RedrawFocusAndSelection();
+}
+
+void CColorListCtrl::focusOutEvent(QFocusEvent *event)
+{
+    // The focus has already moved when this arrives. Qt's own handling repaints the whole view;
+    // a move into the control's own header changes no row's look, so nothing is repainted then.
+    if (isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::focusOutEvent(event);
+    RedrawFocusAndSelection();
+}
+
+void CColorListCtrl::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (HasDrawn)
+        repaint();
+}
+
+void CColorListCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The click memory only: the list's own mouse handling does the selecting.
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex hit = indexAt(event->position().toPoint());
+        SelectedRow = hit.isValid() ? hit.row() : -1;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CColorListCtrl::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_contextMenuHandler) {
+        QTreeWidget::contextMenuEvent(event);
+        return;
+    }
+    m_contextMenuHandler(event->globalPos());
+    event->accept();
+}
+
+bool CColorListCtrl::ControlHasFocus() const
+{
+    return QApplication::focusWidget() == this;
+}
+
+bool CColorListCtrl::RowIsSelected(int row) const
+{
+    // A row's own state lives in its first column, whatever the selection behaviour.
+    return selectionModel()->isSelected(model()->index(row, 0));
+}
+
+std::vector<int> CColorListCtrl::ColumnWidths() const
+{
+    std::vector<int> widths;
+    const int columns = header()->count();
+    widths.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        widths.push_back(header()->sectionSize(column));
+    return widths;
+}
+
+QRect CColorListCtrl::RowStrip(int row) const
+{
+    // The row's cells and the colour slots drawn past the last column, to the viewport's edge.
+    const QRect rowRect = GetRowRect(row);
+    if (rowRect.isNull())
+        return QRect();
+    return rowRect.united(QRect(0, rowRect.top(), viewport()->width(), rowRect.height()));
+}

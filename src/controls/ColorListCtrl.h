@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Palette indices of the grid's colours. 0 to 5 follow the desktop's colours at drawing time.
+enum PaletteIndex : int32_t {
+    DEF_BACKGROUND = 0,
+    DEF_TEXT = 1,
+    DEF_SELBACKGROUND = 2,
+    DEF_SELTEXT = 3,
+    DEF_DESELBACKGROUND = 4,
+    DEF_DESELTEXT = 5,
+    BLACK = 6,
+    BLUE = 7,
+    GREEN = 8,
+    CYAN = 9,
+    RED = 10,
+    MANGENTA = 11,
+    YELLOW = 12,
+    WHITE = 13,
+    DARKBLUE = 14,
+    DARKGREEN = 15,
+    BLUEGREEN = 16,
+    BROWN = 17,
+    PURPUR = 18,
+    OLIV = 19,
+    DARKGRAY = 20,
+    LIGHTGRAY = 21,
+    LIGHTBLUE = 22,
+    DARKWHITE = 23,
+    MIDDLEGRAY = 24,
+};
+
+// The colour of a palette index; any index outside 0 to 24 gives DARKGREEN.
+QColor GetPaletteColor(int32_t index);
+
+// The colour record of one grid row: a background and a text palette index per column slot.
+class RowColors
+{
+public:
+    explicit RowColors(int32_t slotCount);
+    virtual ~RowColors();
+
+    int32_t SavedItemData = 0;
+    std::unique_ptr<int32_t[]> BackColors; // DEF_BACKGROUND in every slot at first
+    std::unique_ptr<int32_t[]> TextColors; // DEF_TEXT in every slot at first
+    int32_t SlotCount = 0;
+};
+
+// What a row is drawn for, as bits: the whole row, a change of selection, a change of focus.
+enum DrawAction : unsigned {
+    ODA_DRAWENTIRE = 0x1,
+    ODA_SELECT = 0x2,
+    ODA_FOCUS = 0x4,
+};
+
+enum class RowLook { Normal, Selected, Focus, InactiveSelection };
+
+// The look a row is drawn in, from the draw action bits and the row's and control's states.
+RowLook ChooseRowLook(unsigned action, bool controlFocused, bool rowHasFocus, bool rowHighlighted);
+
+// The device grid: a report list that draws every row itself, cell by cell, in per-cell palette
+// colours, with dotted separators between the columns. Call it on the user-interface thread only.
+class CColorListCtrl : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CColorListCtrl(int32_t capacity, QWidget *parent = nullptr);
+    ~CColorListCtrl() override;
+
+    int32_t ColumnCapacity;
+    bool HasDrawn = false;
+    int32_t SelectedRow = 10000; // last clicked row; 10000 no row, -1 a click beside the rows
+
+    // Columns with centred headings, each (outer width - 20) * percent / 100 pixels wide.
+    // Returns 0, or 1 when either list is missing.
+    int InsertColumns(const QStringList *headings, const std::vector<uint8_t> *widthPercents);
+    // Adds a row with these texts at position (-1 or past the end appends); returns its index, or -1
+    // when texts is missing or holds ColumnCapacity texts or more.
+    int AddRow(const QStringList *texts, unsigned position);
+    int SetCellBackColor(int32_t colorIndex, int row, int column);
+    int SetCellTextColor(int32_t colorIndex, int row, int column);
+    int DeleteRow(int row);
+    int DeleteAllRows();
+    int SelectRow(int row, int select);
+    RowColors *GetRowColors(int row) const;
+    QRect GetRowRect(int row) const;
+    QRect GetCellRect(int row, int column, bool outer) const;
+    void InvalidateRow(int row, bool erase);
+    void RedrawFocusAndSelection();
+
+    // The list's own view of its rows, for the export and the address menu.
+    int RowCount() const;
+    QString GetItemText(int row, int column) const;
+    // Sets one cell's text; 0 when the row or column does not exist.
+    int SetItemText(int row, int column, const QString &text);
+    int FirstSelectedRow() const; // -1 when no row is selected
+    void SetFullRowSelection(bool on);
+
+    // Called with the global position of a context-menu request on the grid.
+    void SetContextMenuHandler(std::function<void(const QPoint &)> handler);
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int SetCellColor(std::unique_ptr<int32_t[]> RowColors::*colorSlots, int32_t colorIndex, int row, int column);
+    bool ControlHasFocus() const;
+    bool RowIsSelected(int row) const;
+    std::vector<int> ColumnWidths() const;
+    QRect RowStrip(int row) const;
+    void PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const;
+    void DrawCellText(QPainter &painter, int row, int column, const QColor &color) const;
+    void RemoveRow(int row);
+
+    std::function<void(const QPoint &)> m_contextMenuHandler;
+    QPointer<QWidget> m_lastFocusWidget; // the focus widget before the change being handled
+    QMetaObject::Connection m_focusTracking;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// Every "now" and every wait of the console goes through the current clock, so that tests can check
+// pacing and the schedule without spending real seconds.
+class Clock
+{
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    virtual ~Clock() = default;
+    virtual TimePoint Now() = 0;
+    // Blocks the calling thread. On the user-interface thread, paints pending changes first, so that a
+    // caption set just before the wait is on screen while it lasts.
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+
+    // The clock in use: the system's, unless a test installed its own.
+    static Clock &Current();
+    // Installs clock (not owned) until it is replaced; nullptr goes back to the system's clock.
+    static void Install(Clock *clock);
+};
+
+// The local time of a moment formatted with strftime, for example "%H.%M.%S".
+std::string FormatLocalTime(Clock::TimePoint moment, const char *format);

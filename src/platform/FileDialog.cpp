@@ -1,0 +1,34 @@
+#include "platform/FileDialog.h"
+
+#include <QFileDialog>
+
+#include <optional>
+
+namespace {
+
+std::optional<QString> NextFileName;
+
+} // namespace
+
+QString FileDialog::GetSaveFileName(QWidget *parent)
+{
+    if (NextFileName) {
+        const QString path = *NextFileName;
+        NextFileName.reset();
+        return path;
+    }
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    dialog.setNameFilter(QString::fromUtf8("查询结果文件(*.xls)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void FileDialog::SetNextFileName(const QString &path)
+{
+    NextFileName = path;
+}

@@ -1,0 +1,81 @@
+#include "snmp/GridSetUp.h"
+
+#include "console/MonitoringTables.h"
+#include "controls/ColorListCtrl.h"
+
+#include <mutex>
+
+namespace {
+
+struct FixedColumn
+{
+    const char *Heading;
+    uint8_t Width;
+};
+
+constexpr FixedColumn InventoryColumns[InventoryColumnCount] = {
+    {"IP地址", 12}, {"编号", 4}, {"位置", 8}, {"楼层", 4}, {"时钟描述", 8}, {"类型", 6}, {"交换机编号", 8},
+};
+
+} // namespace
+
+GridColumns CurrentGridColumns()
+{
+    GridColumns columns;
+    for (const FixedColumn &column : InventoryColumns) {
+        columns.Headings << QString::fromUtf8(column.Heading);
+        columns.WidthPercents.push_back(column.Width);
+        columns.Hidden.push_back(false);
+    }
+    std::lock_guard lock(TablesMutex);
+    for (int item = 0; item < ColumnCatalogue.Count; ++item) {
+        columns.Headings << QString::fromStdString(ColumnCatalogue.ItemName[item]);
+        columns.WidthPercents.push_back(static_cast<uint8_t>(ColumnCatalogue.DisplayWidth[item] & 0xFF));
+        columns.Hidden.push_back(ColumnCatalogue.DisplayFlag[item] != "1.0");
+    }
+    return columns;
+}
+
+void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns)
+{
+    grid.setColumnCount(0);
+    grid.InsertColumns(&columns.Headings, &columns.WidthPercents);
+    for (size_t column = 0; column < columns.Hidden.size(); ++column)
+        grid.setColumnHidden(static_cast<int>(column), columns.Hidden[column]);
+}
+
+QStringList InventoryTexts(int clock)
+{
+    return {
+        QString::fromStdString(DeviceInventory.IpText[clock]),
+        QString::fromStdString(DeviceInventory.Number[clock]),
+        QString::fromStdString(DeviceInventory.Location[clock]),
+        QString::fromStdString(DeviceInventory.Floor[clock]),
+        QString::fromStdString(DeviceInventory.Description[clock]),
+        QString::fromStdString(DeviceInventory.Type[clock]),
+        QString::fromStdString(DeviceInventory.SwitchNumber[clock]),
+    };
+}
+
+void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount)
+{
+    const int32_t text = row % 2 == 0 ? BLACK : BLUE;
+    for (int column = 0; column < catalogueCount + InventoryColumnCount; ++column) {
+        grid.SetCellTextColor(text, row, column);
+        grid.SetCellBackColor(column < InventoryColumnCount ? LIGHTGRAY : LIGHTBLUE, row, column);
+    }
+}
+
+int SetUpGrid(CColorListCtrl &grid)
+{
+    LayOutGridColumns(grid, CurrentGridColumns());
+    grid.SetFullRowSelection(true);
+
+    for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
+        const QStringList texts = InventoryTexts(clock);
+        grid.AddRow(&texts, static_cast<unsigned>(-1));
+        ColourClockRow(grid, clock, ColumnCatalogue.Count);
+    }
+    grid.SelectRow(0, 1);
+    return 1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class CColorListCtrl;
+
+// The grid's columns: the seven inventory columns, then one column per catalogue item in catalogue
+// order. Items whose display flag is not "1.0" get a hidden column, so that value k of a row always
+// stands in column 7 + k under its own item's heading, and the export finds every item's value there.
+struct GridColumns
+{
+    QStringList Headings;
+    std::vector<uint8_t> WidthPercents;
+    std::vector<bool> Hidden;
+
+    bool operator==(const GridColumns &) const = default;
+};
+
+inline constexpr int InventoryColumnCount = 7;
+
+// The columns for the catalogue as it stands now. Takes TablesMutex.
+GridColumns CurrentGridColumns();
+
+// Replaces the grid's columns with these (the grid must hold no rows).
+void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns);
+
+// The seven inventory texts of clock i, in grid column order. Off the user-interface thread, hold
+// TablesMutex.
+QStringList InventoryTexts(int clock);
+
+// Colours row as the grid shows clock rows: black or blue text by row parity, light grey behind the
+// inventory cells and light blue behind the value cells, for catalogueCount value columns.
+void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
+
+// Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
+// texts and colours, and row 0 selected. Returns 1.
+int SetUpGrid(CColorListCtrl &grid);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The one error of the workbook driver: a failed connection, query, field read or workbook write.
+// The text is the driver's message, in the operator's language.
+class CDBException : public std::exception
+{
+public:
+    explicit CDBException(std::string text);
+    const std::string &ErrorText() const { return m_text; }
+    const char *what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};

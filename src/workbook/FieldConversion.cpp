@@ -1,0 +1,37 @@
+#include "workbook/FieldConversion.h"
+
+#include <charconv>
+#include <cmath>
+
+std::optional<int32_t> IntegerFromNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole < INT32_MIN || whole > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(whole);
+}
+
+std::optional<int32_t> IntegerFromText(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = text.find_last_not_of(" \t");
+    const char *begin = text.data() + first;
+    const char *end = text.data() + last + 1;
+    if (*begin == '+')
+        ++begin;
+    // from_chars also takes "inf" and "nan"; only digits, a point, a sign and an exponent may pass.
+    for (const char *p = begin; p < end; ++p) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return IntegerFromNumber(value);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// How a field becomes a 32-bit signed integer, as an ODBC driver converts to an integer type:
+// a number is truncated toward zero (12.5 gives 12) and must then fit in 32 bits; a text converts
+// when it is a decimal number with optional blanks around it (" 12 ", "1.0", "-3e2"), by the same
+// rule. Anything else (letters, "0x10", "inf", a number out of range) gives no value.
+std::optional<int32_t> IntegerFromNumber(double value);
+std::optional<int32_t> IntegerFromText(const std::string &text);

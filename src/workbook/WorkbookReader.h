@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+// A cell as read from a workbook: none, a number, or text (UTF-8; dates and times come as text).
+using SheetCell = std::variant<std::monostate, double, std::string>;
+
+struct SheetCellAt
+{
+    unsigned Row = 0;
+    unsigned Column = 0;
+    SheetCell Value;
+};
+
+struct SheetContents
+{
+    std::string Name;
+    unsigned RowCount = 0; // from A1, as the sheet's dimensions say
+    unsigned ColumnCount = 0;
+    std::vector<SheetCellAt> Cells; // the cells that hold something, row by row, left to right
+};
+
+// Reads every worksheet of the .xls workbook at path (BIFF5 or BIFF8, whatever the file's name).
+// The parsing runs in a child process, so that no file, however damaged, can bring this process
+// down. Throws CDBException naming fileName when the workbook cannot be read.
+std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName);

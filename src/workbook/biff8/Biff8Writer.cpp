@@ -1,0 +1,27 @@
+#include "workbook/biff8/Biff8Writer.h"
+
+#include "workbook/biff8/CompoundFile.h"
+#include "workbook/biff8/WorkbookStream.h"
+#include "workbook/biff8/WorksheetLimits.h"
+
+#include <cstdint>
+#include <new>
+
+bool WriteBiff8Workbook(const std::string &path, const std::vector<WorksheetData> &sheets, std::string &error)
+{
+    if (!CheckWorksheets(sheets, error))
+        return false;
+    std::vector<uint8_t> stream;
+    try {
+        stream = BuildWorkbookStream(sheets);
+    } catch (const std::bad_alloc &) {
+        error = "There is not enough memory to build the workbook.";
+        return false;
+    }
+    // Offsets inside the stream and the container's stream size are 32-bit.
+    if (stream.size() > UINT32_MAX) {
+        error = "The workbook would be larger than the 4 GB that an .xls file can hold.";
+        return false;
+    }
+    return WriteCompoundFile(path, "Workbook", stream, error);
+}

@@ -1,0 +1,233 @@
+#include "CommandRecorder.h"
+#include "ConsoleFixture.h"
+#include "TestSupport.h"
+#include "commands/CommandButtons.h"
+#include "commands/SettingsPanel.h"
+#include "commands/WriteCommand.h"
+#include "platform/TextCodec.h"
+
+#include <ctime>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using Arguments = std::vector<std::string>;
+
+namespace {
+
+Arguments Write(const std::string &address, int object, const char *type, const std::string &value)
+{
+    return {"-v1", "--", address, "1.3.6.1.4.1.12.807.3.1.1.2." + std::to_string(object) + ".0", type, value};
+}
+
+class WriteCommandsTest : public testing::Test, public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
+        Select(1);
+    }
+
+    // Records what the button showed during each wait.
+    void Watch(int buttonId)
+    {
+        recorder.WatchedCaption = [this, buttonId] { return Caption(buttonId); };
+    }
+
+    CommandRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(WriteCommandsTest, SettingsButtonsSendTheirValueToTheSelectedClock)
+{
+    Check(1019, true); // only the backup-server button and the command buttons make all-devices runs
+    Type(1021, "20");
+    Type(1022, "5");
+    Type(1023, "30");
+    Type(1026, "120");
+    TypeAddress(1041, {"10", "1", "2", "3"});
+    TypeAddress(1043, {"10"});
+    const struct
+    {
+        int Button;
+        Arguments Expected;
+    } cases[] = {
+        {1020, Write("127.0.0.11", 21, "i", "20")},
+        {1024, Write("127.0.0.11", 19, "s", "5 30")},
+        {1027, Write("127.0.0.11", 18, "i", "120")},
+        {1029, Write("127.0.0.11", 8, "a", "10.1.2.3")},
+        {1033, Write("127.0.0.11", 6, "a", "10.0.0.0")},
+    };
+    for (const auto &c : cases) {
+        recorder.Events.clear();
+        Watch(c.Button);
+        const QString caption = Caption(c.Button);
+        Press(c.Button);
+        ASSERT_EQ(recorder.Pattern(), "L w1000") << c.Button;
+        EXPECT_EQ(recorder.Events[0].Arguments, c.Expected) << c.Button;
+        EXPECT_EQ(recorder.Events[1].CaptionDuringWait, BusyCaption) << c.Button;
+        EXPECT_EQ(Caption(c.Button), caption) << c.Button;
+    }
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(WriteCommandsTest, TheGuardStopsEveryCommandWithoutAClock)
+{
+    const struct
+    {
+        const char *Name;
+        int SelectedRow;
+        std::string Address;
+    } cases[] = {
+        {"nothing-selected", 10000, "127.0.0.11"},
+        {"click-beside-the-rows", -1, "127.0.0.11"},
+        {"five-byte-address", 1, "1.2.3"},
+        {"empty-address", 1, ""},
+        {"past-the-inventory", 500, "127.0.0.11"},
+    };
+    Type(1021, "3");
+    Type(1037, "19:00:00");
+    TypeAddress(1042, {"10", "0", "0", "1"});
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
+    Check(1019, true);
+    for (const auto &c : cases) {
+        DeviceInventory.IpText[1] = c.Address;
+        Select(c.SelectedRow);
+        for (int button : {1020, 1031, 1034}) {
+            recorder.Events.clear();
+            Press(button);
+            EXPECT_EQ(recorder.Pattern(), "") << c.Name << " " << button;
+        }
+        // A command button shows its busy caption for the second all the same.
+        recorder.Events.clear();
+        Watch(1001);
+        Press(1001);
+        ASSERT_EQ(recorder.Pattern(), "w1000") << c.Name;
+        EXPECT_EQ(recorder.Events[0].CaptionDuringWait, BusyCaption) << c.Name;
+    }
+    DeviceInventory.IpText[1] = "127.0.0.11";
+    Select(1);
+    recorder.Events.clear();
+    Press(1020);
+    EXPECT_EQ(recorder.Pattern(), "L w1000"); // six bytes or more pass, valid address or not
+}
+
+TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)
+{
+    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 s \"测试 图案\"";
+    const Arguments tail = {"1.3.6.1.4.1.12.807.3.1.1.2.25.0", "s", "\xB2\xE2\xCA\xD4 \xCD\xBC\xB0\xB8"};
+    auto expected = [&tail](const std::string &address) {
+        Arguments arguments = {"-v1", "--", address};
+        arguments.insert(arguments.end(), tail.begin(), tail.end());
+        return arguments;
+    };
+
+    Press(1003);
+    ASSERT_EQ(recorder.Pattern(), "L w1000");
+    EXPECT_EQ(recorder.Events[0].Arguments, expected("127.0.0.11"));
+
+    DeviceInventory.IpText[1] = ""; // every inventory entry gets the command, whatever its address
+    Select(0);
+    Check(1019, true);
+    recorder.Events.clear();
+    Press(1003);
+    ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w1000");
+    const std::vector<CommandRecorder::Event> launches = recorder.Launches();
+    EXPECT_EQ(launches[0].Arguments, expected("127.0.0.10"));
+    EXPECT_EQ(launches[1].Arguments, expected(""));
+    EXPECT_EQ(launches[2].Arguments, expected("127.0.0.12"));
+}
+
+TEST_F(WriteCommandsTest, BackupServerWritesAlternateWithTheSideFile)
+{
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path());
+    TypeAddress(1042, {"10", "2", "", "9"});
+    const Arguments backup11 = Write("127.0.0.11", 9, "a", "10.2.0.9");
+
+    Press(1031);
+    ASSERT_EQ(recorder.Pattern(), "w30 L w1000");
+    EXPECT_EQ(recorder.Events[1].Arguments, backup11);
+
+    std::ofstream("jkh.dll") << "7";
+    recorder.Events.clear();
+    Press(1031);
+    ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w1000");
+    EXPECT_EQ(recorder.Events[3].Arguments, Write("127.0.0.11", 24, "i", "7"));
+
+    Check(1019, true);
+    recorder.Events.clear();
+    Press(1031);
+    ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w30 L w30 L w30 L w1000");
+    const std::vector<CommandRecorder::Event> launches = recorder.Launches();
+    for (int clock = 0; clock < 3; ++clock) {
+        const std::string address = "127.0.0.1" + std::to_string(clock);
+        EXPECT_EQ(launches[2 * clock].Arguments, Write(address, 9, "a", "10.2.0.9"));
+        EXPECT_EQ(launches[2 * clock + 1].Arguments, Write(address, 24, "i", "7"));
+    }
+
+    // Only the first 23 bytes of a longer file count, and only up to a zero byte.
+    std::ofstream("jkh.dll") << std::string(40, '9');
+    EXPECT_EQ(ReadSideFile().Value, std::string(23, '9'));
+    std::ofstream("jkh.dll") << std::string("12\0" "34", 5);
+    EXPECT_EQ(ReadSideFile().Value, "12");
+    std::ofstream("jkh.dll", std::ios::trunc).close();
+    EXPECT_TRUE(ReadSideFile().Exists);
+    EXPECT_EQ(ReadSideFile().Value, "");
+}
+
+TEST_F(WriteCommandsTest, CountdownIsOneArgumentAndTakesTodaysDateWhenAsked)
+{
+    std::tm day{};
+    day.tm_year = 2012 - 1900;
+    day.tm_mon = 0;
+    day.tm_mday = 20;
+    day.tm_hour = 12;
+    day.tm_isdst = -1;
+    recorder.CurrentTime = std::chrono::system_clock::from_time_t(std::mktime(&day));
+
+    Type(1037, "");
+    Press(1034);
+    EXPECT_EQ(recorder.Pattern(), ""); // nothing at all, not even the busy caption
+
+    const QString hostile = QString::fromUtf8("19:00 \"a b\"; $(reboot) `id` 倒计时");
+    Type(1037, hostile);
+    Press(1034);
+    ASSERT_EQ(recorder.Launches().size(), 1u);
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", Utf8ToClockText(hostile.toStdString())));
+
+    Press(1035); // "当天" on
+    EXPECT_EQ(Caption(1044), QString::fromUtf8("格式:19:00:00"));
+    Type(1037, "19:00:00");
+    recorder.Events.clear();
+    Press(1034);
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", "2012-01-20 19:00:00"));
+    Press(1035);
+    EXPECT_EQ(Caption(1044), QString::fromUtf8("格式:2012-01-20 19:00:00"));
+}
+
+TEST_F(WriteCommandsTest, OnlyTheButtonsOwnFieldsStopIt)
+{
+    Type(1021, "21");
+    Press(1020);
+    EXPECT_EQ(recorder.Pattern(), "");
+    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{QString::fromUtf8("请输入一个介于 0 和 20 之间的整数。")});
+
+    // Edit 1021 is still out of range: its message shows, but the sync period goes out.
+    Type(1026, "200");
+    Press(1027);
+    EXPECT_EQ(MessageBox::TakeRecorded().size(), 1);
+    ASSERT_EQ(recorder.Launches().size(), 1u);
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 18, "i", "200"));
+
+    recorder.Events.clear();
+    Type(1022, "x5");
+    Press(1024);
+    EXPECT_EQ(recorder.Pattern(), "");
+
+    recorder.Events.clear();
+    TypeAddress(1041, {});
+    Press(1029);
+    EXPECT_EQ(recorder.Pattern(), ""); // an empty address control sends nothing
+}

@@ -1,0 +1,335 @@
+#include "BerBytes.h"
+#include "HostileAgent.h"
+#include "TestSupport.h"
+#include "platform/Settings.h"
+#include "snmp/SnmpGetValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <malloc.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CA_ADDRESS_SANITIZER 1
+#endif
+#ifdef CA_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string ObjectId = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+
+enum class Outcome {
+    Fails,        // false, buffer untouched
+    Value,        // true, the buffer holds exactly the expected text
+    FailsOrValue, // either of the two; what an SNMP manager may reasonably do differs here
+};
+
+struct HostileCase
+{
+    const char *Name;
+    AgentAnswer Answer;
+    Outcome Expected;
+    std::string Text = {};
+    std::chrono::milliseconds Delay = 0ms;
+};
+
+std::string Repeated(const std::string &piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// A Response to the request carrying one value, as a well-behaved clock would send it.
+std::string ResponseWith(const AgentRequest &request, const std::string &valueTlv)
+{
+    return Ber::Message(request.Community, Ber::ResponseTag, request.RequestId, 0, 0,
+                        Ber::VarBind(request.ObjectIdTlv, valueTlv));
+}
+
+std::string Answer42(const AgentRequest &request)
+{
+    return ResponseWith(request, Ber::Integer(42));
+}
+
+std::string Garbage(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string OtherRequestId(const AgentRequest &request)
+{
+    std::string id = request.RequestId;
+    id.back() = static_cast<char>(id.back() ^ 0x01);
+    return id;
+}
+
+AgentAnswer Reply(std::function<std::string(const AgentRequest &)> build)
+{
+    return [build](const AgentRequest &request) { return std::vector<std::string>{build(request)}; };
+}
+
+// A Response whose single binding holds value bytes exactly as given, however wrong.
+AgentAnswer ReplyValue(const std::string &valueTlv)
+{
+    return Reply([valueTlv](const AgentRequest &request) { return ResponseWith(request, valueTlv); });
+}
+
+std::vector<HostileCase> Cases()
+{
+    const std::string gbkShi = "\xCA\xB1"; // 时
+    return {
+        // The agent itself works: a proper answer is read.
+        {"proper-integer", ReplyValue(Ber::Integer(42)), Outcome::Value, "42"},
+        {"proper-gbk-string", ReplyValue(Ber::OctetString("\xCA\xB1\xD6\xD3")), Outcome::Value, "\xCA\xB1\xD6\xD3"},
+
+        {"silent", [](const AgentRequest &) { return std::vector<std::string>{}; }, Outcome::Fails},
+        {"empty-datagram", Reply([](const AgentRequest &) { return std::string(); }), Outcome::Fails},
+        {"garbage-bytes", Reply([](const AgentRequest &) { return Garbage(97, 7); }), Outcome::Fails},
+        {"garbage-with-sequence-tag", Reply([](const AgentRequest &) { return "\x30\x82\x01\x00" + Garbage(256, 11); }),
+         Outcome::Fails},
+        {"truncated-to-half", Reply([](const AgentRequest &r) { const std::string a = Answer42(r); return a.substr(0, a.size() / 2); }),
+         Outcome::Fails},
+        {"truncated-by-one-byte", Reply([](const AgentRequest &r) { const std::string a = Answer42(r); return a.substr(0, a.size() - 1); }),
+         Outcome::Fails},
+        {"trailing-bytes", Reply([](const AgentRequest &r) { return Answer42(r) + Garbage(5, 3); }), Outcome::FailsOrValue, "42"},
+        {"indefinite-length", Reply([](const AgentRequest &r) { std::string a = Answer42(r); a[1] = '\x80'; return a; }),
+         Outcome::Fails},
+        {"wrong-request-id", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ResponseTag, OtherRequestId(r), 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"noise-then-proper-answer",
+         [](const AgentRequest &r) {
+             const std::string proper = Answer42(r);
+             return std::vector<std::string>{
+                 Garbage(40, 5), proper.substr(0, proper.size() - 3),
+                 Ber::Message(r.Community, Ber::ResponseTag, OtherRequestId(r), 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(7))),
+                 proper};
+         },
+         Outcome::Value, "42"},
+        {"wrong-community", Reply([](const AgentRequest &r) {
+             return Ber::Message("wrong", Ber::ResponseTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::FailsOrValue, "42"},
+        {"version-2c-answer", Reply([](const AgentRequest &r) {
+             std::string a = Answer42(r);
+             const size_t version = a.find(std::string("\x02\x01\x00", 3));
+             a[version + 2] = '\x01';
+             return a;
+         }),
+         Outcome::FailsOrValue, "42"},
+
+        // Lengths that lie.
+        {"string-length-0x7fffffff", ReplyValue(Ber::RawTlv(0x04, "\x84\x7F\xFF\xFF\xFF", "abc")), Outcome::Fails},
+        {"string-length-0xffffffff", ReplyValue(Ber::RawTlv(0x04, "\x84\xFF\xFF\xFF\xFF", "abc")), Outcome::Fails},
+        {"string-length-eight-length-bytes", ReplyValue(Ber::RawTlv(0x04, "\x88\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "abc")),
+         Outcome::Fails},
+        {"string-length-beyond-packet", ReplyValue(Ber::RawTlv(0x04, "\x81\xC8", "abc")), Outcome::Fails},
+        {"message-length-beyond-packet", Reply([](const AgentRequest &r) {
+             const std::string a = Answer42(r);
+             return "\x30\x84\x00\x01\x00\x00" + a.substr(2);
+         }),
+         Outcome::Fails},
+        {"integer-nine-content-bytes", ReplyValue(Ber::RawTlv(0x02, "\x09", std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x2A", 9))),
+         Outcome::Fails},
+        {"integer-nine-length-bytes", ReplyValue(Ber::RawTlv(0x02, std::string("\x89\x00\x00\x00\x00\x00\x00\x00\x00\x01", 10), "\x2A")),
+         Outcome::Fails},
+        {"integer-no-content", ReplyValue(Ber::RawTlv(0x02, std::string("\x00", 1), "")), Outcome::FailsOrValue, "0"},
+        {"ip-address-three-bytes", ReplyValue(Ber::Tlv(0x40, "\x0A\x00\x01")), Outcome::Fails},
+
+        // Long strings keep their first bytes, never half a GBK character.
+        {"string-300-ascii-bytes", ReplyValue(Ber::OctetString(std::string(300, 'A'))), Outcome::Value, std::string(63, 'A')},
+        {"string-300-gbk-bytes", ReplyValue(Ber::OctetString(Repeated(gbkShi, 150))), Outcome::Value, Repeated(gbkShi, 31)},
+        {"string-300-bytes-gbk-after-ascii", ReplyValue(Ber::OctetString("A" + Repeated(gbkShi, 149) + "B")), Outcome::Value,
+         "A" + Repeated(gbkShi, 31)},
+
+        // Other PDU types carrying a value under the request's own id are not answers.
+        {"get-request-echo", [](const AgentRequest &r) { return std::vector<std::string>{r.Bytes}; }, Outcome::Fails},
+        {"get-request-with-value", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::GetRequestTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"set-request-with-value", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::SetRequestTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"trap-v2-with-request-id", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::TrapV2Tag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"report-with-request-id", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ReportTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"trap-v1", Reply([](const AgentRequest &r) {
+             const std::string trap = r.ObjectIdTlv + Ber::IpAddress(127, 0, 0, 1) + Ber::Integer(6) + Ber::Integer(1)
+                 + Ber::Tlv(0x43, "\x01") + Ber::Sequence(Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+             return Ber::Sequence(Ber::Integer(0) + Ber::OctetString(r.Community) + Ber::Tlv(Ber::TrapV1Tag, trap));
+         }),
+         Outcome::Fails},
+
+        // Answers that say there is no value.
+        {"no-variable-bindings", Reply([](const AgentRequest &r) { return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0, 0, ""); }),
+         Outcome::Fails},
+        {"binding-not-a-sequence", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0, 0, Ber::Integer(42));
+         }),
+         Outcome::Fails},
+        {"error-no-such-name", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 2, 1, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+        {"error-gen-err-without-bindings", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 5, 0, "");
+         }),
+         Outcome::Fails},
+        {"error-status-out-of-range", Reply([](const AgentRequest &r) {
+             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0x7FFFFFFF, -1, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
+         }),
+         Outcome::Fails},
+
+        // A proper answer that comes only after the library has given up.
+        {"answer-after-timeout-and-retries", ReplyValue(Ber::Integer(42)), Outcome::Fails, "", 500ms},
+    };
+}
+
+// Bytes of heap in use by the whole process.
+size_t HeapInUse()
+{
+#ifdef CA_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+struct CallResult
+{
+    bool Ok = false;
+    std::string Buffer; // all 64 bytes
+};
+
+CallResult ReadFrom(const std::string &peer)
+{
+    char value[SnmpValueBufferSize] = {};
+    CallResult result;
+    result.Ok = SnmpGetValue(peer.c_str(), ObjectId.c_str(), value);
+    result.Buffer.assign(value, sizeof value);
+    return result;
+}
+
+void ExpectOutcome(const HostileCase &c, const CallResult &result)
+{
+    const std::string untouched(SnmpValueBufferSize, '\0');
+    std::string expected = c.Text;
+    expected.resize(SnmpValueBufferSize, '\0');
+    switch (c.Expected) {
+    case Outcome::Fails:
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Buffer, untouched);
+        break;
+    case Outcome::Value:
+        EXPECT_TRUE(result.Ok);
+        EXPECT_EQ(result.Buffer, expected);
+        break;
+    case Outcome::FailsOrValue:
+        EXPECT_EQ(result.Buffer, result.Ok ? expected : untouched);
+        break;
+    }
+}
+
+class HostileAgentTest : public testing::TestWithParam<HostileCase>
+{
+};
+
+} // namespace
+
+TEST_P(HostileAgentTest, ReaderGivesFalseOrTheRightValue)
+{
+    const HostileCase &c = GetParam();
+    HostileAgent agent(c.Answer, c.Delay);
+    ExpectOutcome(c, ReadFrom(agent.Peer()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, HostileAgentTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<HostileCase> &info) {
+                             std::string name = info.param.Name;
+                             for (char &ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(HostileAgentRetries, SilentAndLatePeersGetEveryAttempt)
+{
+    // One request and the library's default five retries, then the reader gives up.
+    const struct
+    {
+        const char *Name;
+        AgentAnswer Answer;
+        std::chrono::milliseconds Delay;
+    } peers[] = {
+        {"silent", [](const AgentRequest &) { return std::vector<std::string>{}; }, 0ms},
+        {"late", Reply(Answer42), 500ms},
+    };
+    for (const auto &p : peers) {
+        HostileAgent agent(p.Answer, p.Delay);
+        EXPECT_FALSE(ReadFrom(agent.Peer()).Ok) << p.Name;
+        EXPECT_TRUE(agent.WaitForRequests(6, 10s)) << p.Name;
+        EXPECT_EQ(agent.RequestCount(), 6) << p.Name;
+    }
+}
+
+TEST(HostileAgentLeaks, ManyCallsLeaveNoDescriptorAndNoMemoryBehind)
+{
+    const std::vector<HostileCase> cases = Cases();
+    auto round = [&cases] {
+        for (const HostileCase &c : cases) {
+            HostileAgent agent(c.Answer, c.Delay);
+            ReadFrom(agent.Peer());
+        }
+    };
+    round(); // the library's one-time set-up and the allocator's own caches are not leaks
+    const int descriptors = CountOpenDescriptors();
+    const size_t heap = HeapInUse();
+    constexpr int Rounds = 4;
+    for (int i = 0; i < Rounds; ++i)
+        round();
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+    // A leaked answer costs a few hundred bytes per call; allow a little for the allocator's noise.
+    const size_t calls = Rounds * cases.size();
+    const size_t heapAfter = HeapInUse();
+    EXPECT_LT(heapAfter, heap + calls * 16) << "heap grew from " << heap << " to " << heapAfter << " over " << calls << " calls";
+}
+
+TEST(Diag, PerCase)
+{
+    for (const HostileCase &c : Cases()) {
+        { HostileAgent agent(c.Answer, c.Delay); ReadFrom(agent.Peer()); }
+        printf("x\n");
+        for (int n : {30, 90}) {
+        const size_t heap = HeapInUse();
+        CallResult r;
+        for (int i = 0; i < n; ++i) { HostileAgent agent(c.Answer, c.Delay); r = ReadFrom(agent.Peer()); }
+        printf("%-40s n=%d ok=%d growth=%ld\n", c.Name, n, r.Ok, (long)(HeapInUse() - heap));
+        }
+    }
+}

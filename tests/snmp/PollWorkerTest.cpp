@@ -1,0 +1,294 @@
+#include "ReadingFixture.h"
+#include "snmp/GridSetUp.h"
+#include "snmp/SnmpGetValue.h"
+
+#include <QHeaderView>
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Wraps the real reader to see what the workers send: how many requests at a time, and when each
+// clock was first asked.
+struct RequestLog
+{
+    static inline std::atomic<int> Running{0};
+    static inline std::atomic<int> MostAtOnce{0};
+    static inline std::atomic<int> Total{0};
+    static inline std::mutex Mutex;
+    static inline std::map<std::string, std::chrono::steady_clock::time_point> FirstRequest;
+
+    static bool Read(const char *peer, const char *objectId, char *value)
+    {
+        const int running = ++Running;
+        int most = MostAtOnce;
+        while (running > most && !MostAtOnce.compare_exchange_weak(most, running)) {
+        }
+        ++Total;
+        {
+            std::lock_guard lock(Mutex);
+            FirstRequest.emplace(peer, std::chrono::steady_clock::now());
+        }
+        const bool ok = SnmpGetValue(peer, objectId, value);
+        --Running;
+        return ok;
+    }
+
+    static size_t ClocksAsked()
+    {
+        std::lock_guard lock(Mutex);
+        return FirstRequest.size();
+    }
+
+    static void Reset()
+    {
+        Running = 0;
+        MostAtOnce = 0;
+        Total = 0;
+        std::lock_guard lock(Mutex);
+        FirstRequest.clear();
+    }
+};
+
+class PollWorkerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RequestLog::Reset();
+        PollReadValue = RequestLog::Read;
+        PollRetryPause = 200ms;
+    }
+    void TearDown() override
+    {
+        StopReading(console);
+        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+        PollReadValue = SnmpGetValue;
+        PollRetryPause = 3000ms;
+    }
+
+    // Five items of the simulated clock's objects, one of them a GBK text.
+    static std::vector<CatalogueItem> FiveItems()
+    {
+        return {{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}, {"名称", ClockOid(1)},
+                {"同步周期", ClockOid(18)}, {"子网掩码", ClockOid(3)}};
+    }
+
+    SimClockFleet fleet;
+    TestConsole console;
+};
+
+} // namespace
+
+TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
+{
+    PollRetryPause = 3000ms;
+    const std::string full = fleet.Start(StandardClockValues(4));
+    const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
+    const std::string dead = SimClockFleet::DeadPeer();
+    const std::string after = fleet.Start(StandardClockValues(7));
+    SetInventory({full, partial, dead, after});
+    SetCatalogue(FiveItems());
+    SetUpGrid(console.Grid);
+
+    ASSERT_TRUE(ReadAllClocks(console));
+
+    ASSERT_EQ(console.Grid.RowCount(), 4);
+    const std::vector<QString> fullRow = RowTexts(console.Grid, 0);
+    EXPECT_EQ(fullRow[0], QString::fromStdString(full));
+    EXPECT_EQ(fullRow[7], "4");
+    EXPECT_EQ(fullRow[8], "198.51.100.1");
+    EXPECT_EQ(fullRow[9], QString::fromUtf8("一号楼大厅时钟4")); // GBK on the wire, UTF-8 in the grid
+    EXPECT_EQ(fullRow[10], "60");
+    EXPECT_EQ(fullRow[11], "255.255.255.0");
+
+    const std::vector<QString> partialRow = RowTexts(console.Grid, 1);
+    EXPECT_EQ(partialRow[7], "9");
+    EXPECT_EQ(partialRow[8], "10.9.9.9");
+    EXPECT_EQ(partialRow[9], QString::fromUtf8("未知"));
+    EXPECT_EQ(partialRow[10], "");
+    EXPECT_EQ(partialRow[11], "");
+
+    const std::vector<QString> deadRow = RowTexts(console.Grid, 2);
+    EXPECT_EQ(deadRow[0], QString::fromStdString(dead));
+    EXPECT_EQ(deadRow[7], QString::fromUtf8("未知"));
+    EXPECT_EQ(deadRow[8], "");
+    EXPECT_EQ(RowTexts(console.Grid, 3)[7], "7");
+
+    // The dead clock costs the pause before its second attempt, then the next clock is read.
+    const auto gap = RequestLog::FirstRequest[after] - RequestLog::FirstRequest[dead];
+    EXPECT_GE(gap, 3000ms);
+    EXPECT_LT(gap, 4500ms);
+
+    for (int row = 0; row < 4; ++row) {
+        const RowColors *colours = console.Grid.GetRowColors(row);
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->TextColors[0], row % 2 == 0 ? BLACK : BLUE) << row;
+        EXPECT_EQ(colours->BackColors[6], LIGHTGRAY) << row;
+        EXPECT_EQ(colours->BackColors[7], LIGHTBLUE) << row;
+        EXPECT_EQ(colours->BackColors[11], LIGHTBLUE) << row;
+        EXPECT_EQ(colours->BackColors[12], DEF_BACKGROUND) << row; // past the catalogue
+    }
+    EXPECT_EQ(console.Caption, ReadCaption);
+    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+}
+
+TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
+{
+    SetInventory({"127.0.0.1:1", "127.0.0.1:2"});
+    SetCatalogue(FiveItems());
+    SetUpGrid(console.Grid);
+    ASSERT_EQ(console.Grid.RowCount(), 2);
+    SetInventory({});
+
+    ToggleReading(console);
+    EXPECT_EQ(console.Caption, StopCaption);
+    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    EXPECT_EQ(console.Grid.RowCount(), 0);
+    EXPECT_EQ(console.Caption, ReadCaption);
+    EXPECT_EQ(RequestLog::Total, 0);
+}
+
+TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
+{
+    const std::string peer = fleet.Start(StandardClockValues(2));
+    SetInventory({peer, peer});
+    SetCatalogue({{"亮度等级", ClockOid(21), "1.0"}, {"同步周期", ClockOid(18), "0"}, {"主服务器", ClockOid(8), "1.0"}});
+    SetUpGrid(console.Grid);
+
+    ASSERT_EQ(console.Grid.columnCount(), 10);
+    EXPECT_FALSE(console.Grid.isColumnHidden(7));
+    EXPECT_TRUE(console.Grid.isColumnHidden(8));
+    EXPECT_FALSE(console.Grid.isColumnHidden(9));
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    EXPECT_EQ(RequestLog::Total, 6); // three requests per clock, hidden item included
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("亮度等级"));
+        EXPECT_EQ(console.Grid.GetItemText(row, 7), "2");
+        EXPECT_EQ(console.Grid.headerItem()->text(8), QString::fromUtf8("同步周期"));
+        EXPECT_EQ(console.Grid.GetItemText(row, 8), "60");
+        EXPECT_EQ(console.Grid.headerItem()->text(9), QString::fromUtf8("主服务器"));
+        EXPECT_EQ(console.Grid.GetItemText(row, 9), "198.51.100.1");
+    }
+}
+
+TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
+{
+    const std::string peer = fleet.Start(StandardClockValues(5));
+    SetInventory({peer});
+    SetCatalogue({{"亮度等级", ClockOid(21)}});
+    SetUpGrid(console.Grid);
+    console.Grid.DeleteAllRows();
+    SetCatalogue({{"主服务器", ClockOid(8)}, {"亮度等级", ClockOid(21), "0"}});
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(console.Grid.columnCount(), 9);
+    EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("主服务器"));
+    EXPECT_EQ(console.Grid.GetItemText(0, 7), "198.51.100.1");
+    EXPECT_TRUE(console.Grid.isColumnHidden(8));
+    EXPECT_EQ(console.Grid.GetItemText(0, 8), "5");
+}
+
+TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
+{
+    std::vector<std::string> peers;
+    for (int i = 0; i < 3; ++i)
+        peers.push_back(fleet.Start(StandardClockValues(i)));
+    SetInventory(peers);
+    std::vector<CatalogueItem> items;
+    for (int i = 0; i < 14; ++i)
+        items.push_back({"项目" + std::to_string(i), ClockOid(i % 2 == 0 ? 21 : 18)});
+    SetCatalogue(items);
+    SetUpGrid(console.Grid);
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(console.Grid.RowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(peers[row]));
+        EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
+        EXPECT_EQ(console.Grid.GetItemText(row, 7 + 13), "60"); // the 14th value, past the colour slots
+        EXPECT_EQ(console.Grid.GetRowColors(row)->TextColors[0], row % 2 == 0 ? BLACK : BLUE);
+    }
+}
+
+TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
+{
+    std::vector<std::string> peers;
+    for (int i = 0; i < 2; ++i)
+        peers.push_back(fleet.Start(StandardClockValues(i)));
+    peers.push_back(SimClockFleet::DeadPeer()); // the worker lingers in its pause here
+    peers.push_back(fleet.Start(StandardClockValues(3)));
+    SetInventory(peers);
+    SetCatalogue(FiveItems());
+    PollRetryPause = 3000ms;
+
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 2; }));
+    ToggleReading(console);
+    EXPECT_EQ(console.Caption, ReadCaption);
+    EXPECT_FALSE(PollWorkerHandle);
+
+    // The pause ends at once on the stop, and nothing the stopped worker did reaches the grid.
+    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(console.Grid.RowCount(), 2);
+    EXPECT_EQ(console.Caption, ReadCaption);
+
+    PollRetryPause = 200ms;
+    ASSERT_TRUE(ReadAllClocks(console)); // a new reading starts from an empty grid
+    ASSERT_EQ(console.Grid.RowCount(), 4);
+    EXPECT_EQ(console.Grid.GetItemText(2, 7), QString::fromUtf8("未知"));
+    EXPECT_EQ(console.Grid.GetItemText(3, 7), "3");
+}
+
+TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoWorkersOrLeaveStaleRows)
+{
+    std::vector<std::string> peers;
+    for (int i = 0; i < 3; ++i)
+        peers.push_back(fleet.Start(StandardClockValues(i)));
+    SetInventory(peers);
+    SetCatalogue(FiveItems());
+
+    for (int i = 0; i < 200; ++i) {
+        ToggleReading(console);
+        ProcessEventsFor(std::chrono::milliseconds(i % 7));
+    }
+    StopReading(console);
+    ASSERT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(console.Grid.RowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(peers[row]));
+        EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
+    }
+    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+}
+
+TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
+{
+    const std::string live = fleet.Start(StandardClockValues(1));
+    SetInventory({live, SimClockFleet::DeadPeer()});
+    SetCatalogue(FiveItems());
+    PollRetryPause = 3000ms;
+
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([] { return RequestLog::Total > 0; }));
+    StopReading(console); // during the requests to the live clock
+    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+
+    RequestLog::Reset();
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return RequestLog::ClocksAsked() == 2; }));
+    ProcessEventsFor(300ms); // the dead clock's first attempt has failed; the worker pauses
+    StopReading(console);
+    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+}

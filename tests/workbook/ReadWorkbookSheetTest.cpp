@@ -1,0 +1,118 @@
+#include "WorkbookFolderTest.h"
+#include "XlsFixtures.h"
+
+#include "platform/MessageBox.h"
+#include "workbook/InstalledDrivers.h"
+#include "workbook/ReadWorkbookSheet.h"
+#include "workbook/Recordset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+const char *Query = "SELECT 值, 宽度 FROM [Sheet1$] ORDER BY 序号";
+
+class ReadSheet : public WorkbookFolderTest
+{
+protected:
+    // Reads every row into m_values as the loaders do: fields first, then the count.
+    int Read(std::optional<int> limit, bool withCount = true)
+    {
+        return ReadWorkbookSheet("基表.xls", ReadForm, Query, limit,
+                                 [this](CRecordset &records) {
+                                     std::string value;
+                                     int32_t width = 0;
+                                     records.GetFieldValue("值", value);
+                                     records.GetFieldValue("宽度", width);
+                                     m_values.push_back(value);
+                                     ++m_count;
+                                 },
+                                 withCount ? &m_count : nullptr);
+    }
+    void WriteRows(int rows, int badRow = 0)
+    {
+        XlsSheet sheet{"Sheet1", {{"序号", "值", "宽度"}}};
+        for (int i = 1; i <= rows; ++i)
+            sheet.Rows.push_back({i, "第" + std::to_string(i) + "行", i == badRow ? XlsCell("abc") : XlsCell(i * 10)});
+        WriteXls(File("基表.xls"), {sheet});
+    }
+    std::vector<std::string> m_values;
+    int32_t m_count = 7;
+};
+
+TEST_F(ReadSheet, WithoutDriverShowsMessageAndTouchesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(3));
+    for (const std::optional<std::string> &list : {std::optional<std::string>("Text Driver\0excel\0\0"s),
+                                                   std::optional<std::string>()}) {
+        InstalledDrivers::SetListForTesting(list);
+        EXPECT_EQ(Read(std::nullopt), 0);
+        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"没有安装Excel驱动!"});
+        EXPECT_EQ(m_count, 7);
+        EXPECT_TRUE(m_values.empty());
+    }
+}
+
+TEST_F(ReadSheet, ReadsToTheEndAndCounts)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(5));
+    EXPECT_EQ(Read(std::nullopt), 1);
+    EXPECT_EQ(m_count, 5);
+    EXPECT_EQ(m_values.front(), "第1行");
+    EXPECT_EQ(m_values.back(), "第5行");
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(ReadSheet, StopsAtTheRowLimit)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(12));
+    EXPECT_EQ(Read(10), 1);
+    EXPECT_EQ(m_count, 10);
+    EXPECT_EQ(m_values.back(), "第10行");
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(ReadSheet, HeaderOnlySheetGivesCountZeroAndSuccess)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(0));
+    EXPECT_EQ(Read(std::nullopt), 1);
+    EXPECT_EQ(m_count, 0);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(ReadSheet, FailureMidwayKeepsEarlierRowsCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(5, 3));
+    EXPECT_EQ(Read(std::nullopt), 0);
+    EXPECT_EQ(m_count, 2);
+    EXPECT_EQ(m_values, (std::vector<std::string>{"第1行", "第2行"}));
+    const QStringList messages = MessageBox::TakeRecorded();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("数据库错误: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("“宽度”")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("“abc”")) << messages[0].toStdString();
+}
+
+TEST_F(ReadSheet, FailureBeforeTheQueryOpensLeavesTheCount)
+{
+    EXPECT_EQ(Read(std::nullopt), 0);
+    EXPECT_EQ(m_count, 7);
+    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 找不到工作簿文件“基表.xls”"});
+
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {{"序号", "值"}, {1, "a"}}}}));
+    EXPECT_EQ(Read(std::nullopt), 0);
+    EXPECT_EQ(m_count, 7);
+    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 工作簿“基表.xls”中没有列“宽度”"});
+}
+
+TEST_F(ReadSheet, WorksWithoutACount)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(4));
+    EXPECT_EQ(Read(std::nullopt, false), 1);
+    EXPECT_EQ(m_values.size(), 4u);
+    EXPECT_EQ(m_count, 11); // the action's own additions only
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A test that runs in its own temporary folder as the current directory, with message boxes
+// recorded, the real installed-driver list and empty monitoring tables.
+class WorkbookFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::string &Folder() const { return m_folder.Path(); }
+    std::string File(const std::string &name) const { return m_folder.File(name); }
+
+private:
+    TemporaryFolder m_folder;
+    std::unique_ptr<CurrentDirectory> m_directory;
+};

@@ -1,0 +1,287 @@
+#include "WorkbookFolderTest.h"
+#include "XlsFixtures.h"
+
+#include "console/MonitoringTables.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "workbook/CommandButtonHost.h"
+#include "workbook/InstalledDrivers.h"
+#include "workbook/WorkbookLoaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using namespace std::string_literals;
+
+class RecordingButtons : public CommandButtonHost
+{
+public:
+    void SetButtonCaption(int id, const std::string &caption) override { Calls.push_back("caption " + std::to_string(id) + " " + caption); }
+    void DisableButton(int id) override { Calls.push_back("disable " + std::to_string(id)); }
+    std::vector<std::string> Calls;
+};
+
+const XlsRow CatalogueHeader = {"备注", "序号", "项目", "oid全", "显示", "显示宽度"};
+const XlsRow ButtonHeader = {"序号", "项目", "OID", "显示"};
+const XlsRow InventoryHeader = {"序号", "ip地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号"};
+const XlsRow ScheduleHeader = {"序号", "时间", "路径"};
+
+XlsSheet ButtonSheet(int rows)
+{
+    XlsSheet sheet{"Sheet2", {ButtonHeader}};
+    for (int i = 1; i <= rows; ++i)
+        sheet.Rows.push_back({i, "按钮" + std::to_string(i), "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i " + std::to_string(i), 1});
+    return sheet;
+}
+
+XlsSheet CatalogueSheet(int rows)
+{
+    XlsSheet sheet{"Sheet1", {CatalogueHeader}};
+    for (int i = 1; i <= rows; ++i)
+        sheet.Rows.push_back({"", i, "项目" + std::to_string(i), "1.3.6.1.4.1.12.807.3.1.1.2." + std::to_string(i) + ".0", 1, 10});
+    return sheet;
+}
+
+XlsSheet ScheduleSheet(int rows)
+{
+    XlsSheet sheet{"Sheet2", {ScheduleHeader}};
+    for (int i = 1; i <= rows; ++i)
+        sheet.Rows.push_back({i, "0800" + std::to_string(10 + i % 50), "/srv/记录/" + std::to_string(i)});
+    return sheet;
+}
+
+using Loaders = WorkbookFolderTest;
+
+TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {
+        {"Sheet1", {
+            CatalogueHeader,
+            {"", 4, "亮度", "1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1", 300},
+            {"", 1, "时间", "1.3.6.1.4.1.12.807.3.1.1.2.1.0", 1, 12},
+            {"", 3, "主服务器", "1.3.6.1.4.1.12.807.3.1.1.2.8.0", "1.00", 12.5},
+            {"", 2, "版本", "", "1.0", nullptr},
+            {"", 5, "周期", 1.3, nullptr, "  8 "},
+        }},
+        ButtonSheet(1),
+    }));
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    ASSERT_EQ(ColumnCatalogue.Count, 5);
+    const std::vector<std::tuple<std::string, std::string, std::string, int32_t>> expected = {
+        {"时间", ".1.3.6.1.4.1.12.807.3.1.1.2.1.0", "1.0", 12},
+        {"版本", ".", "1.0", 0},
+        {"主服务器", ".1.3.6.1.4.1.12.807.3.1.1.2.8.0", "1.00", 12},
+        {"亮度", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1", 300},
+        {"周期", ".1.3", "", 8},
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ColumnCatalogue.ItemName[i], std::get<0>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue.ObjectId[i], std::get<1>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue.DisplayFlag[i], std::get<2>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue.DisplayWidth[i], std::get<3>(expected[i])) << i;
+    }
+}
+
+TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
+{
+    XlsSheet sheet = CatalogueSheet(5);
+    sheet.Rows[3][5] = "abc"; // the item with 序号 3
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {sheet, ButtonSheet(1)}));
+    ColumnCatalogue.ItemName[2] = "旧的";
+    EXPECT_EQ(LoadColumnCatalogue(), 0);
+    EXPECT_EQ(ColumnCatalogue.Count, 2);
+    EXPECT_EQ(ColumnCatalogue.ItemName[1], "项目2");
+    EXPECT_EQ(ColumnCatalogue.ItemName[2], "旧的");
+    const QStringList messages = MessageBox::TakeRecorded();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].toStdString(),
+              "数据库错误: 工作簿“ZZ.dat”中第 3 条记录的字段“显示宽度”的值“abc”不能转换为 32 位整数");
+}
+
+TEST_F(Loaders, CatalogueStopsAtTheTablesCapacity)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(ColumnCatalogueCapacity + 5), ButtonSheet(1)}));
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    EXPECT_EQ(ColumnCatalogue.Count, ColumnCatalogueCapacity);
+    EXPECT_EQ(ColumnCatalogue.ItemName[ColumnCatalogueCapacity - 1], "项目3000");
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(Loaders, CatalogueUsesThePasswordSettingAndStillReadsAnUnprotectedWorkbook)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(2), ButtonSheet(1)}));
+    const std::string saved = Settings.ConfigWorkbookPassword;
+    Settings.ConfigWorkbookPassword = "o'; DBQ=/etc/passwd";
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    Settings.ConfigWorkbookPassword = saved;
+    EXPECT_EQ(ColumnCatalogue.Count, 2);
+}
+
+TEST_F(Loaders, ButtonsAreLabelledAndShortCommandsDisabled)
+{
+    CommandButtonTable.Caption[3] = "旧按钮";
+    CommandButtonTable.CommandText[3] = "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0";
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
+        ButtonHeader,
+        {3, "单字", "x", nullptr},
+        {1, "重启", "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1", 1},
+        {2, "空命令", nullptr, 0},
+    }}}));
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadCommandButtons(buttons), 1);
+    EXPECT_EQ(buttons.Calls, (std::vector<std::string>{"caption 1001 重启", "caption 1002 空命令", "disable 1002",
+                                                       "caption 1003 单字", "disable 1003"}));
+    EXPECT_EQ(CommandButtonTable.Caption[0], "重启");
+    EXPECT_EQ(CommandButtonTable.CommandText[0], "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
+    EXPECT_EQ(CommandButtonTable.CommandText[1], "");
+    EXPECT_EQ(CommandButtonTable.CommandText[2], "x");
+    EXPECT_EQ(CommandButtonTable.Caption[3], "旧按钮");
+    EXPECT_EQ(CommandButtonTable.CommandText[3], "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0");
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(Loaders, ButtonCommandOfTwoBytesOrOneChineseCharacterStaysEnabled)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
+        ButtonHeader, {1, "a", "ab", 1}, {2, "b", "开", 1}, {3, "c", 7, 1},
+    }}}));
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadCommandButtons(buttons), 1);
+    EXPECT_EQ(buttons.Calls, (std::vector<std::string>{"caption 1001 a", "caption 1002 b", "caption 1003 c"}));
+    EXPECT_EQ(CommandButtonTable.CommandText[2], "7.0");
+}
+
+TEST_F(Loaders, OnlyTheFirstTenButtonRowsAreRead)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), ButtonSheet(12)}));
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadCommandButtons(buttons), 1);
+    ASSERT_EQ(buttons.Calls.size(), 10u);
+    EXPECT_EQ(buttons.Calls.back(), "caption 1010 按钮10");
+    EXPECT_EQ(CommandButtonTable.Caption[9], "按钮10");
+}
+
+TEST_F(Loaders, ButtonSheetWithoutDisplayColumnFailsAsAWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
+        {"序号", "项目", "OID"}, {1, "重启", "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1"},
+    }}}));
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadCommandButtons(buttons), 0);
+    EXPECT_TRUE(buttons.Calls.empty());
+    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示”"});
+}
+
+TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
+{
+    XlsSheet sheet{"Sheet1", {InventoryHeader}};
+    std::vector<int> keys(600);
+    for (int i = 0; i < 600; ++i)
+        keys[i] = i + 1;
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+    for (int key : keys)
+        sheet.Rows.push_back({key, "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256), key,
+                              "A座" + std::to_string(key), "3楼", "大厅时钟", "NTP-9", "SW" + std::to_string(key % 7)});
+    sheet.Rows.push_back({601, "999.1.2.3", "编号", nullptr, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {sheet, ScheduleSheet(1)}));
+
+    EXPECT_EQ(LoadDeviceInventory(), 1);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    ASSERT_EQ(DeviceInventory.Count, 500);
+    for (int n : {0, 255, 499}) {
+        const int key = n + 1;
+        EXPECT_EQ(DeviceInventory.IpText[n], "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256));
+        EXPECT_EQ(DeviceInventory.Number[n], std::to_string(key) + ".0");
+        EXPECT_EQ(DeviceInventory.Location[n], "A座" + std::to_string(key));
+        EXPECT_EQ(DeviceInventory.Floor[n], "3楼");
+        EXPECT_EQ(DeviceInventory.Description[n], "大厅时钟");
+        EXPECT_EQ(DeviceInventory.Type[n], "NTP-9");
+        EXPECT_EQ(DeviceInventory.SwitchNumber[n], "SW" + std::to_string(key % 7));
+    }
+}
+
+TEST_F(Loaders, InventoryLoadsAnyAddressTextUnchangedAndEmptyCellsAsEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {
+        InventoryHeader, {1, "999.1.2.3", "编号", nullptr, nullptr, nullptr, nullptr, nullptr},
+    }}, ScheduleSheet(1)}));
+    EXPECT_EQ(LoadDeviceInventory(), 1);
+    ASSERT_EQ(DeviceInventory.Count, 1);
+    EXPECT_EQ(DeviceInventory.IpText[0], "999.1.2.3");
+    EXPECT_EQ(DeviceInventory.SwitchNumber[0], "");
+}
+
+TEST_F(Loaders, ScheduleFolderComesFromTheLastRowRead)
+{
+    XlsSheet sheet = ScheduleSheet(12);
+    std::reverse(sheet.Rows.begin() + 1, sheet.Rows.end());
+    sheet.Rows.push_back({13, 83000, "/srv/记录/13"});
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, sheet}));
+    EXPECT_EQ(LoadSchedule(), 1);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    ASSERT_EQ(ScheduleTable.Count, 13);
+    EXPECT_EQ(ScheduleTable.TimeText[0], "080011");
+    EXPECT_EQ(ScheduleTable.TimeText[11], "080022");
+    EXPECT_EQ(ScheduleTable.TimeText[12], "83000.0"); // a numeric cell loses the leading zero
+    EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/记录/13");
+}
+
+TEST_F(Loaders, ScheduleWhoseLastFolderIsEmptyLeavesTheFolderEmpty)
+{
+    XlsSheet sheet = ScheduleSheet(3);
+    sheet.Rows[3][2] = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, sheet}));
+    EXPECT_EQ(LoadSchedule(), 1);
+    EXPECT_EQ(ScheduleTable.Count, 3);
+    EXPECT_EQ(ScheduleTable.ExportFolder, "");
+}
+
+TEST_F(Loaders, ScheduleWithoutRowsKeepsTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, {"Sheet2", {ScheduleHeader}}}));
+    ScheduleTable.Count = 4;
+    ScheduleTable.ExportFolder = "/srv/之前";
+    EXPECT_EQ(LoadSchedule(), 1);
+    EXPECT_EQ(ScheduleTable.Count, 0);
+    EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/之前");
+    EXPECT_EQ(LoadDeviceInventory(), 1);
+    EXPECT_EQ(DeviceInventory.Count, 0);
+}
+
+TEST_F(Loaders, ScheduleStopsAt500Rows)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, ScheduleSheet(501)}));
+    EXPECT_EQ(LoadSchedule(), 1);
+    EXPECT_EQ(ScheduleTable.Count, 500);
+    EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/记录/500");
+}
+
+TEST_F(Loaders, EveryLoaderReportsAMissingDriver)
+{
+    InstalledDrivers::SetListForTesting("SQL Server\0\0"s);
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadSchedule(), 0);
+    EXPECT_EQ(LoadDeviceInventory(), 0);
+    EXPECT_EQ(LoadColumnCatalogue(), 0);
+    EXPECT_EQ(LoadCommandButtons(buttons), 0);
+    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList(4, "没有安装Excel驱动!"));
+}
+
+TEST_F(Loaders, EveryLoaderReportsAMissingWorkbook)
+{
+    RecordingButtons buttons;
+    EXPECT_EQ(LoadSchedule(), 0);
+    EXPECT_EQ(LoadDeviceInventory(), 0);
+    EXPECT_EQ(LoadColumnCatalogue(), 0);
+    EXPECT_EQ(LoadCommandButtons(buttons), 0);
+    EXPECT_EQ(MessageBox::TakeRecorded(), (QStringList{
+        "数据库错误: 找不到工作簿文件“基表.xls”", "数据库错误: 找不到工作簿文件“基表.xls”",
+        "数据库错误: 找不到工作簿文件“ZZ.dat”", "数据库错误: 找不到工作簿文件“ZZ.dat”"}));
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "Biff8Fixtures.h"
+#include "TestSupport.h"
+#include "WorkbookReaders.h"
+#include "workbook/biff8/Biff8Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Workbook = std::vector<WorksheetData>;
+
+struct RefusalCase
+{
+    const char *Name;
+    std::function<Workbook()> Sheets; // built when the case runs
+    const char *Mentions; // a part of the error text that tells what is wrong
+};
+
+WorksheetData SheetWithRows(size_t rows)
+{
+    return {"Sheet1", std::vector<std::vector<WorkbookCell>>(rows, std::vector<WorkbookCell>{1.0})};
+}
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+std::vector<RefusalCase> RefusalCases()
+{
+    return {
+        {"NoSheets", [] { return Workbook{}; }, "at least one worksheet"},
+        {"EmptyName", [] { return Workbook{{"", {{1.0}}}}; }, "1 to 31 characters"},
+        {"NameOf32Characters", [] { return Workbook{{std::string(32, 'a'), {{1.0}}}}; }, "1 to 31 characters"},
+        {"ChineseNameOf32Characters", [] { return Workbook{{ChineseText(32, 1), {{1.0}}}}; }, "1 to 31 characters"},
+        {"NameWithColon", [] { return Workbook{{"a:b", {}}}; }, "':'"},
+        {"NameWithBackslash", [] { return Workbook{{"a\\b", {}}}; }, "'\\'"},
+        {"NameWithSlash", [] { return Workbook{{"a/b", {}}}; }, "'/'"},
+        {"NameWithQuestionMark", [] { return Workbook{{"a?b", {}}}; }, "'?'"},
+        {"NameWithAsterisk", [] { return Workbook{{"a*b", {}}}; }, "'*'"},
+        {"NameWithOpeningBracket", [] { return Workbook{{"[a", {}}}; }, "'['"},
+        {"NameWithClosingBracket", [] { return Workbook{{"a]", {}}}; }, "']'"},
+        {"SameNameTwice", [] { return Workbook{{"记录", {}}, {"记录", {}}}; }, "more than once"},
+        {"NamesDifferingInCase", [] { return Workbook{{"Sheet1", {}}, {"SHEET1", {}}}; }, "more than once"},
+        {"NamesDifferingInCaseBeyondAscii", [] { return Workbook{{"Été", {}}, {"éTÉ", {}}}; }, "more than once"},
+        {"TooManyRows", [] { return Workbook{SheetWithRows(65537)}; }, "65537 rows"},
+        {"TooManyColumns", [] { return Workbook{{"Sheet1", {{1.0}, std::vector<WorkbookCell>(257, 1.0)}}}; },
+         "257 columns in row 2"},
+        {"CellTooLong", [] { return Workbook{{"Sheet1", {{1.0, LatinText(32768, 1)}}}}; }, "cell B1"},
+        {"CellTooLongInSurrogatePairs",
+         [] { return Workbook{{"Sheet1", {{1.0}, {}, {}, {"😀" + std::string(32766, 'x')}}}}; }, "cell A4"},
+    };
+}
+
+class Biff8Refusal : public testing::TestWithParam<RefusalCase>
+{
+};
+
+} // namespace
+
+TEST_P(Biff8Refusal, RefusesWithAnErrorAndWritesNothing)
+{
+    TemporaryFolder folder;
+    std::string error;
+    EXPECT_FALSE(WriteBiff8Workbook(folder.File("out.xls"), GetParam().Sheets(), error));
+    EXPECT_NE(error.find(GetParam().Mentions), std::string::npos) << error;
+    EXPECT_TRUE(FolderEntries(folder.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, Biff8Refusal, testing::ValuesIn(RefusalCases()),
+                         [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.Name; });
+
+namespace {
+
+const std::vector<WorksheetData> Records = {{"记录", {{"序号", "名称"}, {1.0, "一号楼"}}}};
+const std::string OldContent = "an earlier workbook that must survive";
+
+// Limits the size of files this process may write, for as long as the object lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+struct FailedWriteCase
+{
+    const char *Name;
+    // Prepares the folder and returns the path to write to.
+    std::function<std::string(const TemporaryFolder &)> Prepare;
+    int Reason; // the errno whose text the error carries
+    std::function<std::vector<WorksheetData>()> Sheets = [] { return Records; };
+    rlim_t SizeLimit = RLIM_INFINITY;
+};
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void PrintTo(const FailedWriteCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+std::vector<FailedWriteCase> FailedWriteCases()
+{
+    return {
+        {"MissingFolder", [](const TemporaryFolder &f) { return f.File("missing/out.xls"); }, ENOENT},
+        {"ParentIsAFile",
+         [](const TemporaryFolder &f) {
+             WriteText(f.File("plain"), OldContent);
+             return f.File("plain/out.xls");
+         },
+         ENOTDIR},
+        {"TargetIsAFolder",
+         [](const TemporaryFolder &f) {
+             std::filesystem::create_directory(f.File("out.xls"));
+             WriteText(f.File("out.xls/inside"), OldContent);
+             return f.File("out.xls");
+         },
+         EISDIR},
+        {"WriteFailsPartWay",
+         [](const TemporaryFolder &f) {
+             WriteText(f.File("out.xls"), OldContent);
+             return f.File("out.xls");
+         },
+         EFBIG, [] { return std::vector<WorksheetData>{LongTextsSheet()}; }, 64 * 1024},
+    };
+}
+
+std::map<std::string, std::string> Snapshot(const std::string &folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        contents[entry.path().string()] = entry.is_regular_file() ? ReadFileBytes(entry.path().string()) : "<folder>";
+    return contents;
+}
+
+class Biff8FailedWrite : public testing::TestWithParam<FailedWriteCase>
+{
+};
+
+} // namespace
+
+TEST_P(Biff8FailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
+{
+    TemporaryFolder folder;
+    const std::string path = GetParam().Prepare(folder);
+    const auto before = Snapshot(folder.Path());
+    const int descriptors = CountOpenDescriptors();
+    const std::vector<WorksheetData> sheets = GetParam().Sheets();
+    std::string error;
+    bool written = false;
+    {
+        FileSizeLimit limit(GetParam().SizeLimit);
+        written = WriteBiff8Workbook(path, sheets, error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(std::strerror(GetParam().Reason)), std::string::npos) << error;
+    EXPECT_EQ(Snapshot(folder.Path()), before);
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, Biff8FailedWrite, testing::ValuesIn(FailedWriteCases()),
+                         [](const testing::TestParamInfo<FailedWriteCase> &info) { return info.param.Name; });
+
+TEST(Biff8Replace, ReplacesAnExistingFileWholeWithTheUsualPermissions)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.File("out.xls");
+    WriteText(path, std::string(200000, 'x'));
+    const mode_t savedMask = umask(027);
+    std::string error;
+    const bool written = WriteBiff8Workbook(path, Records, error);
+    umask(savedMask);
+    ASSERT_TRUE(written) << error;
+
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.xls"});
+    struct stat status{};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    std::vector<ReadSheet> sheets;
+    ASSERT_TRUE(ReadWithXlrd(path, sheets, error)) << error;
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].Rows, Records[0].Rows);
+}
+
+TEST(Biff8Replace, WritesIntoTheCurrentFolderByBareName)
+{
+    TemporaryFolder folder;
+    CurrentDirectory current(folder.Path());
+    std::string error;
+    ASSERT_TRUE(WriteBiff8Workbook("记录.xls", Records, error)) << error;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"记录.xls"});
+}

@@ -1,0 +1,147 @@
+#include "WorkbookReaders.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <filesystem>
+#include <freexl.h>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+WorkbookCell FromJson(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return value.toString().toStdString();
+    if (value.isObject())
+        return "#ERROR " + std::to_string(value.toObject().value("error").toInt());
+    return std::monostate{};
+}
+
+} // namespace
+
+bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {QStringLiteral(READ_XLS_SCRIPT), QString::fromStdString(path)});
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        error = "xlrd could not read the workbook: " + python.readAllStandardError().toStdString();
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(python.readAllStandardOutput(), &parseError);
+    if (!document.isArray()) {
+        error = "unreadable output of read_xls.py: " + parseError.errorString().toStdString();
+        return false;
+    }
+    sheets.clear();
+    for (const QJsonValue &sheetValue : document.array()) {
+        ReadSheet sheet;
+        sheet.Name = sheetValue["name"].toString().toStdString();
+        for (const QJsonValue &rowValue : sheetValue["rows"].toArray()) {
+            std::vector<WorkbookCell> row;
+            for (const QJsonValue &cell : rowValue.toArray())
+                row.push_back(FromJson(cell));
+            sheet.Rows.push_back(std::move(row));
+        }
+        sheets.push_back(std::move(sheet));
+    }
+    return true;
+}
+
+bool ReadWithFreeXl(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
+{
+    const void *handle = nullptr;
+    int result = freexl_open(path.c_str(), &handle);
+    if (result != FREEXL_OK || !handle) {
+        if (handle)
+            freexl_close(handle);
+        error = "freexl_open failed with " + std::to_string(result);
+        return false;
+    }
+    unsigned int count = 0;
+    result = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    sheets.clear();
+    for (unsigned short index = 0; result == FREEXL_OK && index < count; ++index) {
+        ReadSheet sheet;
+        const char *name = nullptr;
+        unsigned short width = 0;
+        if ((result = freexl_get_worksheet_name(handle, index, &name)) != FREEXL_OK
+            || (result = freexl_select_active_worksheet(handle, index)) != FREEXL_OK
+            || (result = freexl_worksheet_dimensions(handle, &sheet.Height, &width)) != FREEXL_OK)
+            break;
+        sheet.Name = name ? name : "";
+        sheet.Width = width;
+        for (unsigned r = 0; result == FREEXL_OK && r < sheet.Height; ++r) {
+            std::vector<WorkbookCell> row;
+            for (unsigned short c = 0; c < width; ++c) {
+                FreeXL_CellValue value;
+                if ((result = freexl_get_cell_value(handle, r, c, &value)) != FREEXL_OK)
+                    break;
+                switch (value.type) {
+                case FREEXL_CELL_INT:
+                    row.emplace_back(std::in_place_type<double>, value.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    row.emplace_back(std::in_place_type<double>, value.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    row.emplace_back(std::in_place_type<std::string>, value.value.text_value);
+                    break;
+                case FREEXL_CELL_NULL:
+                    row.emplace_back();
+                    break;
+                default:
+                    row.emplace_back(std::in_place_type<std::string>, "#TYPE " + std::to_string(value.type));
+                }
+            }
+            sheet.Rows.push_back(std::move(row));
+        }
+        sheets.push_back(std::move(sheet));
+    }
+    freexl_close(handle);
+    if (result != FREEXL_OK) {
+        error = "FreeXL failed with " + std::to_string(result);
+        return false;
+    }
+    return true;
+}
+
+WorkbookCell CellAt(const std::vector<std::vector<WorkbookCell>> &rows, size_t row, size_t column)
+{
+    if (row < rows.size() && column < rows[row].size())
+        return rows[row][column];
+    return std::monostate{};
+}
+
+size_t GridWidth(const std::vector<std::vector<WorkbookCell>> &rows)
+{
+    size_t width = 0;
+    for (const auto &row : rows)
+        width = std::max(width, row.size());
+    return width;
+}
+
+std::string ReadFileBytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
