@@ -79,10 +79,7 @@ bool IsBlankTail(const char *tail)
 
 CDatabase::~CDatabase()
 {
-    try {
-        Close();
-    } catch (const CDBException &) {
-    }
+    sqlite3_close(m_db);
 }
 
 void CDatabase::Open(const std::string &connect)

@@ -18,7 +18,8 @@ class CDatabase
 {
 public:
     CDatabase() = default;
-    // Closes like Close, but a failing write goes unreported: call Close to learn of it.
+    // A creation connection that was not closed is dropped without writing: only Close writes, so
+    // a caller that gives up after a failed statement leaves any existing file untouched.
     ~CDatabase();
     CDatabase(const CDatabase &) = delete;
     CDatabase &operator=(const CDatabase &) = delete;

@@ -21,6 +21,7 @@ public:
         MessageBox::SetRecording(true);
         MessageBox::TakeRecorded();
         ResetMonitoringTables();
+        Console.ShowFields();
         Console.show();
     }
     ~ConsoleFixture() { MessageBox::SetRecording(false); }

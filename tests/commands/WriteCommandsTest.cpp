@@ -1,10 +1,18 @@
 #include "CommandRecorder.h"
 #include "ConsoleFixture.h"
 #include "TestSupport.h"
+#include "GuiWait.h"
+#include "commands/AddressDlg.h"
+#include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
 #include "commands/WriteCommand.h"
+#include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <ctime>
 #include <fstream>
@@ -230,4 +238,111 @@ TEST_F(WriteCommandsTest, OnlyTheButtonsOwnFieldsStopIt)
     TypeAddress(1041, {});
     Press(1029);
     EXPECT_EQ(recorder.Pattern(), ""); // an empty address control sends nothing
+}
+
+TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
+{
+    SetUpGrid(Console.Grid());
+    Console.Grid().SelectRow(0, 0);
+    int dialogs = 0;
+    auto answer = [&dialogs](bool confirm) {
+        QTimer::singleShot(0, [&dialogs, confirm] {
+            auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++dialogs;
+            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("参数"));
+            dialog->Address().Field(0)->setText("10");
+            confirm ? dialog->OnOK() : dialog->reject();
+        });
+    };
+
+    // No selected row: no dialog, nothing sent.
+    answer(true);
+    RunAddressCommand(Console.Grid(), 32771);
+    ProcessEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(recorder.Pattern(), "");
+
+    Console.Grid().SelectRow(2, 1);
+    answer(false);
+    RunAddressCommand(Console.Grid(), 32771);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(recorder.Pattern(), ""); // "取 消": no launch and no wait
+
+    answer(true);
+    RunAddressCommand(Console.Grid(), 32771);
+    ASSERT_EQ(recorder.Pattern(), "L w1000");
+    EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 2, "a", "10.0.0.0"));
+
+    recorder.Events.clear();
+    RunAddressCommand(Console.Grid(), 32773); // "MAC 地址" is inert
+    EXPECT_EQ(recorder.Pattern(), "");
+}
+
+TEST_F(WriteCommandsTest, AddressMenuHoldsItsItemsAndSeparators)
+{
+    SetUpGrid(Console.Grid());
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *action : menu->actions())
+            seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    ShowAddressMenu(Console.Grid(), Console.Grid().mapToGlobal(QPoint(20, 40)));
+    EXPECT_EQ(seen, QStringList({"-", QString::fromUtf8("IP  地址"), QString::fromUtf8("子网掩码"), "-",
+                                 QString::fromUtf8("网关地址"), "-", QString::fromUtf8("MAC 地址"), "-"}));
+}
+
+namespace {
+
+// Notes the text of a button at each of its paints.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(QAbstractButton *button)
+        : m_button(button)
+    {
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button && event->type() == QEvent::Paint)
+            Painted << m_button->text();
+        return false;
+    }
+    QStringList Painted;
+
+private:
+    QAbstractButton *m_button;
+};
+
+class RecordingLauncher : public ProcessLauncher
+{
+public:
+    RecordingLauncher() { InstallLauncher(this); }
+    ~RecordingLauncher() override { InstallLauncher(nullptr); }
+    void Launch(const std::vector<std::string> &) override { ++Launches; }
+    int Launches = 0;
+};
+
+} // namespace
+
+TEST(BusyCaption, IsPaintedWhileTheRealClockWaits)
+{
+    ConsoleFixture fixture;
+    fixture.SetClocks({"127.0.0.10"});
+    fixture.Select(0);
+    fixture.Console.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return fixture.Console.isActiveWindow() || fixture.Console.isVisible(); }));
+    ProcessEventsFor(std::chrono::milliseconds(50));
+    RecordingLauncher launcher;
+    PaintWatcher watcher(qobject_cast<QAbstractButton *>(fixture.Console.Control(1020)));
+
+    fixture.Press(1020); // blocks for the final second on the system clock
+    EXPECT_EQ(launcher.Launches, 1);
+    EXPECT_TRUE(watcher.Painted.contains(BusyCaption)) << watcher.Painted.join('|').toStdString();
+    EXPECT_EQ(fixture.Caption(1020), QString::fromUtf8("亮度等级"));
 }

@@ -134,8 +134,13 @@ void HostileAgent::Run()
         const int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR)
             return;
-        if (fds[1].revents)
-            return; // answers still pending are dropped: their sessions are long gone
+        if (fds[1].revents) {
+            // Answers still pending are dropped: their sessions are long gone. They are freed here,
+            // on the thread that made them, so that no freed block lingers in another thread's cache
+            // and looks like memory in use to a test that measures the heap.
+            std::vector<PendingAnswer>().swap(m_pending);
+            return;
+        }
         if (fds[0].revents & POLLIN)
             Receive();
         SendDue();

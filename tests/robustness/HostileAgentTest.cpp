@@ -21,7 +21,8 @@
 #define CA_ADDRESS_SANITIZER 1
 #endif
 #ifdef CA_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime's allocator interface (GCC does not install the header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -44,6 +45,12 @@ struct HostileCase
     std::string Text = {};
     std::chrono::milliseconds Delay = 0ms;
 };
+
+// Test names show the case's name instead of its bytes.
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 std::string Repeated(const std::string &piece, int times)
 {
@@ -307,29 +314,18 @@ TEST(HostileAgentLeaks, ManyCallsLeaveNoDescriptorAndNoMemoryBehind)
             ReadFrom(agent.Peer());
         }
     };
-    round(); // the library's one-time set-up and the allocator's own caches are not leaks
+    // The library's one-time set-up and the allocator's and threads' own caches are not leaks.
+    round();
+    round();
     const int descriptors = CountOpenDescriptors();
     const size_t heap = HeapInUse();
-    constexpr int Rounds = 4;
+    constexpr int Rounds = 3;
     for (int i = 0; i < Rounds; ++i)
         round();
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
-    // A leaked answer costs a few hundred bytes per call; allow a little for the allocator's noise.
-    const size_t calls = Rounds * cases.size();
+    // A response or session left behind costs hundreds of bytes per call, so a leak in any one case
+    // shows well above this.
     const size_t heapAfter = HeapInUse();
-    EXPECT_LT(heapAfter, heap + calls * 16) << "heap grew from " << heap << " to " << heapAfter << " over " << calls << " calls";
-}
-
-TEST(Diag, PerCase)
-{
-    for (const HostileCase &c : Cases()) {
-        { HostileAgent agent(c.Answer, c.Delay); ReadFrom(agent.Peer()); }
-        printf("x\n");
-        for (int n : {30, 90}) {
-        const size_t heap = HeapInUse();
-        CallResult r;
-        for (int i = 0; i < n; ++i) { HostileAgent agent(c.Answer, c.Delay); r = ReadFrom(agent.Peer()); }
-        printf("%-40s n=%d ok=%d growth=%ld\n", c.Name, n, r.Ok, (long)(HeapInUse() - heap));
-        }
-    }
+    EXPECT_LT(heapAfter, heap + 1024) << "heap grew from " << heap << " to " << heapAfter << " over "
+                                      << Rounds * cases.size() << " calls";
 }

@@ -183,14 +183,17 @@ TEST_F(WorkbookCreation, ConnectionWithoutTablesWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
 
-TEST_F(WorkbookCreation, DestructorWritesWhatCloseWouldHave)
+TEST_F(WorkbookCreation, ConnectionDroppedWithoutCloseWritesNothing)
 {
+    const std::string path = File("kept.xls");
+    WriteBytes(path, "the earlier record");
     {
         CDatabase database;
-        database.Open(CreateConnect(File("dropped.xls")));
+        database.Open(CreateConnect(path));
         database.ExecuteSQL("CREATE TABLE demo (a TEXT)");
+        database.ExecuteSQL("INSERT INTO demo VALUES ('new')");
     }
-    EXPECT_EQ(ReadXls(File("dropped.xls"))[0].Rows, std::vector<XlsRow>{{"a"}});
+    EXPECT_EQ(ReadBytes(path), "the earlier record");
 }
 
 } // namespace

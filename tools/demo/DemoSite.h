@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One clock of the demo fleet: its values file and the UDP port on which its simulated clock listens.
+struct DemoClockEndpoint
+{
+    std::string ValuesFile; // name inside the site folder
+    int Port = 0;
+};
+
+// Number of clocks in the demo fleet; clock i (from 0) answers on basePort + i.
+int DemoClockCount();
+
+// Marks a folder as made by the demo site maker, so that it may be written over.
+inline constexpr const char *DemoSiteMarker = ".clockadmin-demo-site";
+
+// Writes a site folder for the console: "ZZ.dat", "基表.xls", "clockadmin.ini" (kept when present,
+// as the operator may have changed it), an empty records folder for the scheduled saves, and one
+// values file per simulated clock. Refuses a folder that holds other files and was not made by this
+// maker. Returns false with a description in error.
+bool WriteDemoSite(const std::string &folder, int basePort, std::vector<DemoClockEndpoint> &clocks,
+                   std::string &error);
