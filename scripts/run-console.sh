@@ -15,7 +15,7 @@ site=${1:-${CLOCKADMIN_DEMO_SITE:-$HOME/clockadmin-demo}}
 silent_clock=clock-07.values
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run-console.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); on a virtual one: xvfb-run -a $0 $*" >&2
+  echo "run-console.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); on a virtual one: xvfb-run -a $0${*:+ $*}" >&2
   exit 1
 fi
 
@@ -45,6 +45,7 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/clockadmin-demo.XXXXXX")
 clock_pids=()
 console_pid=
 
+# shellcheck disable=SC2317  # reached through the traps
 stop_processes() {
   local pid deadline=$((SECONDS + 5))
   for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -55,6 +56,7 @@ stop_processes() {
   done
 }
 
+# shellcheck disable=SC2317
 cleanup() {
   trap - EXIT INT TERM
   if [ -n "$console_pid" ]; then stop_processes "$console_pid"; fi

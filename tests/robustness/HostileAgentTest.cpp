@@ -1,12 +1,10 @@
 #include "BerBytes.h"
 #include "HostileAgent.h"
 #include "TestSupport.h"
-#include "platform/Settings.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <malloc.h>
 #include <random>
 #include <string>

@@ -201,6 +201,9 @@ int main(int argc, char **argv)
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
 
+    // No SMUX: it would listen on TCP port 199 beside the clock's own UDP port.
+    char noSmux[] = "-smux";
+    add_to_init_list(noSmux);
     init_agent("simclock");
     init_vacm_conf();
     init_vacm_vars();

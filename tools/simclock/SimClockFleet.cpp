@@ -48,7 +48,10 @@ std::string StandardClockValues(int index)
     return text;
 }
 
-int FreeUdpPort()
+namespace {
+
+// A UDP socket bound to a free port on 127.0.0.1; the caller closes it.
+int BindFreeUdpPort(int &port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -57,8 +60,17 @@ int FreeUdpPort()
     socklen_t length = sizeof address;
     bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+int FreeUdpPort()
+{
+    int port = 0;
+    close(BindFreeUdpPort(port));
+    return port;
 }
 
 SimClockFleet::SimClockFleet()
@@ -89,7 +101,9 @@ bool SimClockFleet::Launch(Clock &clock)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 
-    const std::string listen = "udp:127.0.0.1:" + std::to_string(clock.Port);
+    std::string listen;
+    for (const int port : clock.Ports)
+        listen += (listen.empty() ? "" : ",") + std::string("udp:127.0.0.1:") + std::to_string(port);
     std::vector<std::string> arguments = {SIMCLOCK_PATH, "--listen", listen, "--values", clock.ValuesPath,
                                           "--exit-with-parent"};
     arguments.insert(arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
@@ -137,14 +151,42 @@ std::string SimClockFleet::Start(const std::string &valuesText, const std::vecto
     clock.ExtraArguments = extraArguments;
     std::ofstream(clock.ValuesPath) << valuesText;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        clock.Port = FreeUdpPort();
+        clock.Ports = {FreeUdpPort()};
         if (Launch(clock)) {
-            clock.Peer = "127.0.0.1:" + std::to_string(clock.Port);
+            clock.Peer = "127.0.0.1:" + std::to_string(clock.Ports[0]);
             m_clocks.push_back(clock);
             return clock.Peer;
         }
     }
     throw std::runtime_error("cannot start a simulated clock");
+}
+
+std::vector<std::string> SimClockFleet::StartShared(const std::string &valuesText, int count)
+{
+    Clock clock;
+    clock.ValuesPath = m_folder + "/clock" + std::to_string(m_nextFile++) + ".values";
+    std::ofstream(clock.ValuesPath) << valuesText;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Held open while choosing, so that the ports differ from one another.
+        std::vector<int> sockets;
+        clock.Ports.clear();
+        for (int i = 0; i < count; ++i) {
+            int port = 0;
+            sockets.push_back(BindFreeUdpPort(port));
+            clock.Ports.push_back(port);
+        }
+        for (const int fd : sockets)
+            close(fd);
+        if (Launch(clock)) {
+            clock.Peer = "127.0.0.1:" + std::to_string(clock.Ports[0]);
+            m_clocks.push_back(clock);
+            std::vector<std::string> peers;
+            for (const int port : clock.Ports)
+                peers.push_back("127.0.0.1:" + std::to_string(port));
+            return peers;
+        }
+    }
+    throw std::runtime_error("cannot start a shared simulated clock");
 }
 
 void SimClockFleet::Stop(const std::string &peer)

@@ -23,6 +23,9 @@ public:
 
     // Starts a clock serving valuesText and returns its peer text "127.0.0.1:PORT" once it answers.
     std::string Start(const std::string &valuesText, const std::vector<std::string> &extraArguments = {});
+    // Starts one agent that answers on count ports with the same values, standing for count clocks;
+    // returns their peer texts. For loads where one process per clock would cost too much.
+    std::vector<std::string> StartShared(const std::string &valuesText, int count);
     // Starts a clock again on the port it had, with its original values.
     void Restart(const std::string &peer);
     // Stops the clock with this peer text; its port stays quiet afterwards.
@@ -34,7 +37,7 @@ private:
     struct Clock
     {
         std::string Peer;
-        int Port = 0;
+        std::vector<int> Ports;
         pid_t Pid = -1;
         std::string ValuesPath;
         std::vector<std::string> ExtraArguments;

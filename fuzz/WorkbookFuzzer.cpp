@@ -1,0 +1,119 @@
+// The workbook driver and the four loaders on any file. Input: the bytes of a workbook, written as
+// both "ZZ.dat" and "基表.xls" in a private folder that is the current directory for the whole run.
+
+#include "console/MonitoringTables.h"
+#include "platform/MessageBox.h"
+#include "workbook/CommandButtonHost.h"
+#include "workbook/WorkbookLoaders.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Folder;
+
+void Check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+class ButtonLog : public CommandButtonHost
+{
+public:
+    void SetButtonCaption(int id, const std::string &) override
+    {
+        Check(id == FirstCommandButtonId + m_captions, "captions go to buttons 1001, 1002, ... in order");
+        Check(m_captions < CommandButtonCapacity, "at most ten buttons");
+        ++m_captions;
+    }
+    void DisableButton(int id) override
+    {
+        Check(id == FirstCommandButtonId + m_captions - 1, "a button is disabled right after its caption");
+    }
+
+private:
+    int m_captions = 0;
+};
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+void Write(const char *name, const uint8_t *data, size_t size)
+{
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    Check(static_cast<bool>(file), "the input is written");
+}
+
+void RemoveFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(Folder, ignored);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    char folder[] = "/tmp/clockadmin-fuzz-XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0) {
+        std::perror("cannot make the fuzzing folder");
+        std::exit(1);
+    }
+    Folder = folder;
+    std::atexit(RemoveFolder);
+    MessageBox::SetRecording(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Write(ConfigurationWorkbookName, data, size);
+    Write(InventoryWorkbookName, data, size);
+    const int descriptors = OpenDescriptors();
+
+    ResetMonitoringTables();
+    ButtonLog buttons;
+    const int results[] = {LoadSchedule(), LoadDeviceInventory(), LoadColumnCatalogue(), LoadCommandButtons(buttons)};
+    const QStringList messages = MessageBox::TakeRecorded();
+
+    int failures = 0;
+    for (const int result : results) {
+        Check(result == 0 || result == 1, "a loader returns 1 or 0");
+        failures += result == 0;
+    }
+    Check(messages.size() == failures, "each failure shows one message, and only a failure shows one");
+    for (const QString &message : messages)
+        Check(message.startsWith(QString::fromUtf8("数据库错误: ")) && message.size() > 7, "a failure says what the driver said");
+
+    Check(ScheduleTable.Count >= 0 && ScheduleTable.Count <= ScheduleCapacity, "schedule count within the table");
+    Check(DeviceInventory.Count >= 0 && DeviceInventory.Count <= DeviceInventoryCapacity, "inventory count within the table");
+    Check(ColumnCatalogue.Count >= 0 && ColumnCatalogue.Count <= ColumnCatalogueCapacity, "catalogue count within the table");
+    for (int i = 0; i < ColumnCatalogue.Count; ++i)
+        Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
+
+    Check(OpenDescriptors() == descriptors, "no descriptor is left open");
+    errno = 0;
+    Check(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD, "no reader process is left behind");
+    return 0;
+}
