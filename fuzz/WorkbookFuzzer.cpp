@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
 
     Check(OpenDescriptors() == descriptors, "no descriptor is left open");
-    errno = 0;
-    Check(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD, "no reader process is left behind");
+    // A reader process that ended and was not waited for stays a zombie; peek without reaping, since
+    // the sanitizer's symbolizer may be a child of this process too.
+    siginfo_t ended{};
+    Check(waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == 0, "every reader process is waited for");
     return 0;
 }

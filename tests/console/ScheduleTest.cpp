@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "console/Schedule.h"
 
 #include <cstdlib>
@@ -54,19 +55,6 @@ public:
 private:
     std::string m_old;
 };
-
-Clock::TimePoint LocalTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 } // namespace
 
