@@ -157,8 +157,10 @@ void HostileAgent::Receive()
         return;
     const AgentRequest request = ParseRequest(std::string(buffer, static_cast<size_t>(n)));
     const auto due = std::chrono::steady_clock::now() + m_delay;
-    for (std::string &bytes : m_answer(request))
-        m_pending.push_back({due, std::string(reinterpret_cast<const char *>(&from), size), std::move(bytes)});
+    if (request.Parsed) {
+        for (std::string &bytes : m_answer(request))
+            m_pending.push_back({due, std::string(reinterpret_cast<const char *>(&from), size), std::move(bytes)});
+    }
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;

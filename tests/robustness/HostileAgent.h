@@ -19,7 +19,8 @@ struct AgentRequest
     std::string ObjectIdTlv;   // the first binding's object identifier, tag and length included
 };
 
-// The datagrams to send back for one request, in order; none for silence.
+// The datagrams to send back for one request, in order; none for silence. Only requests that parsed
+// are handed to it; any other datagram goes unanswered.
 using AgentAnswer = std::function<std::vector<std::string>(const AgentRequest &)>;
 
 // A misbehaving SNMP agent: a UDP socket on 127.0.0.1 with a free port and a thread that answers

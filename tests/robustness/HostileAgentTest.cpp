@@ -211,8 +211,9 @@ std::vector<HostileCase> Cases()
          }),
          Outcome::Fails},
 
-        // A proper answer that comes only after the library has given up.
-        {"answer-after-timeout-and-retries", ReplyValue(Ber::Integer(42)), Outcome::Fails, "", 500ms},
+        // A proper answer that comes only after the library has given up (the agent drops it when the
+    // test ends, so the delay costs nothing).
+        {"answer-after-timeout-and-retries", ReplyValue(Ber::Integer(42)), Outcome::Fails, "", 5s},
     };
 }
 
@@ -293,7 +294,7 @@ TEST(HostileAgentRetries, SilentAndLatePeersGetEveryAttempt)
         std::chrono::milliseconds Delay;
     } peers[] = {
         {"silent", [](const AgentRequest &) { return std::vector<std::string>{}; }, 0ms},
-        {"late", Reply(Answer42), 500ms},
+        {"late", Reply(Answer42), 5s},
     };
     for (const auto &p : peers) {
         HostileAgent agent(p.Answer, p.Delay);

@@ -3,36 +3,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
+#include <stdexcept>
 
 namespace {
 
-std::string Script()
+// Runs xls_tool.py; false with what it wrote on stderr when it fails.
+bool RunTool(const QStringList &arguments, std::string &error)
 {
-    return XLS_TOOL;
-}
-
-void RunWriter(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), {"/usr/bin/python3", Script()});
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xls_tool.py " << arguments[2] << " failed";
+    QProcess python;
+    python.start("/usr/bin/python3", QStringList{QStringLiteral(XLS_TOOL)} + arguments);
+    if (python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0)
+        return true;
+    error = "xls_tool.py " + arguments.join(' ').toStdString() + " failed: " + python.errorString().toStdString()
+            + "\n" + python.readAllStandardError().toStdString();
+    return false;
 }
 
 QJsonValue JsonCell(const XlsCell &cell)
@@ -44,7 +35,20 @@ QJsonValue JsonCell(const XlsCell &cell)
         return QString::fromStdString(*text);
     if (const auto *date = std::get_if<XlsCell::Date>(&value))
         return QJsonObject{{"date", QString::fromStdString(date->Text)}};
+    if (const auto *failure = std::get_if<XlsCell::Error>(&value))
+        return QJsonObject{{"error", failure->Code}};
     return QJsonValue(QJsonValue::Null);
+}
+
+XlsCell CellFromJson(const QJsonValue &cell)
+{
+    if (cell.isDouble())
+        return cell.toDouble();
+    if (cell.isString())
+        return cell.toString().toStdString();
+    if (cell.isObject())
+        return XlsCell::Error{cell["error"].toInt()};
+    return {};
 }
 
 } // namespace
@@ -65,44 +69,48 @@ void WriteXls(const std::string &path, const std::vector<XlsSheet> &sheets, bool
     const QJsonObject layout{{"sheets", sheetArray}, {"encrypted", encrypted}};
     const std::string json = path + ".json";
     WriteBytes(json, QJsonDocument(layout).toJson(QJsonDocument::Compact).toStdString());
-    RunWriter({"workbook", path, json});
+    std::string error;
+    const bool written = RunTool({"workbook", QString::fromStdString(path), QString::fromStdString(json)}, error);
     std::remove(json.c_str());
+    ASSERT_TRUE(written) << error;
 }
 
-std::vector<XlsSheet> ReadXls(const std::string &path)
+bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error)
 {
     const std::string json = path + ".read.json";
-    std::vector<XlsSheet> sheets;
-    RunWriter({"read", path, json});
-    const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(json))).object();
+    const bool read = RunTool({"read", QString::fromStdString(path), QString::fromStdString(json)}, error);
+    const QByteArray bytes = QByteArray::fromStdString(ReadBytes(json));
     std::remove(json.c_str());
-    for (const QJsonValue &sheetValue : result["sheets"].toArray()) {
+    if (!read)
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (!document.isObject()) {
+        error = "unreadable result of xls_tool.py read: " + parseError.errorString().toStdString();
+        return false;
+    }
+    sheets.clear();
+    for (const QJsonValue &sheetValue : document["sheets"].toArray()) {
         XlsSheet sheet{sheetValue["name"].toString().toStdString(), {}};
         for (const QJsonValue &rowValue : sheetValue["rows"].toArray()) {
             XlsRow row;
-            for (const QJsonValue &cell : rowValue.toArray()) {
-                if (cell.isDouble())
-                    row.emplace_back(cell.toDouble());
-                else if (cell.isString())
-                    row.emplace_back(cell.toString().toStdString());
-                else
-                    row.emplace_back();
-            }
+            for (const QJsonValue &cell : rowValue.toArray())
+                row.push_back(CellFromJson(cell));
             sheet.Rows.push_back(std::move(row));
         }
         sheets.push_back(std::move(sheet));
     }
-    return sheets;
+    return true;
 }
 
-bool XlsCell::operator==(const XlsCell &other) const
+std::vector<XlsSheet> ReadXls(const std::string &path)
 {
-    if (m_value.index() != other.m_value.index())
-        return false;
-    if (const auto *date = std::get_if<Date>(&m_value))
-        return date->Text == std::get<Date>(other.m_value).Text;
-    return m_value.index() == 0 || (m_value.index() == 1 ? std::get<double>(m_value) == std::get<double>(other.m_value)
-                                                          : std::get<std::string>(m_value) == std::get<std::string>(other.m_value));
+    std::vector<XlsSheet> sheets;
+    std::string error;
+    // Callers index the sheets straight away: an empty list would crash the test instead of failing it.
+    if (!ReadXls(path, sheets, error))
+        throw std::runtime_error(error);
+    return sheets;
 }
 
 void PrintTo(const XlsCell &cell, std::ostream *out)
@@ -114,13 +122,16 @@ void PrintTo(const XlsCell &cell, std::ostream *out)
         *out << '"' << *text << '"';
     else if (const auto *date = std::get_if<XlsCell::Date>(&value))
         *out << "date " << date->Text;
+    else if (const auto *failure = std::get_if<XlsCell::Error>(&value))
+        *out << "error " << failure->Code;
     else
         *out << "(empty)";
 }
 
 void WriteZip(const std::string &path)
 {
-    RunWriter({"zip", path});
+    std::string error;
+    ASSERT_TRUE(RunTool({"zip", QString::fromStdString(path)}, error)) << error;
 }
 
 void WriteBytes(const std::string &path, const std::string &bytes)

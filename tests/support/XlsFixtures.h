@@ -5,11 +5,23 @@
 #include <variant>
 #include <vector>
 
-// One cell of a test workbook: nothing, a number, a text, or a date (a number formatted as a date).
+// One cell of a test workbook: nothing, a number, a text, a date (a number formatted as a date) or an
+// error such as #NUM! (code 36).
 class XlsCell
 {
 public:
-    struct Date { std::string Text; };
+    struct Date
+    {
+        std::string Text;
+        bool operator==(const Date &) const = default;
+    };
+    struct Error
+    {
+        int Code;
+        bool operator==(const Error &) const = default;
+    };
+    using Variant = std::variant<std::monostate, double, std::string, Date, Error>;
+
     XlsCell() = default;
     XlsCell(std::nullptr_t) {}
     XlsCell(int number) : m_value(static_cast<double>(number)) {}
@@ -17,11 +29,12 @@ public:
     XlsCell(const char *text) : m_value(std::string(text)) {}
     XlsCell(std::string text) : m_value(std::move(text)) {}
     XlsCell(Date date) : m_value(std::move(date)) {}
-    const std::variant<std::monostate, double, std::string, Date> &Value() const { return m_value; }
-    bool operator==(const XlsCell &other) const;
+    XlsCell(Error error) : m_value(error) {}
+    const Variant &Value() const { return m_value; }
+    bool operator==(const XlsCell &) const = default;
 
 private:
-    std::variant<std::monostate, double, std::string, Date> m_value;
+    Variant m_value;
 };
 
 void PrintTo(const XlsCell &cell, std::ostream *out);
@@ -38,7 +51,11 @@ struct XlsSheet
 // workbook saved with a password announces itself. Fails the running test when the writer fails.
 void WriteXls(const std::string &path, const std::vector<XlsSheet> &sheets, bool encrypted = false);
 
-// Reads every sheet of the workbook with python3-xlrd; every row as long as the sheet is wide.
+// Reads every sheet of the workbook with python3-xlrd; every row as long as the sheet is wide. False
+// with xlrd's reason in error when it cannot read the workbook or meets a cell of another kind.
+bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error);
+
+// The same, throwing (which fails the running test) when the workbook cannot be read.
 std::vector<XlsSheet> ReadXls(const std::string &path);
 
 // Writes an .xlsx-style file: a zip archive.

@@ -6,13 +6,14 @@ not ours.
     xls_tool.py read IN RESULT.json
 
 The layout is {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}], "encrypted": false}.
-A cell is a string (a text cell), a number (a numeric cell), null (no cell at all) or
-{"date": "YYYY-MM-DD"} (a number formatted as a date).
+A cell is a string (a text cell), a number (a numeric cell), null (no cell at all),
+{"date": "YYYY-MM-DD"} (a number formatted as a date) or {"error": code} (an error cell, 36 for #NUM!).
 "encrypted" puts a FILEPASS record into the workbook globals, which is how a workbook saved with a
 password announces itself to a reader.
 "zip" writes what an .xlsx file is: a zip archive with a content-types part.
-"read" writes the workbook's sheets in the same form (numbers as numbers, texts as strings, empty
-cells as null), every row as long as the sheet is wide.
+"read" writes the workbook's sheets in the same form (numbers as numbers, texts as strings, error
+cells as {"error": code}, empty cells as null), every row as long as the sheet is wide. A cell of
+another kind fails the read, and so does a workbook xlrd cannot read, with the reason on stderr.
 """
 
 import datetime
@@ -37,7 +38,9 @@ def build(layout):
             for c, cell in enumerate(row):
                 if cell is None:
                     continue
-                if isinstance(cell, dict):
+                if isinstance(cell, dict) and "error" in cell:
+                    ws.row(r).set_cell_error(c, cell["error"])
+                elif isinstance(cell, dict):
                     ws.write(r, c, datetime.datetime.strptime(cell["date"], "%Y-%m-%d"), date_style)
                 else:
                     ws.write(r, c, cell)
@@ -100,8 +103,10 @@ def read_workbook(path, result):
                     row.append(None)
                 elif cell.ctype in (xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER):
                     row.append(cell.value)
+                elif cell.ctype == xlrd.XL_CELL_ERROR:
+                    row.append({"error": cell.value})
                 else:
-                    sys.exit("unexpected cell type %d in %s" % (cell.ctype, sheet.name))
+                    sys.exit("unexpected cell type %d at %s!%d,%d" % (cell.ctype, sheet.name, r, c))
             rows.append(row)
         sheets.append({"name": sheet.name, "rows": rows})
     with open(result, "w", encoding="utf-8") as f:

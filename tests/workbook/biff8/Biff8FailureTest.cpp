@@ -1,6 +1,7 @@
 #include "Biff8Fixtures.h"
 #include "TestSupport.h"
 #include "WorkbookReaders.h"
+#include "XlsFixtures.h"
 #include "workbook/biff8/Biff8Writer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sys/resource.h>
@@ -118,11 +118,6 @@ struct FailedWriteCase
     rlim_t SizeLimit = RLIM_INFINITY;
 };
 
-void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 void PrintTo(const FailedWriteCase &c, std::ostream *out)
 {
     *out << c.Name;
@@ -134,20 +129,20 @@ std::vector<FailedWriteCase> FailedWriteCases()
         {"MissingFolder", [](const TemporaryFolder &f) { return f.File("missing/out.xls"); }, ENOENT},
         {"ParentIsAFile",
          [](const TemporaryFolder &f) {
-             WriteText(f.File("plain"), OldContent);
+             WriteBytes(f.File("plain"), OldContent);
              return f.File("plain/out.xls");
          },
          ENOTDIR},
         {"TargetIsAFolder",
          [](const TemporaryFolder &f) {
              std::filesystem::create_directory(f.File("out.xls"));
-             WriteText(f.File("out.xls/inside"), OldContent);
+             WriteBytes(f.File("out.xls/inside"), OldContent);
              return f.File("out.xls");
          },
          EISDIR},
         {"WriteFailsPartWay",
          [](const TemporaryFolder &f) {
-             WriteText(f.File("out.xls"), OldContent);
+             WriteBytes(f.File("out.xls"), OldContent);
              return f.File("out.xls");
          },
          EFBIG, [] { return std::vector<WorksheetData>{LongTextsSheet()}; }, 64 * 1024},
@@ -158,7 +153,7 @@ std::map<std::string, std::string> Snapshot(const std::string &folder)
 {
     std::map<std::string, std::string> contents;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
-        contents[entry.path().string()] = entry.is_regular_file() ? ReadFileBytes(entry.path().string()) : "<folder>";
+        contents[entry.path().string()] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : "<folder>";
     return contents;
 }
 
@@ -194,7 +189,7 @@ TEST(Biff8Replace, ReplacesAnExistingFileWholeWithTheUsualPermissions)
 {
     TemporaryFolder folder;
     const std::string path = folder.File("out.xls");
-    WriteText(path, std::string(200000, 'x'));
+    WriteBytes(path, std::string(200000, 'x'));
     const mode_t savedMask = umask(027);
     std::string error;
     const bool written = WriteBiff8Workbook(path, Records, error);

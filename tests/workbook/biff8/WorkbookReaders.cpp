@@ -1,26 +1,22 @@
 #include "WorkbookReaders.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
+#include "XlsFixtures.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <freexl.h>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-WorkbookCell FromJson(const QJsonValue &value)
+WorkbookCell FromXlsCell(const XlsCell &cell)
 {
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString())
-        return value.toString().toStdString();
-    if (value.isObject())
-        return "#ERROR " + std::to_string(value.toObject().value("error").toInt());
+    const auto &value = cell.Value();
+    if (const auto *number = std::get_if<double>(&value))
+        return *number;
+    if (const auto *text = std::get_if<std::string>(&value))
+        return *text;
+    if (const auto *failure = std::get_if<XlsCell::Error>(&value))
+        return "#ERROR " + std::to_string(failure->Code);
     return std::monostate{};
 }
 
@@ -28,29 +24,18 @@ WorkbookCell FromJson(const QJsonValue &value)
 
 bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
 {
-    QProcess python;
-    python.start("/usr/bin/python3", {QStringLiteral(READ_XLS_SCRIPT), QString::fromStdString(path)});
-    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        error = "xlrd could not read the workbook: " + python.readAllStandardError().toStdString();
+    std::vector<XlsSheet> read;
+    if (!ReadXls(path, read, error))
         return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(python.readAllStandardOutput(), &parseError);
-    if (!document.isArray()) {
-        error = "unreadable output of read_xls.py: " + parseError.errorString().toStdString();
-        return false;
-    }
     sheets.clear();
-    for (const QJsonValue &sheetValue : document.array()) {
-        ReadSheet sheet;
-        sheet.Name = sheetValue["name"].toString().toStdString();
-        for (const QJsonValue &rowValue : sheetValue["rows"].toArray()) {
-            std::vector<WorkbookCell> row;
-            for (const QJsonValue &cell : rowValue.toArray())
-                row.push_back(FromJson(cell));
-            sheet.Rows.push_back(std::move(row));
+    for (const XlsSheet &sheet : read) {
+        ReadSheet &out = sheets.emplace_back();
+        out.Name = sheet.Name;
+        for (const XlsRow &row : sheet.Rows) {
+            std::vector<WorkbookCell> &cells = out.Rows.emplace_back();
+            for (const XlsCell &cell : row)
+                cells.push_back(FromXlsCell(cell));
         }
-        sheets.push_back(std::move(sheet));
     }
     return true;
 }
@@ -127,14 +112,6 @@ size_t GridWidth(const std::vector<std::vector<WorkbookCell>> &rows)
     for (const auto &row : rows)
         width = std::max(width, row.size());
     return width;
-}
-
-std::string ReadFileBytes(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 std::vector<std::string> FolderEntries(const std::string &folder)

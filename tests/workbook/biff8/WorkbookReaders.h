@@ -14,7 +14,7 @@ struct ReadSheet
     unsigned Width = 0;
 };
 
-// Reads the workbook with python3-xlrd; false with the reason in error when it cannot.
+// Reads the workbook with python3-xlrd (through ReadXls); false with the reason in error when it cannot.
 bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);
 
 // Reads the workbook with FreeXL; false with the reason in error when it cannot.
@@ -25,9 +25,6 @@ WorkbookCell CellAt(const std::vector<std::vector<WorkbookCell>> &rows, size_t r
 
 // The number of columns of the widest row.
 size_t GridWidth(const std::vector<std::vector<WorkbookCell>> &rows);
-
-// The file's bytes, empty when it cannot be read.
-std::string ReadFileBytes(const std::string &path);
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string &folder);
