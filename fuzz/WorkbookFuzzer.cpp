@@ -9,11 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +26,31 @@
 namespace {
 
 std::string Folder;
+std::string ChildDeathMark; // made by a reader process that crashed or that a sanitizer ended
+
+void MarkChildDeath()
+{
+    const int fd = open(ChildDeathMark.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+}
+
+void ChildCrashed(int sig)
+{
+    MarkChildDeath();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// The reader runs in a child process, which the parent outlives whatever the file does to it. The
+// fuzzer still wants to hear of it: a crash or a sanitizer's finding there leaves a mark that fails
+// the input here, where libFuzzer watches (its own handlers would write a crash file from the child).
+void PrepareChild()
+{
+    __sanitizer_set_death_callback(MarkChildDeath);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        signal(sig, ChildCrashed);
+}
 
 void Check(bool condition, const char *what)
 {
@@ -80,7 +110,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::exit(1);
     }
     Folder = folder;
+    ChildDeathMark = Folder + "/child-died";
     std::atexit(RemoveFolder);
+    pthread_atfork(nullptr, nullptr, PrepareChild);
     MessageBox::SetRecording(true);
     return 0;
 }
@@ -111,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < ColumnCatalogue.Count; ++i)
         Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
 
+    Check(!std::filesystem::exists(ChildDeathMark), "no reader process crashed or was ended by a sanitizer");
     Check(OpenDescriptors() == descriptors, "no descriptor is left open");
     // A reader process that ended and was not waited for stays a zombie; peek without reaping, since
     // the sanitizer's symbolizer may be a child of this process too.

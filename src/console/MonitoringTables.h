@@ -23,6 +23,13 @@ struct ColumnCatalogueTable
     int32_t Count = 0;
 };
 
+// The names of the seven inventory fields, in the order of the grid's first columns and of every record
+// workbook's first columns.
+inline constexpr int InventoryFieldCount = 7;
+inline constexpr const char *InventoryFieldNames[InventoryFieldCount] = {
+    "IP地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号",
+};
+
 struct DeviceInventoryTable
 {
     std::array<std::string, DeviceInventoryCapacity> IpText;

@@ -7,24 +7,17 @@
 
 namespace {
 
-struct FixedColumn
-{
-    const char *Heading;
-    uint8_t Width;
-};
-
-constexpr FixedColumn InventoryColumns[InventoryColumnCount] = {
-    {"IP地址", 12}, {"编号", 4}, {"位置", 8}, {"楼层", 4}, {"时钟描述", 8}, {"类型", 6}, {"交换机编号", 8},
-};
+// Width in percent of each inventory column; the seven take half of the grid together.
+constexpr uint8_t InventoryColumnWidths[InventoryFieldCount] = {12, 4, 8, 4, 8, 6, 8};
 
 } // namespace
 
 GridColumns CurrentGridColumns()
 {
     GridColumns columns;
-    for (const FixedColumn &column : InventoryColumns) {
-        columns.Headings << QString::fromUtf8(column.Heading);
-        columns.WidthPercents.push_back(column.Width);
+    for (int column = 0; column < InventoryFieldCount; ++column) {
+        columns.Headings << QString::fromUtf8(InventoryFieldNames[column]);
+        columns.WidthPercents.push_back(InventoryColumnWidths[column]);
         columns.Hidden.push_back(false);
     }
     std::lock_guard lock(TablesMutex);
@@ -60,9 +53,9 @@ QStringList InventoryTexts(int clock)
 void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount)
 {
     const int32_t text = row % 2 == 0 ? BLACK : BLUE;
-    for (int column = 0; column < catalogueCount + InventoryColumnCount; ++column) {
+    for (int column = 0; column < catalogueCount + InventoryFieldCount; ++column) {
         grid.SetCellTextColor(text, row, column);
-        grid.SetCellBackColor(column < InventoryColumnCount ? LIGHTGRAY : LIGHTBLUE, row, column);
+        grid.SetCellBackColor(column < InventoryFieldCount ? LIGHTGRAY : LIGHTBLUE, row, column);
     }
 }
 

@@ -19,8 +19,6 @@ struct GridColumns
     bool operator==(const GridColumns &) const = default;
 };
 
-inline constexpr int InventoryColumnCount = 7;
-
 // The columns for the catalogue as it stands now. Takes TablesMutex.
 GridColumns CurrentGridColumns();
 

@@ -6,39 +6,16 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "workbook/DBException.h"
+#include "workbook/ConnectString.h"
 #include "workbook/Database.h"
+#include "workbook/ReadWorkbookSheet.h"
+#include "workbook/SqlText.h"
 
 namespace {
 
-constexpr const char *InventoryColumnNames[] = {"IP地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号"};
-constexpr int InventoryColumns = 7;
-
-// Identifiers are always quoted, so that no item name can change what a statement does.
-std::string QuotedIdentifier(const std::string &name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-std::string StringLiteral(const std::string &text)
-{
-    std::string literal = "'";
-    for (const char c : text) {
-        literal += c;
-        if (c == '\'')
-            literal += '\'';
-    }
-    return literal + "'";
-}
-
 std::vector<std::string> RecordColumnNames()
 {
-    std::vector<std::string> names(std::begin(InventoryColumnNames), std::end(InventoryColumnNames));
+    std::vector<std::string> names(std::begin(InventoryFieldNames), std::end(InventoryFieldNames));
     for (int item = 0; item < ColumnCatalogue.Count; ++item)
         names.push_back(ColumnCatalogue.ItemName[item]);
     return names;
@@ -48,8 +25,7 @@ std::vector<std::string> RecordColumnNames()
 
 std::string RecordConnectString(const std::string &path)
 {
-    return std::string("DRIVER={") + RecordDriverName + "};DSN='''';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + path
-        + "\";DBQ=" + path;
+    return FormatConnectString(CreateForm, {RecordDriverName, path, path});
 }
 
 std::string RecordTableDefinition(RecordNumberColumn numberColumn)
@@ -58,7 +34,7 @@ std::string RecordTableDefinition(RecordNumberColumn numberColumn)
     const std::vector<std::string> names = RecordColumnNames();
     for (size_t column = 0; column < names.size(); ++column) {
         const bool integer = column == 1 && numberColumn == RecordNumberColumn::Integer;
-        definition += (column ? "," : "") + QuotedIdentifier(names[column]) + (integer ? " INTEGER" : " TEXT");
+        definition += (column ? "," : "") + QuoteIdentifier(names[column]) + (integer ? " INTEGER" : " TEXT");
     }
     return definition + ")";
 }
@@ -68,9 +44,10 @@ std::string RecordInsert(const CColorListCtrl &grid, int row)
     const std::vector<std::string> names = RecordColumnNames();
     std::string columns, values;
     for (size_t column = 0; column < names.size(); ++column) {
-        columns += (column ? "," : "") + QuotedIdentifier(names[column]);
-        // A cell that the grid does not have is written as empty text.
-        values += (column ? "," : "") + StringLiteral(grid.GetItemText(row, static_cast<int>(column)).toStdString());
+        columns += (column ? "," : "") + QuoteIdentifier(names[column]);
+        // Identifiers are always quoted, so that no item name can change what a statement does. A
+        // cell that the grid does not have is written as empty text.
+        values += (column ? "," : "") + QuoteLiteral(grid.GetItemText(row, static_cast<int>(column)).toStdString());
     }
     return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
 }

@@ -96,17 +96,6 @@ void ImportSheet(sqlite3 *db, const SheetContents &sheet, const std::string &tab
 
 } // namespace
 
-std::string QuoteIdentifier(const std::string &name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 std::vector<std::string> MakeColumnNames(const std::vector<std::string> &headers)
 {
     std::vector<std::string> names;

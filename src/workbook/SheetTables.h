@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbook/SqlText.h"
 #include "workbook/WorkbookReader.h"
 #include "workbook/biff8/Biff8Writer.h"
 
@@ -7,10 +8,6 @@
 #include <vector>
 
 struct sqlite3;
-
-// An SQL identifier in double quotes, with every double quote inside doubled: whatever a sheet or
-// header says, it stays one name.
-std::string QuoteIdentifier(const std::string &name);
 
 // Column names from the header cells of a sheet. An empty header, or one that repeats an earlier
 // name (SQL names ignore ASCII letter case), is named F<n> after its 1-based column number, as the

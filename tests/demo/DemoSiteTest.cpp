@@ -174,7 +174,9 @@ TEST_F(DemoSiteTest, CatalogueHasOneHiddenItemAndShownItemsFitBesideTheInventory
 
 TEST_F(DemoSiteTest, TenCommandButtonsOneOfThemTooShortToSend)
 {
-    const XlsSheet &buttons = Read("ZZ.dat").at(1);
+    const std::vector<XlsSheet> book = Read("ZZ.dat");
+    ASSERT_GE(book.size(), 2u);
+    const XlsSheet &buttons = book[1];
     EXPECT_EQ(buttons.Name, "Sheet2");
     EXPECT_EQ(HeaderRow(buttons), (std::vector<std::string>{"序号", "项目", "OID", "显示"}));
     auto column = Headers(buttons);
@@ -229,7 +231,9 @@ TEST_F(DemoSiteTest, InventoryListsTwelveClocksOnTheListedLoopbackPorts)
 
 TEST_F(DemoSiteTest, ScheduleTimesAreTextsAndRecordsGoIntoTheSite)
 {
-    const XlsSheet &schedule = Read("基表.xls").at(1);
+    const std::vector<XlsSheet> book = Read("基表.xls");
+    ASSERT_GE(book.size(), 2u);
+    const XlsSheet &schedule = book[1];
     EXPECT_EQ(schedule.Name, "Sheet2");
     EXPECT_EQ(HeaderRow(schedule), (std::vector<std::string>{"序号", "时间", "路径"}));
     ASSERT_GE(schedule.Rows.size(), 1u + 2u);
@@ -264,18 +268,22 @@ TEST_F(DemoSiteTest, ValuesFilesServeEverySettableObjectWithItsType)
         }
         for (const auto &[oid, object] : clocks[i]) {
             in_addr address{};
-            if (object.Type == 'a')
+            if (object.Type == 'a') {
                 EXPECT_EQ(inet_pton(AF_INET, object.Value.c_str(), &address), 1) << oid << " " << object.Value;
-            if (object.Type == 's')
+            }
+            if (object.Type == 's') {
                 EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(object.Value)), object.Value)
                     << oid << ": the clock's encoding cannot hold this text";
+            }
         }
     }
 }
 
 TEST_F(DemoSiteTest, EveryClockAnswersEveryCatalogueItemWithAShownType)
 {
-    const XlsSheet &catalogue = Read("ZZ.dat").at(0);
+    const std::vector<XlsSheet> book = Read("ZZ.dat");
+    ASSERT_GE(book.size(), 1u);
+    const XlsSheet &catalogue = book[0];
     const auto clocks = ClockObjects();
     ASSERT_EQ(clocks.size(), size_t{ClockCount});
     for (size_t r = 1; r < catalogue.Rows.size(); ++r) {
@@ -294,7 +302,9 @@ TEST_F(DemoSiteTest, EveryClockAnswersEveryCatalogueItemWithAShownType)
 
 TEST_F(DemoSiteTest, EveryCommandButtonWritesAnObjectTheClocksAccept)
 {
-    const XlsSheet &buttons = Read("ZZ.dat").at(1);
+    const std::vector<XlsSheet> book = Read("ZZ.dat");
+    ASSERT_GE(book.size(), 2u);
+    const XlsSheet &buttons = book[1];
     const auto clocks = ClockObjects();
     ASSERT_EQ(clocks.size(), size_t{ClockCount});
     for (size_t r = 1; r < buttons.Rows.size(); ++r) {
@@ -305,9 +315,10 @@ TEST_F(DemoSiteTest, EveryCommandButtonWritesAnObjectTheClocksAccept)
         const Command command = SplitCommand(*text);
         SCOPED_TRACE("command " + *text);
         EXPECT_FALSE(command.Value.empty());
-        if (command.Type == 's')
+        if (command.Type == 's') {
             EXPECT_TRUE(command.Value.size() >= 2 && command.Value.front() == '"' && command.Value.back() == '"')
                 << "a text value is quoted, so that its blanks stay in one argument";
+        }
         for (const auto &clock : clocks) {
             ASSERT_TRUE(clock.count(command.Oid));
             EXPECT_TRUE(clock.at(command.Oid).Writable);
@@ -329,7 +340,9 @@ TEST_F(DemoSiteTest, MakingTheSiteAgainKeepsSettingsAndRecordsAndTakesTheNewPort
     ASSERT_EQ(again.ExitCode, 0);
     EXPECT_EQ(ReadBytes(settings), "WriteCommunity=changed\n");
     EXPECT_EQ(ReadBytes(m_site + "/records/0830.xls"), "kept");
-    const XlsSheet &clocks = Read("基表.xls").at(0);
+    const std::vector<XlsSheet> book = Read("基表.xls");
+    ASSERT_GE(book.size(), 1u);
+    const XlsSheet &clocks = book[0];
     EXPECT_EQ(clocks.Rows.at(1).at(1), XlsCell("127.0.0.1:41000"));
     EXPECT_EQ(clocks.Rows.back().at(1), XlsCell("127.0.0.1:" + std::to_string(41000 + ClockCount - 1)));
 }
@@ -367,6 +380,11 @@ struct BadArguments
     const char *Name;
     std::vector<std::string> Arguments; // after the site folder
 };
+
+void PrintTo(const BadArguments &arguments, std::ostream *out)
+{
+    *out << arguments.Name;
+}
 
 class DemoSiteMakerArguments : public ::testing::TestWithParam<BadArguments>
 {

@@ -58,18 +58,6 @@ std::string Repeated(const std::string &piece, int times)
     return text;
 }
 
-// A Response to the request carrying one value, as a well-behaved clock would send it.
-std::string ResponseWith(const AgentRequest &request, const std::string &valueTlv)
-{
-    return Ber::Message(request.Community, Ber::ResponseTag, request.RequestId, 0, 0,
-                        Ber::VarBind(request.ObjectIdTlv, valueTlv));
-}
-
-std::string Answer42(const AgentRequest &request)
-{
-    return ResponseWith(request, Ber::Integer(42));
-}
-
 std::string Garbage(size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -79,141 +67,130 @@ std::string Garbage(size_t size, unsigned seed)
     return bytes;
 }
 
-std::string OtherRequestId(const AgentRequest &request)
+// What one answer message is made of; by default the proper Response with the value 42.
+struct Reply
+{
+    unsigned char Tag = Ber::ResponseTag;
+    bool OtherRequestId = false;
+    std::string Community = {}; // empty: the request's
+    int64_t ErrorStatus = 0;
+    int64_t ErrorIndex = 0;
+    std::string Value = Ber::Integer(42); // one binding with this value, as whole TLV bytes
+    bool NoBindings = false;
+};
+
+std::string Message(const AgentRequest &request, const Reply &reply)
 {
     std::string id = request.RequestId;
-    id.back() = static_cast<char>(id.back() ^ 0x01);
-    return id;
+    if (reply.OtherRequestId)
+        id.back() = static_cast<char>(id.back() ^ 0x01);
+    const std::string bindings = reply.NoBindings ? std::string() : Ber::VarBind(request.ObjectIdTlv, reply.Value);
+    return Ber::Message(reply.Community.empty() ? request.Community : reply.Community, reply.Tag, id, reply.ErrorStatus,
+                        reply.ErrorIndex, bindings);
 }
 
-AgentAnswer Reply(std::function<std::string(const AgentRequest &)> build)
+AgentAnswer Send(const Reply &reply)
 {
-    return [build](const AgentRequest &request) { return std::vector<std::string>{build(request)}; };
+    return [reply](const AgentRequest &request) { return std::vector<std::string>{Message(request, reply)}; };
 }
 
-// A Response whose single binding holds value bytes exactly as given, however wrong.
-AgentAnswer ReplyValue(const std::string &valueTlv)
+AgentAnswer SendValue(const std::string &valueTlv)
 {
-    return Reply([valueTlv](const AgentRequest &request) { return ResponseWith(request, valueTlv); });
+    return Send({.Value = valueTlv});
+}
+
+// The proper answer, changed by edit before it goes out.
+AgentAnswer SendEdited(std::function<std::string(std::string)> edit)
+{
+    return [edit](const AgentRequest &request) { return std::vector<std::string>{edit(Message(request, {}))}; };
+}
+
+AgentAnswer SendBytes(const std::string &bytes)
+{
+    return [bytes](const AgentRequest &) { return std::vector<std::string>{bytes}; };
 }
 
 std::vector<HostileCase> Cases()
 {
     const std::string gbkShi = "\xCA\xB1"; // 时
+    const std::string nineZeros(9, '\0');
     return {
         // The agent itself works: a proper answer is read.
-        {"proper-integer", ReplyValue(Ber::Integer(42)), Outcome::Value, "42"},
-        {"proper-gbk-string", ReplyValue(Ber::OctetString("\xCA\xB1\xD6\xD3")), Outcome::Value, "\xCA\xB1\xD6\xD3"},
+        {"proper-integer", Send({}), Outcome::Value, "42"},
+        {"proper-gbk-string", SendValue(Ber::OctetString("\xCA\xB1\xD6\xD3")), Outcome::Value, "\xCA\xB1\xD6\xD3"},
 
         {"silent", [](const AgentRequest &) { return std::vector<std::string>{}; }, Outcome::Fails},
-        {"empty-datagram", Reply([](const AgentRequest &) { return std::string(); }), Outcome::Fails},
-        {"garbage-bytes", Reply([](const AgentRequest &) { return Garbage(97, 7); }), Outcome::Fails},
-        {"garbage-with-sequence-tag", Reply([](const AgentRequest &) { return "\x30\x82\x01\x00" + Garbage(256, 11); }),
-         Outcome::Fails},
-        {"truncated-to-half", Reply([](const AgentRequest &r) { const std::string a = Answer42(r); return a.substr(0, a.size() / 2); }),
-         Outcome::Fails},
-        {"truncated-by-one-byte", Reply([](const AgentRequest &r) { const std::string a = Answer42(r); return a.substr(0, a.size() - 1); }),
-         Outcome::Fails},
-        {"trailing-bytes", Reply([](const AgentRequest &r) { return Answer42(r) + Garbage(5, 3); }), Outcome::FailsOrValue, "42"},
-        {"indefinite-length", Reply([](const AgentRequest &r) { std::string a = Answer42(r); a[1] = '\x80'; return a; }),
-         Outcome::Fails},
-        {"wrong-request-id", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ResponseTag, OtherRequestId(r), 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
+        {"empty-datagram", SendBytes(""), Outcome::Fails},
+        {"garbage-bytes", SendBytes(Garbage(97, 7)), Outcome::Fails},
+        {"garbage-with-sequence-tag", SendBytes("\x30\x82\x01\x00" + Garbage(256, 11)), Outcome::Fails},
+        {"truncated-to-half", SendEdited([](std::string a) { return a.substr(0, a.size() / 2); }), Outcome::Fails},
+        {"truncated-by-one-byte", SendEdited([](std::string a) { return a.substr(0, a.size() - 1); }), Outcome::Fails},
+        {"trailing-bytes", SendEdited([](std::string a) { return a + Garbage(5, 3); }), Outcome::FailsOrValue, "42"},
+        {"indefinite-length", SendEdited([](std::string a) { return a.replace(1, 1, "\x80"); }), Outcome::Fails},
+        {"wrong-request-id", Send({.OtherRequestId = true}), Outcome::Fails},
         {"noise-then-proper-answer",
          [](const AgentRequest &r) {
-             const std::string proper = Answer42(r);
-             return std::vector<std::string>{
-                 Garbage(40, 5), proper.substr(0, proper.size() - 3),
-                 Ber::Message(r.Community, Ber::ResponseTag, OtherRequestId(r), 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(7))),
-                 proper};
+             const std::string proper = Message(r, {});
+             return std::vector<std::string>{Garbage(40, 5), proper.substr(0, proper.size() - 3),
+                                             Message(r, {.OtherRequestId = true, .Value = Ber::Integer(7)}), proper};
          },
          Outcome::Value, "42"},
-        {"wrong-community", Reply([](const AgentRequest &r) {
-             return Ber::Message("wrong", Ber::ResponseTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::FailsOrValue, "42"},
-        {"version-2c-answer", Reply([](const AgentRequest &r) {
-             std::string a = Answer42(r);
-             const size_t version = a.find(std::string("\x02\x01\x00", 3));
-             a[version + 2] = '\x01';
-             return a;
-         }),
+        {"wrong-community", Send({.Community = "wrong"}), Outcome::FailsOrValue, "42"},
+        {"version-2c-answer",
+         SendEdited([](std::string a) { return a.replace(a.find(std::string("\x02\x01\x00", 3)), 3, "\x02\x01\x01"); }),
          Outcome::FailsOrValue, "42"},
 
         // Lengths that lie.
-        {"string-length-0x7fffffff", ReplyValue(Ber::RawTlv(0x04, "\x84\x7F\xFF\xFF\xFF", "abc")), Outcome::Fails},
-        {"string-length-0xffffffff", ReplyValue(Ber::RawTlv(0x04, "\x84\xFF\xFF\xFF\xFF", "abc")), Outcome::Fails},
-        {"string-length-eight-length-bytes", ReplyValue(Ber::RawTlv(0x04, "\x88\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "abc")),
+        {"string-length-0x7fffffff", SendValue(Ber::RawTlv(0x04, "\x84\x7F\xFF\xFF\xFF", "abc")), Outcome::Fails},
+        {"string-length-0xffffffff", SendValue(Ber::RawTlv(0x04, "\x84\xFF\xFF\xFF\xFF", "abc")), Outcome::Fails},
+        {"string-length-eight-bytes", SendValue(Ber::RawTlv(0x04, "\x88\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "abc")),
          Outcome::Fails},
-        {"string-length-beyond-packet", ReplyValue(Ber::RawTlv(0x04, "\x81\xC8", "abc")), Outcome::Fails},
-        {"message-length-beyond-packet", Reply([](const AgentRequest &r) {
-             const std::string a = Answer42(r);
-             return "\x30\x84\x00\x01\x00\x00" + a.substr(2);
-         }),
+        {"string-length-beyond-packet", SendValue(Ber::RawTlv(0x04, "\x81\xC8", "abc")), Outcome::Fails},
+        {"message-length-beyond-packet",
+         SendEdited([](std::string a) { return a.replace(0, 2, "\x30\x84\x00\x01\x00\x00"); }), Outcome::Fails},
+        {"integer-nine-content-bytes", SendValue(Ber::RawTlv(0x02, "\x09", nineZeros)), Outcome::Fails},
+        {"integer-nine-length-bytes", SendValue(Ber::RawTlv(0x02, "\x89" + nineZeros.substr(1) + "\x01", "\x2A")),
          Outcome::Fails},
-        {"integer-nine-content-bytes", ReplyValue(Ber::RawTlv(0x02, "\x09", std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x2A", 9))),
-         Outcome::Fails},
-        {"integer-nine-length-bytes", ReplyValue(Ber::RawTlv(0x02, std::string("\x89\x00\x00\x00\x00\x00\x00\x00\x00\x01", 10), "\x2A")),
-         Outcome::Fails},
-        {"integer-no-content", ReplyValue(Ber::RawTlv(0x02, std::string("\x00", 1), "")), Outcome::FailsOrValue, "0"},
-        {"ip-address-three-bytes", ReplyValue(Ber::Tlv(0x40, "\x0A\x00\x01")), Outcome::Fails},
+        {"integer-no-content", SendValue(Ber::RawTlv(0x02, std::string(1, '\0'), "")), Outcome::FailsOrValue, "0"},
+        {"ip-address-three-bytes", SendValue(Ber::Tlv(0x40, "\x0A\x00\x01")), Outcome::Fails},
 
         // Long strings keep their first bytes, never half a GBK character.
-        {"string-300-ascii-bytes", ReplyValue(Ber::OctetString(std::string(300, 'A'))), Outcome::Value, std::string(63, 'A')},
-        {"string-300-gbk-bytes", ReplyValue(Ber::OctetString(Repeated(gbkShi, 150))), Outcome::Value, Repeated(gbkShi, 31)},
-        {"string-300-bytes-gbk-after-ascii", ReplyValue(Ber::OctetString("A" + Repeated(gbkShi, 149) + "B")), Outcome::Value,
+        {"string-300-ascii-bytes", SendValue(Ber::OctetString(std::string(300, 'A'))), Outcome::Value,
+         std::string(63, 'A')},
+        {"string-300-gbk-bytes", SendValue(Ber::OctetString(Repeated(gbkShi, 150))), Outcome::Value, Repeated(gbkShi, 31)},
+        {"string-300-bytes-gbk-after-ascii", SendValue(Ber::OctetString("A" + Repeated(gbkShi, 149) + "B")), Outcome::Value,
          "A" + Repeated(gbkShi, 31)},
 
         // Other PDU types carrying a value under the request's own id are not answers.
         {"get-request-echo", [](const AgentRequest &r) { return std::vector<std::string>{r.Bytes}; }, Outcome::Fails},
-        {"get-request-with-value", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::GetRequestTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
-        {"set-request-with-value", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::SetRequestTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
-        {"trap-v2-with-request-id", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::TrapV2Tag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
-        {"report-with-request-id", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ReportTag, r.RequestId, 0, 0, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
-        {"trap-v1", Reply([](const AgentRequest &r) {
+        {"get-request-with-value", Send({.Tag = Ber::GetRequestTag}), Outcome::Fails},
+        {"set-request-with-value", Send({.Tag = Ber::SetRequestTag}), Outcome::Fails},
+        {"trap-v2-with-request-id", Send({.Tag = Ber::TrapV2Tag}), Outcome::Fails},
+        {"report-with-request-id", Send({.Tag = Ber::ReportTag}), Outcome::Fails},
+        {"trap-v1",
+         [](const AgentRequest &r) {
              const std::string trap = r.ObjectIdTlv + Ber::IpAddress(127, 0, 0, 1) + Ber::Integer(6) + Ber::Integer(1)
                  + Ber::Tlv(0x43, "\x01") + Ber::Sequence(Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-             return Ber::Sequence(Ber::Integer(0) + Ber::OctetString(r.Community) + Ber::Tlv(Ber::TrapV1Tag, trap));
-         }),
+             return std::vector<std::string>{
+                 Ber::Sequence(Ber::Integer(0) + Ber::OctetString(r.Community) + Ber::Tlv(Ber::TrapV1Tag, trap))};
+         },
          Outcome::Fails},
 
         // Answers that say there is no value.
-        {"no-variable-bindings", Reply([](const AgentRequest &r) { return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0, 0, ""); }),
+        {"no-variable-bindings", Send({.NoBindings = true}), Outcome::Fails},
+        {"binding-not-a-sequence",
+         [](const AgentRequest &r) {
+             const std::string bindings = Ber::Integer(42);
+             return std::vector<std::string>{Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0, 0, bindings)};
+         },
          Outcome::Fails},
-        {"binding-not-a-sequence", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0, 0, Ber::Integer(42));
-         }),
-         Outcome::Fails},
-        {"error-no-such-name", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 2, 1, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
-        {"error-gen-err-without-bindings", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 5, 0, "");
-         }),
-         Outcome::Fails},
-        {"error-status-out-of-range", Reply([](const AgentRequest &r) {
-             return Ber::Message(r.Community, Ber::ResponseTag, r.RequestId, 0x7FFFFFFF, -1, Ber::VarBind(r.ObjectIdTlv, Ber::Integer(42)));
-         }),
-         Outcome::Fails},
+        {"error-no-such-name", Send({.ErrorStatus = 2, .ErrorIndex = 1}), Outcome::Fails},
+        {"error-gen-err-without-bindings", Send({.ErrorStatus = 5, .NoBindings = true}), Outcome::Fails},
+        {"error-status-out-of-range", Send({.ErrorStatus = 0x7FFFFFFF, .ErrorIndex = -1}), Outcome::Fails},
 
         // A proper answer that comes only after the library has given up (the agent drops it when the
-    // test ends, so the delay costs nothing).
-        {"answer-after-timeout-and-retries", ReplyValue(Ber::Integer(42)), Outcome::Fails, "", 5s},
+        // test ends, so the delay costs nothing).
+        {"answer-after-timeout-and-retries", Send({}), Outcome::Fails, "", 5s},
     };
 }
 
@@ -294,7 +271,7 @@ TEST(HostileAgentRetries, SilentAndLatePeersGetEveryAttempt)
         std::chrono::milliseconds Delay;
     } peers[] = {
         {"silent", [](const AgentRequest &) { return std::vector<std::string>{}; }, 0ms},
-        {"late", Reply(Answer42), 5s},
+        {"late", Send({}), 5s},
     };
     for (const auto &p : peers) {
         HostileAgent agent(p.Answer, p.Delay);

@@ -2,8 +2,8 @@
 
 #include "workbook/biff8/Biff8Writer.h"
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 

@@ -1,0 +1,109 @@
+#include "ConsoleFixture.h"
+#include "CountingReader.h"
+#include "ReadingFixture.h"
+#include "snmp/GridSetUp.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The objects read from every clock, and what a clock started with StandardClockValues(index) answers.
+const int Objects[] = {21, 2, 18, 8};
+
+std::vector<QString> Values(int index)
+{
+    return {QString::number(index % 21), QString("192.0.2.%1").arg(10 + index), "60", "198.51.100.1"};
+}
+
+class ClockOutageTest : public testing::Test, public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+            peers.push_back(fleet.Start(StandardClockValues(i)));
+        SetInventory(peers);
+        std::vector<CatalogueItem> items;
+        for (const int n : Objects)
+            items.push_back({"对象" + std::to_string(n), ClockOid(n)});
+        SetCatalogue(items);
+        SetUpGrid(Console.Grid());
+    }
+    void TearDown() override
+    {
+        StopReading(Console);
+        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+    }
+
+    std::vector<QString> ValueCells(int row)
+    {
+        const std::vector<QString> texts = RowTexts(Console.Grid(), row);
+        return std::vector<QString>(texts.begin() + 7, texts.end());
+    }
+
+    void ReadAll()
+    {
+        Press(1017);
+        ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+        ASSERT_EQ(Console.Grid().RowCount(), 4);
+    }
+
+    SimClockFleet fleet;
+    std::vector<std::string> peers;
+    CountingReader reader;
+};
+
+} // namespace
+
+TEST_F(ClockOutageTest, AClockThatDiesShowsUnknownAndItsValuesAgainOnceItIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadAll());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(ValueCells(row), Values(row)) << "row " << row;
+
+    // Clock 1 dies right after its first value; clock 3 dies after its second and is back while the
+    // worker waits for its second attempt. Both happen on the worker's own thread, between two requests.
+    const std::string dying = peers[1], flickering = peers[3];
+    const std::string second = ClockOid(Objects[1]), third = ClockOid(Objects[2]);
+    bool flickeringBack = false;
+    CountingReader::AfterRequest = [&](const std::string &peer, const std::string &objectId, bool read) {
+        if (peer == dying && objectId == ClockOid(Objects[0]) && read)
+            fleet.Stop(dying);
+        if (peer == flickering && objectId == second && read)
+            fleet.Stop(flickering);
+        if (peer == flickering && objectId == third && !read && !flickeringBack) {
+            fleet.Restart(flickering);
+            flickeringBack = true;
+        }
+    };
+    CountingReader::Reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ReadAll());
+    const double outageReading = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CountingReader::AfterRequest = nullptr;
+    const int failedAttempts = CountingReader::Failed;
+
+    EXPECT_EQ(ValueCells(0), Values(0));
+    EXPECT_EQ(ValueCells(1), (std::vector<QString>{Values(1)[0], QString::fromUtf8("未知"), "", ""}));
+    EXPECT_EQ(ValueCells(2), Values(2));
+    EXPECT_EQ(ValueCells(3), Values(3)); // its second attempt found it back
+    EXPECT_TRUE(flickeringBack);
+    EXPECT_EQ(failedAttempts, 3); // two for the dead clock, one for the one that came back
+
+    fleet.Restart(dying);
+    ASSERT_NO_FATAL_FAILURE(ReadAll());
+    int wholeRows = 0;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(ValueCells(row), Values(row)) << "row " << row;
+        wholeRows += ValueCells(row) == Values(row);
+    }
+    EXPECT_EQ(CountingReader::MostAtOnce, 1);
+
+    std::printf("outage: the reading in which one clock died after its first value and another was gone and back "
+                "within the pause took %.2f s with %d failed attempts; the dead clock's row: value, 未知, nothing "
+                "after; the following reading: %d of 4 rows whole\n",
+                outageReading, failedAttempts, wholeRows);
+}

@@ -1,0 +1,369 @@
+#include "ConsoleFixture.h"
+#include "CountingReader.h"
+#include "ReadingFixture.h"
+#include "TestSupport.h"
+#include "XlsFixtures.h"
+#include "console/MonitoringTables.h"
+#include "platform/MessageBox.h"
+#include "snmp/GridSetUp.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+namespace {
+
+// The value a simulated clock started with StandardClockValues(index) gives for object n, as the grid
+// shows it.
+QString StandardValue(int index, int n)
+{
+    switch (n) {
+    case 1:
+        return QString::fromUtf8("一号楼大厅时钟%1").arg(index);
+    case 2:
+        return QString("192.0.2.%1").arg(10 + index);
+    case 18:
+        return "60";
+    case 21:
+        return QString::number(index % 21);
+    }
+    ADD_FAILURE() << "no standard value for object " << n;
+    return {};
+}
+
+struct SiteClock
+{
+    int ValuesIndex; // which StandardClockValues the clock serves
+    std::string Number;
+    std::string Location;
+};
+
+// One version of a site: its clocks and the objects read from each.
+struct Site
+{
+    std::vector<SiteClock> Clocks;
+    std::vector<int> Objects;
+};
+
+// The row a whole reading gives for inventory entry row of the site.
+std::vector<QString> ExpectedRow(const std::vector<std::string> &peers, const Site &site, int row)
+{
+    const SiteClock &clock = site.Clocks[row];
+    std::vector<QString> texts = {QString::fromStdString(peers[clock.ValuesIndex]), QString::fromStdString(clock.Number),
+                                  QString::fromStdString(clock.Location), "3", QString::fromUtf8("大厅"),
+                                  QString::fromUtf8("数显"), "SW1"};
+    for (const int n : site.Objects)
+        texts.push_back(StandardValue(clock.ValuesIndex, n));
+    return texts;
+}
+
+// Rows that are not the site's rows from the top in inventory order: a row left behind by a stopped
+// worker shows up as a repeated or misplaced row.
+int RowsOutOfStep(const CColorListCtrl &grid, const std::vector<std::string> &peers, const Site &site)
+{
+    int outOfStep = 0;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        outOfStep += row >= static_cast<int>(site.Clocks.size()) || RowTexts(grid, row) != ExpectedRow(peers, site, row);
+    return outOfStep;
+}
+
+void FillTables(const std::vector<std::string> &peers, const Site &site)
+{
+    std::lock_guard lock(TablesMutex);
+    DeviceInventory.Count = 0;
+    for (const SiteClock &clock : site.Clocks) {
+        const int i = DeviceInventory.Count;
+        DeviceInventory.IpText[i] = peers[clock.ValuesIndex];
+        DeviceInventory.Number[i] = clock.Number;
+        DeviceInventory.Location[i] = clock.Location;
+        DeviceInventory.Floor[i] = "3";
+        DeviceInventory.Description[i] = "大厅";
+        DeviceInventory.Type[i] = "数显";
+        DeviceInventory.SwitchNumber[i] = "SW1";
+        DeviceInventory.Count = i + 1;
+    }
+    ColumnCatalogue.Count = 0;
+    for (const int n : site.Objects) {
+        const int i = ColumnCatalogue.Count;
+        ColumnCatalogue.ItemName[i] = "对象" + std::to_string(n);
+        ColumnCatalogue.ObjectId[i] = ClockOid(n);
+        ColumnCatalogue.DisplayFlag[i] = "1.0";
+        ColumnCatalogue.DisplayWidth[i] = 8;
+        ColumnCatalogue.Count = i + 1;
+    }
+}
+
+// Writes the site's two workbooks into folder with python3-xlwt; every inventory cell is text, as an
+// operator keeps clock numbers.
+void WriteSite(const std::string &folder, const std::vector<std::string> &peers, const Site &site)
+{
+    XlsSheet catalogue{"Sheet1", {{"序号", "项目", "oid全", "显示", "显示宽度"}}};
+    for (size_t i = 0; i < site.Objects.size(); ++i)
+        catalogue.Rows.push_back({static_cast<int>(i + 1), "对象" + std::to_string(site.Objects[i]),
+                                  ClockOid(site.Objects[i]).substr(1), "1.0", 8});
+    XlsSheet buttons{"Sheet2", {{"序号", "项目", "OID", "显示"}, {1, "重启", "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1", 1}}};
+    ASSERT_NO_FATAL_FAILURE(WriteXls(folder + "/ZZ.dat", {catalogue, buttons}));
+
+    XlsSheet clocks{"Sheet1", {{"序号", "ip地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号"}}};
+    for (size_t i = 0; i < site.Clocks.size(); ++i) {
+        const SiteClock &clock = site.Clocks[i];
+        clocks.Rows.push_back({static_cast<int>(i + 1), peers[clock.ValuesIndex], clock.Number, clock.Location, "3",
+                               "大厅", "数显", "SW1"});
+    }
+    XlsSheet schedule{"Sheet2", {{"序号", "时间", "路径"}, {1, "083000", folder}}};
+    ASSERT_NO_FATAL_FAILURE(WriteXls(folder + "/基表.xls", {clocks, schedule}));
+}
+
+bool TablesHoldSite(const std::vector<std::string> &peers, const Site &site)
+{
+    if (DeviceInventory.Count != static_cast<int>(site.Clocks.size())
+        || ColumnCatalogue.Count != static_cast<int>(site.Objects.size()))
+        return false;
+    for (size_t i = 0; i < site.Clocks.size(); ++i)
+        if (DeviceInventory.IpText[i] != peers[site.Clocks[i].ValuesIndex] || DeviceInventory.Number[i] != site.Clocks[i].Number)
+            return false;
+    for (size_t i = 0; i < site.Objects.size(); ++i)
+        if (ColumnCatalogue.ObjectId[i] != ClockOid(site.Objects[i]))
+            return false;
+    return true;
+}
+
+int ThreadCount()
+{
+    int threads = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+class ReadingStressTest : public testing::Test, public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            peers.push_back(fleet.Start(StandardClockValues(i)));
+        PollRetryPause = 200ms;
+    }
+    void TearDown() override
+    {
+        StopReading(Console);
+        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+    }
+
+    // Presses button 1017 and returns how long the press took.
+    Milliseconds PressRead()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Press(1017);
+        return std::chrono::steady_clock::now() - start;
+    }
+
+    // Different moments for the next press: at once, after some events, once the new worker has sent
+    // a request, once it has shown a row.
+    void LetTheReadingRun(int round, bool reading)
+    {
+        const int requestsBefore = CountingReader::Total;
+        switch (round % 4) {
+        case 0:
+            break;
+        case 1:
+            ProcessEventsFor(std::chrono::milliseconds(round % 7));
+            break;
+        case 2:
+            if (reading) {
+                EXPECT_TRUE(WaitUntil([&] { return CountingReader::Total > requestsBefore || !PollWorkerHandle; }));
+            }
+            break;
+        case 3:
+            if (reading) {
+                EXPECT_TRUE(WaitUntil([this] { return Console.Grid().RowCount() > 0 || !PollWorkerHandle; }));
+            }
+            break;
+        }
+    }
+
+    SimClockFleet fleet;
+    std::vector<std::string> peers;
+    CountingReader reader;
+};
+
+} // namespace
+
+TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoWorkersOrLeaveAStaleRow)
+{
+    const Site site{{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1, 18}};
+    FillTables(peers, site);
+    SetUpGrid(Console.Grid());
+    PressRead(); // a first whole reading, so that every thread the program keeps has been started
+    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    const int threadsBefore = ThreadCount();
+
+    constexpr int Toggles = 1000;
+    int starts = 0, stops = 0, endedAlone = 0, staleRows = 0, wrongCaptions = 0;
+    Milliseconds longestToggle{0};
+    bool expectReading = false;
+    for (int round = 0; round < Toggles; ++round) {
+        const bool wasReading = static_cast<bool>(PollWorkerHandle);
+        endedAlone += expectReading && !wasReading;
+        longestToggle = std::max(longestToggle, PressRead());
+        const bool reading = static_cast<bool>(PollWorkerHandle);
+        EXPECT_NE(reading, wasReading) << "round " << round;
+        (reading ? starts : stops) += 1;
+        wrongCaptions += Caption(1017) != (reading ? StopCaption : ReadCaption);
+        expectReading = reading;
+        LetTheReadingRun(round, reading);
+        staleRows += RowsOutOfStep(Console.Grid(), peers, site);
+    }
+    StopReading(Console);
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForStoppedWorkers(stopped + 1s));
+    const Milliseconds lastStop = std::chrono::steady_clock::now() - stopped;
+    QCoreApplication::processEvents();
+    staleRows += RowsOutOfStep(Console.Grid(), peers, site);
+
+    PressRead();
+    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_EQ(Console.Grid().RowCount(), 3);
+    EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, site), 0);
+    EXPECT_EQ(Caption(1017), ReadCaption);
+    EXPECT_EQ(staleRows, 0);
+    EXPECT_EQ(wrongCaptions, 0);
+    EXPECT_EQ(CountingReader::MostAtOnce, 1);
+    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+
+    std::printf("toggles: %d (starts %d, stops %d, readings that ended on their own %d), requests: %d, "
+                "workers at once: max %d, stale rows: %d, longest toggle: %.2f ms, last stop ended after %.2f ms, "
+                "threads before/after: %d/%d\n",
+                Toggles, starts, stops, endedAlone, CountingReader::Total.load(), CountingReader::MostAtOnce.load(),
+                staleRows, longestToggle.count(), lastStop.count(), threadsBefore, ThreadCount());
+}
+
+TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewTables)
+{
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path());
+    // Two versions of the site, swapped in before every reload: other clocks, order and objects.
+    const std::vector<Site> versions = {
+        {{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1}},
+        {{{2, "30", "二号楼"}, {0, "10", "二号楼"}}, {18, 21}},
+    };
+    for (size_t v = 0; v < versions.size(); ++v) {
+        const std::string versionFolder = folder.File("site" + std::to_string(v));
+        std::filesystem::create_directory(versionFolder);
+        ASSERT_NO_FATAL_FAILURE(WriteSite(versionFolder, peers, versions[v]));
+    }
+    const auto useVersion = [&](size_t v) {
+        for (const char *name : {"ZZ.dat", "基表.xls"})
+            std::filesystem::copy_file(folder.File("site" + std::to_string(v)) + "/" + name, folder.File(name),
+                                       std::filesystem::copy_options::overwrite_existing);
+    };
+    useVersion(0);
+    Press(1016);
+    ASSERT_TRUE(TablesHoldSite(peers, versions[0]));
+
+    constexpr int Reloads = 100;
+    int staleRows = 0, whileReading = 0, withRowsShown = 0, reloadsWithoutNewTables = 0;
+    Milliseconds longestReload{0}, longestStopWait{0};
+    for (int round = 0; round < Reloads; ++round) {
+        const Site &current = versions[round % 2];
+        const Site &next = versions[(round + 1) % 2];
+        PressRead();
+        ASSERT_TRUE(PollWorkerHandle);
+        LetTheReadingRun(round, true);
+        whileReading += static_cast<bool>(PollWorkerHandle);
+        withRowsShown += Console.Grid().RowCount() > 0;
+        staleRows += RowsOutOfStep(Console.Grid(), peers, current);
+
+        useVersion((round + 1) % 2);
+        const auto start = std::chrono::steady_clock::now();
+        Press(1016);
+        longestReload = std::max(longestReload, Milliseconds(std::chrono::steady_clock::now() - start));
+        EXPECT_FALSE(PollWorkerHandle) << "round " << round;
+        EXPECT_EQ(Caption(1017), ReadCaption) << "round " << round;
+        EXPECT_EQ(Console.Grid().RowCount(), 0) << "round " << round;
+        reloadsWithoutNewTables += !TablesHoldSite(peers, next);
+        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
+
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitForStoppedWorkers(stopped + 1s)) << "round " << round;
+        longestStopWait = std::max(longestStopWait, Milliseconds(std::chrono::steady_clock::now() - stopped));
+        QCoreApplication::processEvents(); // whatever the stopped worker had sent arrives now, and is dropped
+        staleRows += Console.Grid().RowCount();
+        CountingReader::Reset();
+    }
+
+    const Site &last = versions[Reloads % 2];
+    PressRead();
+    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_EQ(Console.Grid().RowCount(), static_cast<int>(last.Clocks.size()));
+    EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, last), 0);
+    EXPECT_EQ(staleRows, 0);
+    EXPECT_EQ(reloadsWithoutNewTables, 0);
+    EXPECT_EQ(CountingReader::MostAtOnce, 1);
+
+    std::printf("reloads: %d after starting a reading (%d while the worker still ran, %d with rows shown), stale "
+                "rows: %d, reloads without the new tables: %d, longest reload: %.2f ms, longest wait for the stopped "
+                "worker: %.2f ms\n",
+                Reloads, whileReading, withRowsShown, staleRows, reloadsWithoutNewTables, longestReload.count(),
+                longestStopWait.count());
+}
+
+namespace {
+
+struct CloseCase
+{
+    const char *Name;
+    bool LiveClockFirst; // the dead clock comes after a live one
+    bool (*Reached)();   // the moment at which the console is closed
+};
+
+const CloseCase CloseCases[] = {
+    {"during a request to a clock that does not answer", false, [] { return CountingReader::Running > 0; }},
+    {"during the 3 s pause before the second attempt", true, [] { return CountingReader::Failed > 0; }},
+};
+
+} // namespace
+
+TEST(ConsoleCloseTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
+{
+    SimClockFleet fleet;
+    const std::string live = fleet.Start(StandardClockValues(1));
+    CountingReader reader;
+    PollRetryPause = 3000ms;
+    constexpr int Rounds = 5;
+
+    for (const CloseCase &closeCase : CloseCases) {
+        Milliseconds longestClose{0}, longestEnd{0};
+        for (int round = 0; round < Rounds; ++round) {
+            ConsoleFixture fixture;
+            std::vector<std::string> clocks = {SimClockFleet::DeadPeer()};
+            if (closeCase.LiveClockFirst)
+                clocks.insert(clocks.begin(), live);
+            SetInventory(clocks);
+            SetCatalogue({{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}});
+            CountingReader::Reset();
+            fixture.Press(1017);
+            ASSERT_TRUE(WaitUntil(closeCase.Reached)) << closeCase.Name;
+
+            const auto start = std::chrono::steady_clock::now();
+            fixture.Press(1013); // "退出软件"
+            longestClose = std::max(longestClose, Milliseconds(std::chrono::steady_clock::now() - start));
+            EXPECT_FALSE(fixture.Console.isVisible()) << closeCase.Name;
+            EXPECT_EQ(fixture.Console.result(), QDialog::Rejected) << closeCase.Name;
+            EXPECT_FALSE(PollWorkerHandle) << closeCase.Name;
+            EXPECT_TRUE(WaitForStoppedWorkers(start + 1s)) << closeCase.Name << ", round " << round;
+            longestEnd = std::max(longestEnd, Milliseconds(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("closing %s: %d closes, longest close %.2f ms, worker ended at most %.2f ms after the close "
+                    "request\n",
+                    closeCase.Name, Rounds, longestClose.count(), longestEnd.count());
+    }
+}
