@@ -2,10 +2,15 @@
 
 #include "workbook/biff8/Biff8Writer.h"
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -57,29 +62,29 @@ struct DemoClock
 };
 
 const DemoClock Clocks[] = {
-    {"A101", "一号楼大厅", "1层", "正门上方", "双面数显", "SW-A1", 11, 21,
+    {"1101", "一号楼大厅", "1层", "正门上方", "双面数显", "SW-A1", 11, 21,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 15, 60},
-    {"A102", "一号楼会议室", "2层", "会议室后墙", "单面数显", "SW-A1", 11, 22,
+    {"1102", "一号楼会议室", "2层", "会议室后墙", "单面数显", "SW-A1", 11, 22,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 14:00:00", 8, 60},
-    {"A301", "一号楼走廊", "3层", "电梯口", "单面数显", "SW-A3", 13, 21,
+    {"1301", "一号楼走廊", "3层", "电梯口", "单面数显", "SW-A3", 13, 21,
      "2025-06-18 09:30:11", "已同步", "V2.3.7", "10.20.0.1", "", 10, 120},
-    {"A501", "一号楼调度室", "5层", "调度大屏右侧", "双面数显", "SW-A5", 15, 21,
+    {"1501", "一号楼调度室", "5层", "调度大屏右侧", "双面数显", "SW-A5", 15, 21,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 20, 60},
-    {"B101", "二号楼门厅", "1层", "服务台上方", "双面数显", "SW-B1", 21, 21,
+    {"2101", "二号楼门厅", "1层", "服务台上方", "双面数显", "SW-B1", 21, 21,
      "2025-06-18 09:30:12", "同步中", "V2.4.1", "10.20.0.1", "", 12, 64},
-    {"B201", "二号楼办公区", "2层", "办公区东侧", "单面数显", "SW-B2", 22, 21,
+    {"2201", "二号楼办公区", "2层", "办公区东侧", "单面数显", "SW-B2", 22, 21,
      "2025-06-18 09:27:40", "未同步", "V2.3.7", "10.20.9.1", "", 6, 60},
-    {"B202", "二号楼机房", "2层", "机房入口", "单面数显", "SW-B2", 22, 22,
+    {"2202", "二号楼机房", "2层", "机房入口", "单面数显", "SW-B2", 22, 22,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 10, 60},
-    {"B401", "二号楼培训室", "4层", "讲台对面", "指针式", "SW-B4", 24, 21,
+    {"2401", "二号楼培训室", "4层", "讲台对面", "指针式", "SW-B4", 24, 21,
      "2025-06-18 09:30:13", "已同步", "V1.9.2", "10.20.0.1", "", 0, 180},
-    {"C101", "三号楼餐厅", "1层", "餐厅出口", "双面数显", "SW-C1", 31, 21,
+    {"3101", "三号楼餐厅", "1层", "餐厅出口", "双面数显", "SW-C1", 31, 21,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 11:30:00", 18, 60},
-    {"C102", "三号楼值班室", "1层", "值班台", "单面数显", "SW-C1", 31, 22,
+    {"3102", "三号楼值班室", "1层", "值班台", "单面数显", "SW-C1", 31, 22,
      "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 4, 60},
-    {"C301", "三号楼档案室", "3层", "档案室门口", "单面数显", "SW-C3", 33, 21,
+    {"3301", "三号楼档案室", "3层", "档案室门口", "单面数显", "SW-C3", 33, 21,
      "2025-06-18 09:30:12", "已同步", "V2.3.7", "10.20.0.1", "", 10, 120},
-    {"C302", "三号楼阅览室", "3层", "阅览室北墙", "指针式", "SW-C3", 33, 22,
+    {"3302", "三号楼阅览室", "3层", "阅览室北墙", "指针式", "SW-C3", 33, 22,
      "2025-06-18 09:30:10", "同步中", "V1.9.2", "10.20.0.1", "", 3, 180},
 };
 
@@ -243,3 +248,41 @@ bool WriteDemoSite(const std::string &folderText, int basePort, std::vector<Demo
     }
     return true;
 }
+
+namespace {
+
+bool UdpPortsFree(int first, int count)
+{
+    std::vector<int> sockets;
+    bool free = true;
+    for (int port = first; free && port < first + count; ++port) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockets.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    for (int fd : sockets)
+        close(fd);
+    return free;
+}
+
+} // namespace
+
+// Below Linux's ephemeral range, so that no client socket takes a port before its clock does.
+int FindFreeBasePort(int count)
+{
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> base(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int first = base(random);
+        if (UdpPortsFree(first, count))
+            return first;
+    }
+    return 0;
+}
+

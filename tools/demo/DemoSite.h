@@ -22,3 +22,6 @@ inline constexpr const char *DemoSiteMarker = ".clockadmin-demo-site";
 // maker. Returns false with a description in error.
 bool WriteDemoSite(const std::string &folder, int basePort, std::vector<DemoClockEndpoint> &clocks,
                    std::string &error);
+
+// The first of count consecutive UDP ports on 127.0.0.1 that are free now, or 0 when none was found.
+int FindFreeBasePort(int count);

@@ -8,50 +8,9 @@
 
 #include "DemoSite.h"
 
-#include <arpa/inet.h>
 #include <iostream>
-#include <netinet/in.h>
-#include <random>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-bool UdpPortsFree(int first, int count)
-{
-    std::vector<int> sockets;
-    bool free = true;
-    for (int port = first; free && port < first + count; ++port) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockets.push_back(fd);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    for (int fd : sockets)
-        close(fd);
-    return free;
-}
-
-// Below Linux's ephemeral range, so that no client socket takes a port before its clock does.
-int FindFreeBasePort(int count)
-{
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> base(20000, 32000);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int first = base(random);
-        if (UdpPortsFree(first, count))
-            return first;
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -161,6 +161,18 @@ std::string SimClockFleet::Start(const std::string &valuesText, const std::vecto
     throw std::runtime_error("cannot start a simulated clock");
 }
 
+std::string SimClockFleet::StartFile(const std::string &valuesPath, int port)
+{
+    Clock clock;
+    clock.ValuesPath = valuesPath;
+    clock.Ports = {port};
+    if (!Launch(clock))
+        throw std::runtime_error("cannot start a simulated clock on port " + std::to_string(port));
+    clock.Peer = "127.0.0.1:" + std::to_string(port);
+    m_clocks.push_back(clock);
+    return clock.Peer;
+}
+
 std::vector<std::string> SimClockFleet::StartShared(const std::string &valuesText, int count)
 {
     Clock clock;
