@@ -116,6 +116,9 @@ void CClockAdminDlg::ReloadWorkbooks()
 {
     // A reading would otherwise go on with tables that change under it.
     StopReading(*this);
+    // The workbook reader forks: a worker still inside a library call at that moment (iconv holds a
+    // process-wide lock) would leave the forked reader blocked on that lock for good.
+    WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     ResetConsole();
     LoadSchedule();
     LoadDeviceInventory();

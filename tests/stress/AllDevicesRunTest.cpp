@@ -32,15 +32,21 @@ public:
     void Sleep(std::chrono::milliseconds duration) override
     {
         m_events.push_back("wait " + std::to_string(duration.count()) + " ms");
+        const auto start = std::chrono::steady_clock::now();
         m_system.Sleep(duration);
+        Spent += std::chrono::steady_clock::now() - start;
     }
+
+    std::chrono::duration<double> Spent{0};
 
 private:
     Clock &m_system;
     std::vector<std::string> &m_events;
 };
 
-// The real snmpset launcher, with every launch noted in the order of events.
+// The real snmpset launcher, with every launch noted in the order of events. Each process started
+// finds its launch number in STRESS_LAUNCH, so that its log line says which launch it was, whatever
+// order the processes run in.
 class NotingLauncher : public ProcessLauncher
 {
 public:
@@ -49,16 +55,26 @@ public:
     {
         InstallLauncher(this);
     }
-    ~NotingLauncher() override { InstallLauncher(nullptr); }
+    ~NotingLauncher() override
+    {
+        InstallLauncher(nullptr);
+        unsetenv("STRESS_LAUNCH");
+    }
     void Launch(const std::vector<std::string> &arguments) override
     {
+        setenv("STRESS_LAUNCH", std::to_string(m_launches++).c_str(), 1);
         m_events.push_back("launch " + arguments.at(2));
+        const auto start = std::chrono::steady_clock::now();
         m_real.Launch(arguments);
+        Spent += std::chrono::steady_clock::now() - start;
     }
+
+    std::chrono::duration<double> Spent{0};
 
 private:
     SnmpSetProcessLauncher m_real;
     std::vector<std::string> &m_events;
+    int m_launches = 0;
 };
 
 std::string FileText(const std::string &path)
@@ -93,10 +109,10 @@ int ZombieChildren()
 
 TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombie)
 {
-    // A stand-in snmpset first on the PATH: it notes its arguments and ends.
+    // A stand-in snmpset first on the PATH: it notes its launch number and arguments, and ends.
     TemporaryFolder folder;
-    const std::string log = folder.File("launches");
-    std::ofstream(folder.File("snmpset")) << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+    const std::string logPath = folder.File("launches");
+    std::ofstream(folder.File("snmpset")) << "#!/bin/sh\necho \"$STRESS_LAUNCH $@\" >> '" << logPath << "'\n";
     chmod(folder.File("snmpset").c_str(), 0755);
     const std::string path = folder.Path() + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
@@ -131,18 +147,28 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
 
     ASSERT_TRUE(WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; }));
     const int zombies = ZombieChildren();
-    std::vector<std::string> logged;
-    std::istringstream lines(FileText(log));
-    for (std::string line; std::getline(lines, line);)
-        logged.push_back(line);
-    EXPECT_EQ(logged, expectedLog); // 30 ms apart, the processes end in the order they were started
+    // The processes run side by side, so their lines may be appended in another order than launched.
+    std::vector<std::string> logged(clocks.size());
+    int lines = 0, appendedOutOfOrder = 0;
+    std::istringstream log(FileText(logPath));
+    for (std::string line; std::getline(log, line); ++lines) {
+        const size_t blank = line.find(' ');
+        const size_t launch = std::stoul(line.substr(0, blank));
+        ASSERT_LT(launch, logged.size()) << line;
+        EXPECT_TRUE(logged[launch].empty()) << "launch " << launch << " logged twice";
+        logged[launch] = line.substr(blank + 1);
+        appendedOutOfOrder += launch != static_cast<size_t>(lines);
+    }
+    EXPECT_EQ(lines, static_cast<int>(clocks.size()));
+    EXPECT_EQ(logged, expectedLog);
     EXPECT_EQ(zombies, 0);
 
-    std::printf("all-devices run: %d clocks, launches noted %d, snmpset runs logged %d, total time %.2f s "
-                "(waits alone: %d x 30 ms + 1000 ms = %.2f s), zombies: %d\n",
+    std::printf("all-devices run: %d clocks, launches %d, snmpset runs logged %d (%d of them appended out of launch "
+                "order, as the processes run side by side), total time %.2f s, of which %.2f s in the waits (%d x 30 "
+                "ms + 1000 ms asked for) and %.2f s in the launches, zombies: %d\n",
                 static_cast<int>(clocks.size()),
                 static_cast<int>(std::count_if(events.begin(), events.end(),
                                                [](const std::string &event) { return event.starts_with("launch "); })),
-                static_cast<int>(logged.size()), seconds, static_cast<int>(clocks.size()),
-                clocks.size() * 0.030 + 1.0, zombies);
+                lines, appendedOutOfOrder, seconds, clock.Spent.count(), static_cast<int>(clocks.size()),
+                launcher.Spent.count(), zombies);
 }

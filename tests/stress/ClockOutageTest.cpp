@@ -3,7 +3,11 @@
 #include "ReadingFixture.h"
 #include "snmp/GridSetUp.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -65,17 +69,21 @@ TEST_F(ClockOutageTest, AClockThatDiesShowsUnknownAndItsValuesAgainOnceItIsBack)
         EXPECT_EQ(ValueCells(row), Values(row)) << "row " << row;
 
     // Clock 1 dies right after its first value; clock 3 dies after its second and is back while the
-    // worker waits for its second attempt. Both happen on the worker's own thread, between two requests.
+    // worker waits for its second attempt. The worker waits at those points while the test's own thread
+    // stops and starts the clocks: a clock dies with the thread that started it.
     const std::string dying = peers[1], flickering = peers[3];
-    const std::string second = ClockOid(Objects[1]), third = ClockOid(Objects[2]);
+    const std::string first = ClockOid(Objects[0]), second = ClockOid(Objects[1]), third = ClockOid(Objects[2]);
     bool flickeringBack = false;
+    const auto onTestThread = [](const std::function<void()> &action) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::BlockingQueuedConnection);
+    };
     CountingReader::AfterRequest = [&](const std::string &peer, const std::string &objectId, bool read) {
-        if (peer == dying && objectId == ClockOid(Objects[0]) && read)
-            fleet.Stop(dying);
+        if (peer == dying && objectId == first && read)
+            onTestThread([&] { fleet.Stop(dying); });
         if (peer == flickering && objectId == second && read)
-            fleet.Stop(flickering);
+            onTestThread([&] { fleet.Stop(flickering); });
         if (peer == flickering && objectId == third && !read && !flickeringBack) {
-            fleet.Restart(flickering);
+            onTestThread([&] { fleet.Restart(flickering); });
             flickeringBack = true;
         }
     };

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
 #include <string>
 
 // Stands between the polling worker and the real reader: counts the requests, the most that ran at
-// once and the failed ones, and lets a test act on the worker's thread right after a request.
+// once and the failed ones, and the forks made while a request ran; lets a test act on the worker's
+// thread right after a request.
 // Installed for as long as it lives; change AfterRequest only while no worker runs.
 class CountingReader
 {
@@ -18,6 +20,8 @@ public:
     {
         Reset();
         PollReadValue = Read;
+        [[maybe_unused]] static const int watchingForks =
+            pthread_atfork([] { ForksDuringRequests += Running > 0; }, nullptr, nullptr);
     }
     ~CountingReader()
     {
@@ -34,12 +38,15 @@ public:
         MostAtOnce = 0;
         Total = 0;
         Failed = 0;
+        ForksDuringRequests = 0;
     }
 
     static inline std::atomic<int> Running{0};
     static inline std::atomic<int> MostAtOnce{0};
     static inline std::atomic<int> Total{0};
     static inline std::atomic<int> Failed{0};
+    // A child forked while another thread is inside a library call may find that call's locks held for good.
+    static inline std::atomic<int> ForksDuringRequests{0};
     static inline std::function<void(const std::string &peer, const std::string &objectId, bool read)> AfterRequest;
 
 private:

@@ -10,10 +10,26 @@
 #include <optional>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer's allocator interface; GCC ships the library but not its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
-// Resident memory of this process in KiB.
-long ResidentKiB()
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks wait in the address sanitizer's quarantine, which makes resident memory grow by itself;
+// the heap that is still allocated is what a leak would grow.
+const char *const MemoryMeasure = "allocated heap";
+
+long MemoryKiB()
+{
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+}
+#else
+const char *const MemoryMeasure = "resident memory";
+
+long MemoryKiB()
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -22,6 +38,7 @@ long ResidentKiB()
     ADD_FAILURE() << "no VmRSS in /proc/self/status";
     return 0;
 }
+#endif
 
 struct Read
 {
@@ -51,12 +68,12 @@ TEST(ReaderSoakTest, TenThousandReadsKeepDescriptorsAndMemoryFlat)
 
     int wrong = 0;
     int descriptorsAfterWarmUp = 0;
-    long residentAfterWarmUp = 0;
+    long memoryAfterWarmUp = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < Total; ++i) {
         if (i == WarmUp) {
             descriptorsAfterWarmUp = CountOpenDescriptors();
-            residentAfterWarmUp = ResidentKiB();
+            memoryAfterWarmUp = MemoryKiB();
         }
         const Read &read = reads[i % std::size(reads)];
         char value[SnmpValueBufferSize] = {};
@@ -67,13 +84,13 @@ TEST(ReaderSoakTest, TenThousandReadsKeepDescriptorsAndMemoryFlat)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int descriptorsAtEnd = CountOpenDescriptors();
-    const long residentAtEnd = ResidentKiB();
+    const long memoryAtEnd = MemoryKiB();
 
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(descriptorsAtEnd, descriptorsAfterWarmUp);
-    EXPECT_LT(residentAtEnd - residentAfterWarmUp, 2048);
+    EXPECT_LT(memoryAtEnd - memoryAfterWarmUp, 2048);
     std::printf("reads: %d in %.1f s (%d kinds of answer), wrong results: %d, open descriptors after %d reads / at the "
-                "end: %d / %d, resident memory after %d reads / at the end: %ld / %ld KiB (growth %ld KiB)\n",
+                "end: %d / %d, %s after %d reads / at the end: %ld / %ld KiB (growth %ld KiB)\n",
                 Total, seconds, static_cast<int>(std::size(reads)), wrong, WarmUp, descriptorsAfterWarmUp,
-                descriptorsAtEnd, WarmUp, residentAfterWarmUp, residentAtEnd, residentAtEnd - residentAfterWarmUp);
+                descriptorsAtEnd, MemoryMeasure, WarmUp, memoryAfterWarmUp, memoryAtEnd, memoryAtEnd - memoryAfterWarmUp);
 }

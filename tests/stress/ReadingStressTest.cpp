@@ -166,11 +166,12 @@ protected:
     }
 
     // Different moments for the next press: at once, after some events, once the new worker has sent
-    // a request, once it has shown a row.
+    // a request, once it has shown a row. Two presses in a row share a moment, so that starts and stops
+    // both meet each of them.
     void LetTheReadingRun(int round, bool reading)
     {
         const int requestsBefore = CountingReader::Total;
-        switch (round % 4) {
+        switch (round / 2 % 4) {
         case 0:
             break;
         case 1:
@@ -237,7 +238,7 @@ TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoWorkersOrLeaveAStaleRow)
     EXPECT_EQ(wrongCaptions, 0);
     EXPECT_EQ(CountingReader::MostAtOnce, 1);
     EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_LE(ThreadCount(), threadsBefore); // every worker joined; Qt may retire an idle pool thread meanwhile
 
     std::printf("toggles: %d (starts %d, stops %d, readings that ended on their own %d), requests: %d, "
                 "workers at once: max %d, stale rows: %d, longest toggle: %.2f ms, last stop ended after %.2f ms, "
@@ -270,8 +271,8 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
     ASSERT_TRUE(TablesHoldSite(peers, versions[0]));
 
     constexpr int Reloads = 100;
-    int staleRows = 0, whileReading = 0, withRowsShown = 0, reloadsWithoutNewTables = 0;
-    Milliseconds longestReload{0}, longestStopWait{0};
+    int staleRows = 0, whileReading = 0, withRowsShown = 0, reloadsWithoutNewTables = 0, forksDuringRequests = 0;
+    Milliseconds longestReload{0}, allReloads{0}, longestStopWait{0};
     for (int round = 0; round < Reloads; ++round) {
         const Site &current = versions[round % 2];
         const Site &next = versions[(round + 1) % 2];
@@ -285,13 +286,16 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         useVersion((round + 1) % 2);
         const auto start = std::chrono::steady_clock::now();
         Press(1016);
-        longestReload = std::max(longestReload, Milliseconds(std::chrono::steady_clock::now() - start));
+        const Milliseconds reload = std::chrono::steady_clock::now() - start;
+        longestReload = std::max(longestReload, reload);
+        allReloads += reload;
         EXPECT_FALSE(PollWorkerHandle) << "round " << round;
         EXPECT_EQ(Caption(1017), ReadCaption) << "round " << round;
         EXPECT_EQ(Console.Grid().RowCount(), 0) << "round " << round;
         reloadsWithoutNewTables += !TablesHoldSite(peers, next);
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
 
+        forksDuringRequests += CountingReader::ForksDuringRequests;
         const auto stopped = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitForStoppedWorkers(stopped + 1s)) << "round " << round;
         longestStopWait = std::max(longestStopWait, Milliseconds(std::chrono::steady_clock::now() - stopped));
@@ -307,13 +311,47 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
     EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, last), 0);
     EXPECT_EQ(staleRows, 0);
     EXPECT_EQ(reloadsWithoutNewTables, 0);
+    EXPECT_EQ(forksDuringRequests, 0);
     EXPECT_EQ(CountingReader::MostAtOnce, 1);
 
     std::printf("reloads: %d after starting a reading (%d while the worker still ran, %d with rows shown), stale "
-                "rows: %d, reloads without the new tables: %d, longest reload: %.2f ms, longest wait for the stopped "
-                "worker: %.2f ms\n",
-                Reloads, whileReading, withRowsShown, staleRows, reloadsWithoutNewTables, longestReload.count(),
-                longestStopWait.count());
+                "rows: %d, reloads without the new tables: %d, workbook reader forks while a request ran: %d, "
+                "reload: mean %.2f ms, longest %.2f ms, longest wait for the stopped worker after a reload: %.2f ms\n",
+                Reloads, whileReading, withRowsShown, staleRows, reloadsWithoutNewTables, forksDuringRequests,
+                allReloads.count() / Reloads, longestReload.count(), longestStopWait.count());
+}
+
+TEST_F(ReadingStressTest, AReloadDuringARequestReadsTheWorkbooksOnlyOnceTheWorkerHasEnded)
+{
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path());
+    peers.push_back(SimClockFleet::DeadPeer()); // its requests last until the library gives up
+    const Site site{{{3, "1", "一号楼"}, {0, "2", "一号楼"}}, {21}};
+    ASSERT_NO_FATAL_FAILURE(WriteSite(folder.Path(), peers, site));
+    Press(1016);
+    ASSERT_TRUE(TablesHoldSite(peers, site));
+
+    constexpr int Reloads = 5;
+    int forksDuringRequests = 0;
+    Milliseconds longestReload{0};
+    for (int round = 0; round < Reloads; ++round) {
+        CountingReader::Reset();
+        PressRead();
+        ASSERT_TRUE(WaitUntil([] { return CountingReader::Running > 0; }));
+        const auto start = std::chrono::steady_clock::now();
+        Press(1016);
+        longestReload = std::max(longestReload, Milliseconds(std::chrono::steady_clock::now() - start));
+        // The workbooks are read in forked children, which must never start while the worker may hold a
+        // library's lock.
+        forksDuringRequests += CountingReader::ForksDuringRequests;
+        EXPECT_TRUE(TablesHoldSite(peers, site)) << "round " << round;
+        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
+        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    }
+    EXPECT_EQ(forksDuringRequests, 0);
+    std::printf("reloads during a request to a clock that does not answer: %d, workbook reader forks while the "
+                "request ran: %d, longest reload: %.2f ms\n",
+                Reloads, forksDuringRequests, longestReload.count());
 }
 
 namespace {

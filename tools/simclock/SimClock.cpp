@@ -209,8 +209,9 @@ int main(int argc, char **argv)
     init_vacm_vars();
     std::string readAccess = "rocommunity " + readCommunity + " 127.0.0.0/8";
     std::string writeAccess = "rwcommunity " + writeCommunity + " 127.0.0.0/8";
-    netsnmp_config_remember(strdup(readAccess.c_str()));
-    netsnmp_config_remember(strdup(writeAccess.c_str()));
+    // The library keeps these pointers without taking them over; the strings live to the end of main.
+    netsnmp_config_remember(readAccess.data());
+    netsnmp_config_remember(writeAccess.data());
     init_snmp("simclock");
 
     std::deque<ObjectStorage> storage;

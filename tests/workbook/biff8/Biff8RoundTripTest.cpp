@@ -186,43 +186,39 @@ std::vector<RoundTripCase> CasesBeyondFreeXl()
     };
 }
 
+using Reader = bool (*)(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);
+
 class Biff8RoundTrip : public testing::TestWithParam<RoundTripCase>
 {
 protected:
-    std::string Write()
+    // Writes the case's workbook and checks what the reader gives back; checkSize for a reader that
+    // takes the sheet's size from its DIMENSIONS record rather than from its cells.
+    void ExpectReadBack(Reader reader, bool checkSize)
     {
         const std::string path = m_folder.File("记录 1.xls");
-        m_sheets = GetParam().Sheets();
+        const Workbook sheets = GetParam().Sheets();
         std::string error;
-        EXPECT_TRUE(WriteBiff8Workbook(path, m_sheets, error)) << error;
+        ASSERT_TRUE(WriteBiff8Workbook(path, sheets, error)) << error;
         EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"记录 1.xls"});
-        return path;
+        std::vector<ReadSheet> read;
+        ASSERT_TRUE(reader(path, read, error)) << error;
+        ExpectSameSheets(GetParam().Expected ? GetParam().Expected() : sheets, read, checkSize);
     }
-    Workbook Expected() const { return GetParam().Expected ? GetParam().Expected() : m_sheets; }
 
 private:
     TemporaryFolder m_folder;
-    Workbook m_sheets;
 };
 
 } // namespace
 
 TEST_P(Biff8RoundTrip, ReadsBackInXlrd)
 {
-    const std::string path = Write();
-    std::vector<ReadSheet> sheets;
-    std::string error;
-    ASSERT_TRUE(ReadWithXlrd(path, sheets, error)) << error;
-    ExpectSameSheets(Expected(), sheets, false);
+    ExpectReadBack(ReadWithXlrd, false);
 }
 
 TEST_P(Biff8RoundTrip, ReadsBackInFreeXl)
 {
-    const std::string path = Write();
-    std::vector<ReadSheet> sheets;
-    std::string error;
-    ASSERT_TRUE(ReadWithFreeXl(path, sheets, error)) << error;
-    ExpectSameSheets(Expected(), sheets, true);
+    ExpectReadBack(ReadWithFreeXl, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, Biff8RoundTrip, testing::ValuesIn(Cases()),
@@ -232,11 +228,7 @@ using Biff8RoundTripBeyondFreeXl = Biff8RoundTrip;
 
 TEST_P(Biff8RoundTripBeyondFreeXl, ReadsBackInXlrd)
 {
-    const std::string path = Write();
-    std::vector<ReadSheet> sheets;
-    std::string error;
-    ASSERT_TRUE(ReadWithXlrd(path, sheets, error)) << error;
-    ExpectSameSheets(Expected(), sheets, false);
+    ExpectReadBack(ReadWithXlrd, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, Biff8RoundTripBeyondFreeXl, testing::ValuesIn(CasesBeyondFreeXl()),
