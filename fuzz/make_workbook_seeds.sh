@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
 out=$root/fuzz/corpus/fuzz_workbook
-tool=$root/tests/workbook/xls_tool.py
+tool=$root/tests/support/xls_tool.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
