@@ -37,13 +37,6 @@ bool ClockHolds(const std::string &peer, int object, const std::string &expected
     return WaitUntil([&] { return ReadValue(peer, object) == expected; }, 20s);
 }
 
-std::string FileText(const std::string &path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Every process's command line, each as one text with blanks between its arguments.
 std::vector<std::string> AllCommandLines()
@@ -63,23 +56,6 @@ std::vector<std::string> AllCommandLines()
     return lines;
 }
 
-// Children of this process that have ended but were not waited for.
-int ZombieChildren()
-{
-    int zombies = 0;
-    const std::string self = std::to_string(getpid());
-    DIR *proc = opendir("/proc");
-    while (dirent *entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::istringstream stat(FileText(std::string("/proc/") + entry->d_name + "/stat"));
-        std::string pid, name, state, parent;
-        stat >> pid >> name >> state >> parent;
-        zombies += parent == self && state == "Z";
-    }
-    closedir(proc);
-    return zombies;
-}
 
 // Answers the next address dialog: types the fields and presses "修 改", or cancels.
 void AnswerAddressDialog(const std::vector<QString> &fields, bool confirm, bool *stayedOpenWhenEmpty = nullptr)

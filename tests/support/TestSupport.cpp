@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -36,4 +39,32 @@ CurrentDirectory::~CurrentDirectory()
 {
     std::error_code ignored;
     std::filesystem::current_path(m_previous, ignored);
+}
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Children of this process that have ended but were not waited for.
+int ZombieChildren()
+{
+    int zombies = 0;
+    const std::string self = std::to_string(getpid());
+    DIR *proc = opendir("/proc");
+    while (dirent *entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string stat = FileText(std::string("/proc/") + entry->d_name + "/stat");
+        // The name in parentheses may hold blanks; state and parent follow its closing parenthesis.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        zombies += parent == self && state == "Z";
+    }
+    closedir(proc);
+    return zombies;
 }

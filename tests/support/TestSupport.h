@@ -2,6 +2,12 @@
 
 #include <string>
 
+// A file's whole text; empty when it cannot be read.
+std::string FileText(const std::string &path);
+
+// Children of this process that have ended but were not waited for.
+int ZombieChildren();
+
 // Number of file descriptors this process has open.
 int CountOpenDescriptors();
 
