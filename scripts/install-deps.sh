@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   python3 python3-xlwt python3-xlrd
   xvfb xauth
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

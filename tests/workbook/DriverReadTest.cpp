@@ -37,18 +37,6 @@ std::vector<std::string> ReadTexts(const std::string &file, const std::string &q
     return texts;
 }
 
-// The message of the CDBException that action throws; fails the test when it throws none.
-std::string ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CDBException &e) {
-        return e.ErrorText();
-    }
-    ADD_FAILURE() << "no database error";
-    return {};
-}
-
 // One value per row under 值, in 序号 order.
 XlsSheet ValueSheet(const std::vector<XlsCell> &values)
 {
@@ -243,7 +231,7 @@ TEST_F(DriverRead, ConnectionNeedsThisDriverAndAWorkbook)
     };
     for (const auto &[connect, fragment] : cases) {
         CDatabase database;
-        const std::string error = ErrorOf([&] { database.Open(connect); });
+        const std::string error = ErrorOf([&database, &connect = connect] { database.Open(connect); });
         EXPECT_NE(error.find(fragment), std::string::npos) << connect << ": " << error;
         EXPECT_FALSE(database.IsOpen());
     }

@@ -20,17 +20,6 @@ std::string CreateConnect(const std::string &path)
     return FormatConnectString(CreateForm, {CreateDriverName, path, path});
 }
 
-std::string ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CDBException &e) {
-        return e.ErrorText();
-    }
-    ADD_FAILURE() << "no database error";
-    return {};
-}
-
 const char *RecordTable =
     "CREATE TABLE demo (IP地址 TEXT,编号 INTEGER,位置 TEXT,楼层 TEXT,时钟描述 TEXT,类型 TEXT,交换机编号 TEXT,时间 TEXT,亮度 TEXT)";
 const char *RecordColumns = "INSERT INTO demo (IP地址,编号,位置,楼层,时钟描述,类型,交换机编号,时间,亮度) VALUES ";
@@ -132,7 +121,7 @@ TEST_F(WorkbookCreation, FailingStatementsRaiseTheDatabaseError)
         {"this is not SQL", "syntax"},
     };
     for (const auto &[sql, fragment] : cases) {
-        const std::string error = ErrorOf([&] { database.ExecuteSQL(sql); });
+        const std::string error = ErrorOf([&database, &sql = sql] { database.ExecuteSQL(sql); });
         EXPECT_NE(error.find(fragment), std::string::npos) << sql << ": " << error;
     }
     EXPECT_FALSE(std::filesystem::exists(File("other.db")));

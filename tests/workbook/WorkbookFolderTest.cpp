@@ -2,6 +2,7 @@
 
 #include "console/MonitoringTables.h"
 #include "platform/MessageBox.h"
+#include "workbook/DBException.h"
 #include "workbook/InstalledDrivers.h"
 
 void WorkbookFolderTest::SetUp()
@@ -17,4 +18,15 @@ void WorkbookFolderTest::TearDown()
 {
     InstalledDrivers::Restore();
     m_directory.reset();
+}
+
+std::string ErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const CDBException &e) {
+        return e.ErrorText();
+    }
+    ADD_FAILURE() << "no database error";
+    return {};
 }

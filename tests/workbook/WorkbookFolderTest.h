@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 // A test that runs in its own temporary folder as the current directory, with message boxes
 // recorded, the real installed-driver list and empty monitoring tables.
@@ -20,3 +22,6 @@ private:
     TemporaryFolder m_folder;
     std::unique_ptr<CurrentDirectory> m_directory;
 };
+
+// The message of the CDBException that action throws; fails the test when it throws none.
+std::string ErrorOf(const std::function<void()> &action);
