@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -21,23 +23,47 @@
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace {
 
 std::string Folder;
-std::string ChildDeathMark; // made by a reader process that crashed or that a sanitizer ended
+std::string ChildDeathMark;  // made by a reader process that crashed in our code or that a sanitizer ended
+std::string FreeXLFaultMark; // made by a reader process that crashed inside FreeXL
+long FreeXLFaults = 0;
 
-void MarkChildDeath()
+void Mark(const std::string &path)
 {
-    const int fd = open(ChildDeathMark.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0)
         close(fd);
 }
 
-void ChildCrashed(int sig)
+void MarkChildDeath()
 {
-    MarkChildDeath();
+    Mark(ChildDeathMark);
+}
+
+// FreeXL 1.0.6 still crashes on some damaged workbooks (it reads past a sheet's cell table while it
+// frees the sheet). The reader process exists to contain exactly
+// that: the console reports the workbook as damaged. Such a crash is counted; any other fails the input.
+bool CrashedInFreeXL(const void *context)
+{
+#if defined(__x86_64__)
+    const auto *machine = &static_cast<const ucontext_t *>(context)->uc_mcontext;
+    Dl_info where{};
+    return dladdr(reinterpret_cast<void *>(machine->gregs[REG_RIP]), &where) != 0 && where.dli_fname
+        && std::strstr(where.dli_fname, "libfreexl.so") != nullptr;
+#else
+    (void)context;
+    return false;
+#endif
+}
+
+void ChildCrashed(int sig, siginfo_t *, void *context)
+{
+    Mark(CrashedInFreeXL(context) ? FreeXLFaultMark : ChildDeathMark);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -48,8 +74,17 @@ void ChildCrashed(int sig)
 void PrepareChild()
 {
     __sanitizer_set_death_callback(MarkChildDeath);
+    struct sigaction action{};
+    action.sa_sigaction = ChildCrashed;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
     for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        signal(sig, ChildCrashed);
+        sigaction(sig, &action, nullptr);
+}
+
+void ReportFreeXLFaults()
+{
+    std::fprintf(stderr, "inputs on which FreeXL crashed inside the reader process: %ld\n", FreeXLFaults);
 }
 
 void Check(bool condition, const char *what)
@@ -111,7 +146,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     }
     Folder = folder;
     ChildDeathMark = Folder + "/child-died";
+    FreeXLFaultMark = Folder + "/freexl-crashed";
     std::atexit(RemoveFolder);
+    std::atexit(ReportFreeXLFaults);
     pthread_atfork(nullptr, nullptr, PrepareChild);
     MessageBox::SetRecording(true);
     return 0;
@@ -143,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < ColumnCatalogue.Count; ++i)
         Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
 
-    Check(!std::filesystem::exists(ChildDeathMark), "no reader process crashed or was ended by a sanitizer");
+    Check(!std::filesystem::exists(ChildDeathMark), "no reader process crashed in our code or was ended by a sanitizer");
+    if (std::filesystem::remove(FreeXLFaultMark))
+        ++FreeXLFaults;
     Check(OpenDescriptors() == descriptors, "no descriptor is left open");
     // A reader process that ended and was not waited for stays a zombie; peek without reaping, since
     // the sanitizer's symbolizer may be a child of this process too.

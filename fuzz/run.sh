@@ -58,7 +58,7 @@ for target in "${targets[@]}"; do
       -artifact_prefix="$runs/artifacts/" "$runs/corpus" >"$log" 2>&1; then
       failed+=("$target")
     fi
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$log" || true
+    grep -E '^stat::number_of_executed_units|^stat::new_units_added|^inputs on which FreeXL crashed' "$log" || true
   fi
   if [[ " ${failed[*]} " == *" $target "* ]]; then
     echo "FAILED: $target (log: $log)"
