@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -23,7 +24,6 @@
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace {
@@ -33,37 +33,42 @@ std::string ChildDeathMark;  // made by a reader process that crashed in our cod
 std::string FreeXLFaultMark; // made by a reader process that crashed inside FreeXL
 long FreeXLFaults = 0;
 
-void Mark(const std::string &path)
+// Names the modules on the crashing thread's stack, innermost first, into the mark, and tells whether
+// FreeXL is among them. Only FreeXL's code runs below the reader's calls into it (it calls nothing of
+// ours back), so a fault or a sanitizer's finding with FreeXL on the stack is FreeXL's.
+bool MarkStack(const std::string &freeXLMark, const std::string &otherMark)
 {
-    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    void *frames[64];
+    const int count = backtrace(frames, 64);
+    std::string modules;
+    bool inFreeXL = false;
+    for (int i = 0; i < count; ++i) {
+        Dl_info where{};
+        const char *name = dladdr(frames[i], &where) != 0 && where.dli_fname ? where.dli_fname : "?";
+        inFreeXL = inFreeXL || std::strstr(name, "libfreexl.so") != nullptr;
+        modules += name;
+        modules += '\n';
+    }
+    const std::string &path = inFreeXL ? freeXLMark : otherMark;
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, modules.data(), modules.size());
         close(fd);
-}
-
-void MarkChildDeath()
-{
-    Mark(ChildDeathMark);
+    }
+    return inFreeXL;
 }
 
 // FreeXL 1.0.6 still crashes on some damaged workbooks (it reads past a sheet's cell table while it
-// frees the sheet). The reader process exists to contain exactly
-// that: the console reports the workbook as damaged. Such a crash is counted; any other fails the input.
-bool CrashedInFreeXL(const void *context)
+// frees the sheet, and frees what it finds there). The reader process exists to contain exactly that:
+// the console reports the workbook as damaged. Such a crash is counted; any other fails the input.
+void SanitizerEndsChild()
 {
-#if defined(__x86_64__)
-    const auto *machine = &static_cast<const ucontext_t *>(context)->uc_mcontext;
-    Dl_info where{};
-    return dladdr(reinterpret_cast<void *>(machine->gregs[REG_RIP]), &where) != 0 && where.dli_fname
-        && std::strstr(where.dli_fname, "libfreexl.so") != nullptr;
-#else
-    (void)context;
-    return false;
-#endif
+    MarkStack(FreeXLFaultMark, ChildDeathMark);
 }
 
-void ChildCrashed(int sig, siginfo_t *, void *context)
+void ChildCrashed(int sig)
 {
-    Mark(CrashedInFreeXL(context) ? FreeXLFaultMark : ChildDeathMark);
+    MarkStack(FreeXLFaultMark, ChildDeathMark);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -73,13 +78,9 @@ void ChildCrashed(int sig, siginfo_t *, void *context)
 // the input here, where libFuzzer watches (its own handlers would write a crash file from the child).
 void PrepareChild()
 {
-    __sanitizer_set_death_callback(MarkChildDeath);
-    struct sigaction action{};
-    action.sa_sigaction = ChildCrashed;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
+    __sanitizer_set_death_callback(SanitizerEndsChild);
     for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        sigaction(sig, &action, nullptr);
+        signal(sig, ChildCrashed);
 }
 
 void ReportFreeXLFaults()
@@ -150,6 +151,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     std::atexit(RemoveFolder);
     std::atexit(ReportFreeXLFaults);
     pthread_atfork(nullptr, nullptr, PrepareChild);
+    void *frame = nullptr;
+    backtrace(&frame, 1); // loads the unwinder now, not first inside a crashing child
     MessageBox::SetRecording(true);
     return 0;
 }
@@ -180,6 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < ColumnCatalogue.Count; ++i)
         Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
 
+    if (std::filesystem::exists(ChildDeathMark)) {
+        std::ifstream stack(ChildDeathMark);
+        std::fprintf(stderr, "modules on the reader's stack when it ended:\n%s", std::string(std::istreambuf_iterator<char>(stack), {}).c_str());
+    }
     Check(!std::filesystem::exists(ChildDeathMark), "no reader process crashed in our code or was ended by a sanitizer");
     if (std::filesystem::remove(FreeXLFaultMark))
         ++FreeXLFaults;
