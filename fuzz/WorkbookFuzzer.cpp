@@ -29,14 +29,17 @@
 namespace {
 
 std::string Folder;
+// FreeXL 1.0.6 still crashes on some damaged workbooks (it reads past a sheet's cell table while it
+// frees the sheet, and frees what it finds there). The reader process exists to contain exactly that:
+// the console reports the workbook as damaged. Such a crash is counted; any other fails the input.
 std::string ChildDeathMark;  // made by a reader process that crashed in our code or that a sanitizer ended
 std::string FreeXLFaultMark; // made by a reader process that crashed inside FreeXL
 long FreeXLFaults = 0;
 
-// Names the modules on the crashing thread's stack, innermost first, into the mark, and tells whether
-// FreeXL is among them. Only FreeXL's code runs below the reader's calls into it (it calls nothing of
-// ours back), so a fault or a sanitizer's finding with FreeXL on the stack is FreeXL's.
-bool MarkStack(const std::string &freeXLMark, const std::string &otherMark)
+// Writes the modules on the ending reader's stack, innermost first, into one of the two marks: the
+// FreeXL one when FreeXL is among them. Only FreeXL's code runs below the reader's calls into it (it
+// calls nothing of ours back), so a fault or a sanitizer's finding with FreeXL on the stack is FreeXL's.
+void MarkEndedReader()
 {
     void *frames[64];
     const int count = backtrace(frames, 64);
@@ -49,26 +52,17 @@ bool MarkStack(const std::string &freeXLMark, const std::string &otherMark)
         modules += name;
         modules += '\n';
     }
-    const std::string &path = inFreeXL ? freeXLMark : otherMark;
+    const std::string &path = inFreeXL ? FreeXLFaultMark : ChildDeathMark;
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t written = write(fd, modules.data(), modules.size());
         close(fd);
     }
-    return inFreeXL;
-}
-
-// FreeXL 1.0.6 still crashes on some damaged workbooks (it reads past a sheet's cell table while it
-// frees the sheet, and frees what it finds there). The reader process exists to contain exactly that:
-// the console reports the workbook as damaged. Such a crash is counted; any other fails the input.
-void SanitizerEndsChild()
-{
-    MarkStack(FreeXLFaultMark, ChildDeathMark);
 }
 
 void ChildCrashed(int sig)
 {
-    MarkStack(FreeXLFaultMark, ChildDeathMark);
+    MarkEndedReader();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -78,7 +72,7 @@ void ChildCrashed(int sig)
 // the input here, where libFuzzer watches (its own handlers would write a crash file from the child).
 void PrepareChild()
 {
-    __sanitizer_set_death_callback(SanitizerEndsChild);
+    __sanitizer_set_death_callback(MarkEndedReader);
     for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         signal(sig, ChildCrashed);
 }
