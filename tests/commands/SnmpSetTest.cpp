@@ -14,10 +14,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdlib>
 #include <dirent.h>
-#include <sys/stat.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -164,10 +161,7 @@ TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
 {
     TemporaryFolder folder;
     const std::string log = folder.File("launches");
-    std::ofstream(folder.File("snmpset")) << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
-    chmod(folder.File("snmpset").c_str(), 0755);
-    const std::string path = folder.Path() + ":" + std::getenv("PATH");
-    setenv("PATH", path.c_str(), 1);
+    PutFakeSnmpSetOnPath(folder, "echo \"$@\" >> '" + log + "'");
 
     for (int i = 0; i < 200; ++i)
         LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, std::to_string(i % 21)));

@@ -8,11 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,10 +82,7 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
     // A stand-in snmpset first on the PATH: it notes its launch number and arguments, and ends.
     TemporaryFolder folder;
     const std::string logPath = folder.File("launches");
-    std::ofstream(folder.File("snmpset")) << "#!/bin/sh\necho \"$STRESS_LAUNCH $@\" >> '" << logPath << "'\n";
-    chmod(folder.File("snmpset").c_str(), 0755);
-    const std::string path = folder.Path() + ":" + std::getenv("PATH");
-    setenv("PATH", path.c_str(), 1);
+    PutFakeSnmpSetOnPath(folder, "echo \"$STRESS_LAUNCH $@\" >> '" + logPath + "'");
 
     ConsoleFixture fixture;
     std::vector<std::string> clocks;

@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int CountOpenDescriptors()
@@ -67,4 +69,14 @@ int ZombieChildren()
     }
     closedir(proc);
     return zombies;
+}
+
+void PutFakeSnmpSetOnPath(const TemporaryFolder &folder, const std::string &scriptBody)
+{
+    const std::string script = folder.File("snmpset");
+    std::ofstream(script) << "#!/bin/sh\n" << scriptBody << "\n";
+    if (chmod(script.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make " + script + " executable");
+    const std::string path = folder.Path() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
 }

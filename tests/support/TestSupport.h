@@ -38,3 +38,7 @@ public:
 private:
     std::string m_previous;
 };
+
+// Writes an executable "snmpset" shell script with the given body into folder and puts the folder
+// first on PATH, so that every later launch of snmpset in this process runs the script.
+void PutFakeSnmpSetOnPath(const TemporaryFolder &folder, const std::string &scriptBody);
