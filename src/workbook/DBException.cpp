@@ -6,3 +6,8 @@ CDBException::CDBException(std::string text)
     : m_text(std::move(text))
 {
 }
+
+std::string Quoted(const std::string &name)
+{
+    return "“" + name + "”";
+}

@@ -15,3 +15,6 @@ public:
 private:
     std::string m_text;
 };
+
+// A file, sheet, column or value named in a driver message: in Chinese quotation marks.
+std::string Quoted(const std::string &name);

@@ -14,16 +14,6 @@
 
 namespace {
 
-bool StartsWith(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string Quoted(const std::string &text)
-{
-    return "“" + text + "”";
-}
-
 sqlite3 *OpenMemoryDatabase(const std::string &fileName)
 {
     sqlite3 *db = nullptr;
@@ -212,12 +202,12 @@ std::string CDatabase::LastErrorText() const
 {
     const std::string message = m_db ? sqlite3_errmsg(m_db) : "连接没有打开";
     const std::string workbook = "工作簿" + Quoted(m_fileName);
-    if (StartsWith(message, "no such table: ")) {
+    if (message.starts_with("no such table: ")) {
         if (m_creating)
             return workbook + "中没有表" + Quoted(message.substr(15));
         return workbook + "中没有工作表" + Quoted(message.substr(15)) + "（表名为工作表名加 $）";
     }
-    if (StartsWith(message, "table ")) {
+    if (message.starts_with("table ")) {
         const size_t named = message.find(" has no column named ");
         if (named != std::string::npos)
             return workbook + "的表" + Quoted(message.substr(6, named - 6)) + "中没有列" + Quoted(message.substr(named + 21));
@@ -225,9 +215,9 @@ std::string CDatabase::LastErrorText() const
         if (exists != std::string::npos)
             return workbook + "中已经有表" + Quoted(message.substr(6, exists - 6));
     }
-    if (StartsWith(message, "no such column: "))
+    if (message.starts_with("no such column: "))
         return workbook + "中没有列" + Quoted(message.substr(16));
-    if (StartsWith(message, "cannot store ")) {
+    if (message.starts_with("cannot store ")) {
         // "cannot store TEXT value in INTEGER column demo.编号", from a STRICT table
         const size_t valueEnd = message.find(" value in ");
         const size_t typeEnd = message.find(" column ", valueEnd == std::string::npos ? 0 : valueEnd);

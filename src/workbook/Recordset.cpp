@@ -9,15 +9,6 @@
 
 #include <strings.h>
 
-namespace {
-
-std::string Quoted(const std::string &text)
-{
-    return "“" + text + "”";
-}
-
-} // namespace
-
 CRecordset::CRecordset(CDatabase &database)
     : m_database(database)
 {

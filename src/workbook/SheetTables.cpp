@@ -46,7 +46,7 @@ private:
 
 [[noreturn]] void Fail(sqlite3 *db, const std::string &fileName)
 {
-    throw CDBException("无法载入工作簿“" + fileName + "”: " + sqlite3_errmsg(db));
+    throw CDBException("无法载入工作簿" + Quoted(fileName) + ": " + sqlite3_errmsg(db));
 }
 
 void Execute(sqlite3 *db, const std::string &sql, const std::string &fileName)
@@ -170,7 +170,7 @@ std::vector<WorksheetData> ExportTables(sqlite3 *db)
         WorksheetData sheet{name, {TableHeader(db, name)}};
         Statement rows(db, "SELECT * FROM " + QuoteIdentifier(name) + " ORDER BY rowid");
         if (!rows.Ok())
-            throw CDBException("无法读出表“" + name + "”: " + sqlite3_errmsg(db));
+            throw CDBException("无法读出表" + Quoted(name) + ": " + sqlite3_errmsg(db));
         int rc;
         while ((rc = sqlite3_step(rows.Get())) == SQLITE_ROW) {
             std::vector<WorkbookCell> row;
@@ -192,7 +192,7 @@ std::vector<WorksheetData> ExportTables(sqlite3 *db)
             sheet.Rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE)
-            throw CDBException("无法读出表“" + name + "”: " + sqlite3_errmsg(db));
+            throw CDBException("无法读出表" + Quoted(name) + ": " + sqlite3_errmsg(db));
         sheets.push_back(std::move(sheet));
     }
     return sheets;

@@ -193,11 +193,6 @@ private:
     size_t m_pos = 0;
 };
 
-std::string Quoted(const std::string &fileName)
-{
-    return "“" + fileName + "”";
-}
-
 std::string FailureText(int code, const std::string &fileName)
 {
     switch (code) {
