@@ -74,12 +74,10 @@ int main(int argc, char **argv)
 
     SimClockFleet fleet;
     std::vector<std::string> peers;
-    if (shared) {
+    if (shared)
         peers = fleet.StartShared(StandardClockValues(0), clocks);
-    } else {
-        for (int i = 0; i < clocks; ++i)
-            peers.push_back(fleet.Start(StandardClockValues(i)));
-    }
+    else
+        peers = fleet.StartStandard(clocks);
     for (int i = 0; i < clocks; ++i) {
         DeviceInventory.IpText[i] = peers[i];
         DeviceInventory.Number[i] = std::to_string(i + 1);

@@ -78,8 +78,7 @@ class SnmpSetTest : public testing::Test, public ConsoleFixture
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 3; ++i)
-            peers.push_back(fleet.Start(StandardClockValues(i)));
+        peers = fleet.StartStandard(3);
         SetClocks(peers);
         SetUpGrid(Console.Grid());
     }

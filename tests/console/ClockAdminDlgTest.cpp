@@ -267,9 +267,7 @@ TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path());
     SimClockFleet fleet;
-    std::vector<std::string> peers;
-    for (int i = 0; i < 4; ++i)
-        peers.push_back(fleet.Start(StandardClockValues(i)));
+    std::vector<std::string> peers = fleet.StartStandard(4);
     peers.push_back(SimClockFleet::DeadPeer());
     WriteSite(peers);
     MessageBox::SetRecording(true);

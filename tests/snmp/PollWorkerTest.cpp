@@ -197,9 +197,7 @@ TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 
 TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
 {
-    std::vector<std::string> peers;
-    for (int i = 0; i < 3; ++i)
-        peers.push_back(fleet.Start(StandardClockValues(i)));
+    const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(peers);
     std::vector<CatalogueItem> items;
     for (int i = 0; i < 14; ++i)
@@ -219,9 +217,7 @@ TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
 
 TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
 {
-    std::vector<std::string> peers;
-    for (int i = 0; i < 2; ++i)
-        peers.push_back(fleet.Start(StandardClockValues(i)));
+    std::vector<std::string> peers = fleet.StartStandard(2);
     peers.push_back(SimClockFleet::DeadPeer()); // the worker lingers in its pause here
     peers.push_back(fleet.Start(StandardClockValues(3)));
     SetInventory(peers);
@@ -249,9 +245,7 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
 
 TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoWorkersOrLeaveStaleRows)
 {
-    std::vector<std::string> peers;
-    for (int i = 0; i < 3; ++i)
-        peers.push_back(fleet.Start(StandardClockValues(i)));
+    const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(peers);
     SetCatalogue(FiveItems());
 

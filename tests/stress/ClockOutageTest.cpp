@@ -27,8 +27,7 @@ class ClockOutageTest : public testing::Test, public ConsoleFixture
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 4; ++i)
-            peers.push_back(fleet.Start(StandardClockValues(i)));
+        peers = fleet.StartStandard(4);
         SetInventory(peers);
         std::vector<CatalogueItem> items;
         for (const int n : Objects)

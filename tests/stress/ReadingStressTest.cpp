@@ -147,8 +147,7 @@ class ReadingStressTest : public testing::Test, public ConsoleFixture
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 3; ++i)
-            peers.push_back(fleet.Start(StandardClockValues(i)));
+        peers = fleet.StartStandard(3);
         PollRetryPause = 200ms;
     }
     void TearDown() override

@@ -173,6 +173,14 @@ std::string SimClockFleet::StartFile(const std::string &valuesPath, int port)
     return clock.Peer;
 }
 
+std::vector<std::string> SimClockFleet::StartStandard(int count)
+{
+    std::vector<std::string> peers;
+    for (int i = 0; i < count; ++i)
+        peers.push_back(Start(StandardClockValues(i)));
+    return peers;
+}
+
 std::vector<std::string> SimClockFleet::StartShared(const std::string &valuesText, int count)
 {
     Clock clock;

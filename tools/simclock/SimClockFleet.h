@@ -23,6 +23,8 @@ public:
 
     // Starts a clock serving valuesText and returns its peer text "127.0.0.1:PORT" once it answers.
     std::string Start(const std::string &valuesText, const std::vector<std::string> &extraArguments = {});
+    // Starts count clocks, clock i serving StandardClockValues(i); returns their peer texts in that order.
+    std::vector<std::string> StartStandard(int count);
     // Starts a clock serving an existing values file on the given port; returns its peer text.
     std::string StartFile(const std::string &valuesPath, int port);
     // Starts one agent that answers on count ports with the same values, standing for count clocks;
