@@ -28,4 +28,6 @@ public:
     // Sets a button's caption or a label's text.
     virtual void SetControlText(int controlId, const QString &text) = 0;
     virtual QWidget *DialogParent() = 0;
+    // Puts a text on the console's status line.
+    virtual void ShowStatus(const QString &text) = 0;
 };

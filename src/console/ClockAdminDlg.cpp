@@ -8,6 +8,7 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
+#include "controls/StatusLine.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "resources/DialogBuilder.h"
@@ -40,6 +41,7 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
             return m_clock = new CSegmentClock(parent);
         return nullptr;
     });
+    AddStatusLine();
     setWindowIcon(ConsoleIcon());
     ConnectControls();
     m_timer.setInterval(1000);
@@ -50,6 +52,20 @@ CClockAdminDlg::~CClockAdminDlg()
 {
     StopReading(*this);
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+}
+
+void CClockAdminDlg::AddStatusLine()
+{
+    // Below everything the dialog resource places; the console grows by the line's height.
+    m_statusLine = new CStatusLine(this);
+    const int lineHeight = fontMetrics().height() + 8;
+    m_statusLine->setGeometry(0, height(), width(), lineHeight);
+    setFixedSize(width(), height() + lineHeight);
+}
+
+void CClockAdminDlg::ShowStatus(const QString &text)
+{
+    m_statusLine->ShowText(text);
 }
 
 void CClockAdminDlg::ConnectControls()

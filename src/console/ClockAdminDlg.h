@@ -11,6 +11,7 @@
 
 class CColorListCtrl;
 class CSegmentClock;
+class CStatusLine;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
 // settings panel and the buttons that reload, read, save and close.
@@ -45,6 +46,7 @@ public:
     QWidget *Control(int id) const { return m_controls.value(id); }
     CColorListCtrl &Grid() override { return *m_grid; }
     CSegmentClock &SegmentClock() { return *m_clock; }
+    CStatusLine &StatusLine() { return *m_statusLine; }
 
     // ReadingHost
     CColorListCtrl *ReadingGrid() override { return m_grid; }
@@ -58,18 +60,21 @@ public:
     bool IsChecked(int controlId) const override;
     void SetControlText(int controlId, const QString &text) override;
     QWidget *DialogParent() override { return this; }
+    void ShowStatus(const QString &text) override;
 
 public slots:
     // Closing stops a running reading first.
     void done(int result) override;
 
 private:
+    void AddStatusLine();
     void ConnectControls();
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 
     QHash<int, QWidget *> m_controls;
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
+    CStatusLine *m_statusLine = nullptr;
     ConsoleFields m_fields;
     QTimer m_timer;
     bool m_closeRequested = false;

@@ -5,6 +5,7 @@
 #include "console/ClockAdminDlg.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
+#include "controls/StatusLine.h"
 #include "platform/MessageBox.h"
 #include "resources/DialogBuilder.h"
 #include "snmp/PollWorker.h"
@@ -237,7 +238,13 @@ TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
     EXPECT_FALSE(console.windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_FALSE(console.windowIcon().isNull());
     const QSize base = DialogBaseUnits(console.font());
-    EXPECT_EQ(console.size(), DialogUnitsToPixels(base, 0, 0, 579, 433).size());
+    // The resource's area, and the status line below it across the whole width.
+    const QSize resourceSize = DialogUnitsToPixels(base, 0, 0, 579, 433).size();
+    const QRect statusLine = console.StatusLine().geometry();
+    EXPECT_EQ(statusLine.topLeft(), QPoint(0, resourceSize.height()));
+    EXPECT_EQ(statusLine.width(), resourceSize.width());
+    EXPECT_GT(statusLine.height(), console.fontMetrics().height());
+    EXPECT_EQ(console.size(), QSize(resourceSize.width(), resourceSize.height() + statusLine.height()));
 
     int groupBoxes = 0;
     for (QGroupBox *box : console.findChildren<QGroupBox *>())
