@@ -2,6 +2,7 @@
 
 #include "commands/AddressDlg.h"
 #include "commands/ArgumentLine.h"
+#include "commands/CommandConsole.h"
 #include "commands/SnmpSetLauncher.h"
 #include "commands/WriteCommand.h"
 #include "controls/ColorListCtrl.h"
@@ -26,10 +27,10 @@ constexpr AddressCommand AddressCommands[] = {
 
 } // namespace
 
-void ShowAddressMenu(CColorListCtrl &grid, const QPoint &globalPosition)
+void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
 {
     const MenuTemplate &menuTemplate = AddressMenuTemplate();
-    QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &grid);
+    QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &console.Grid());
     for (const MenuItemTemplate &item : menuTemplate.Items) {
         if (item.Command == 0) {
             menu.addSeparator();
@@ -39,10 +40,10 @@ void ShowAddressMenu(CColorListCtrl &grid, const QPoint &globalPosition)
         action->setData(item.Command);
     }
     if (QAction *chosen = menu.exec(globalPosition))
-        RunAddressCommand(grid, chosen->data().toInt());
+        RunAddressCommand(console, chosen->data().toInt());
 }
 
-void RunAddressCommand(CColorListCtrl &grid, int command)
+void RunAddressCommand(CommandConsole &console, int command)
 {
     const AddressCommand *found = nullptr;
     for (const AddressCommand &candidate : AddressCommands)
@@ -52,12 +53,15 @@ void RunAddressCommand(CColorListCtrl &grid, int command)
         return;
 
     // The list's own selection, not the last click: the two differ after keyboard moves.
+    CColorListCtrl &grid = console.Grid();
     const int row = grid.FirstSelectedRow();
-    if (row < 0)
+    if (row < 0) {
+        console.ShowStatus(NoClockSelectedMessage);
         return;
+    }
     const std::string address = grid.GetItemText(row, 0).toStdString();
 
-    CAddressDlg dialog(grid.window());
+    CAddressDlg dialog(console.DialogParent());
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;

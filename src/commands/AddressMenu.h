@@ -2,12 +2,12 @@
 
 #include <QPoint>
 
-class CColorListCtrl;
-class QWidget;
+class CommandConsole;
 
-// Menu 129's popup "功能", shown for the grid at a screen position; a chosen item runs its command.
-void ShowAddressMenu(CColorListCtrl &grid, const QPoint &globalPosition);
+// Menu 129's popup "功能", shown for the console's grid at a screen position; a chosen item runs its
+// command.
+void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition);
 
 // Commands 32771 "IP  地址", 32772 "子网掩码" and 32774 "网关地址": ask for an address in the dialog
-// "参数" and write it to the clock of the grid's selected row. 32773 "MAC 地址" does nothing.
-void RunAddressCommand(CColorListCtrl &grid, int command);
+// "参数" and write it to the clock of the grid's highlighted row. 32773 "MAC 地址" does nothing.
+void RunAddressCommand(CommandConsole &console, int command);

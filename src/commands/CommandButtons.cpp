@@ -11,7 +11,7 @@ void SendCommandButton(CommandConsole &console, int entry)
 {
     // The busy caption comes first and stays its full second even when the guard stops the command.
     BusyButton busy(console, FirstCommandButton + entry);
-    if (!PassesSelectedClockGuard(console.Grid()))
+    if (!PassesSelectedClockGuard(console))
         return;
     console.ReadFields();
     const std::string &commandText = CommandButtonTable.CommandText[entry];

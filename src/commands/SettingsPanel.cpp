@@ -33,7 +33,7 @@ bool ReadFieldsFor(CommandConsole &console, std::initializer_list<int> ownNumber
 // A one-object write to the selected clock from a push button.
 void SendToSelectedClock(CommandConsole &console, int buttonId, int objectNumber, const std::string &value)
 {
-    if (!PassesSelectedClockGuard(console.Grid()))
+    if (!PassesSelectedClockGuard(console))
         return;
     BusyButton busy(console, buttonId);
     LaunchSnmpSet(ObjectWriteArguments(SelectedClockAddress(console.Grid()), objectNumber, value));
@@ -85,7 +85,7 @@ void SendBackupServerAddress(CommandConsole &console)
 {
     console.ReadFields();
     const std::optional<std::string> address = AddressValue(console.AddressControl(1042));
-    if (!address || !PassesSelectedClockGuard(console.Grid()))
+    if (!address || !PassesSelectedClockGuard(console))
         return;
     BusyButton busy(console, 1031);
     const SideFile sideFile = ReadSideFile();
@@ -107,7 +107,7 @@ void SendCountdown(CommandConsole &console)
     console.ReadFields();
     // The edit and the box as they are now, even when an earlier field stopped the reading.
     const QString typed = console.ControlText(CountdownEdit);
-    if (typed.isEmpty() || !PassesSelectedClockGuard(console.Grid()))
+    if (typed.isEmpty() || !PassesSelectedClockGuard(console))
         return;
     QString countdown = typed;
     if (console.IsChecked(SameDayBox)) {

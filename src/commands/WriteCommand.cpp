@@ -6,10 +6,24 @@
 #include "controls/IPAddressCtrl.h"
 #include "platform/Clock.h"
 
-bool PassesSelectedClockGuard(const CColorListCtrl &grid)
+int HighlightedClock(const CColorListCtrl &grid)
 {
-    const int32_t row = grid.SelectedRow;
-    return row >= 0 && row < DeviceInventoryCapacity && DeviceInventory.IpText[row].size() > 5;
+    const int row = grid.FirstSelectedRow();
+    return row >= 0 && row < DeviceInventory.Count ? row : -1;
+}
+
+bool PassesSelectedClockGuard(CommandConsole &console)
+{
+    const int clock = HighlightedClock(console.Grid());
+    if (clock < 0) {
+        console.ShowStatus(NoClockSelectedMessage);
+        return false;
+    }
+    if (DeviceInventory.IpText[clock].size() <= 5) {
+        console.ShowStatus(NoClockAddressMessage);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> AddressValue(const CIPAddressCtrl &control)
@@ -49,5 +63,5 @@ std::vector<std::string> AllClockAddresses()
 
 std::string SelectedClockAddress(const CColorListCtrl &grid)
 {
-    return DeviceInventory.IpText[grid.SelectedRow];
+    return DeviceInventory.IpText[HighlightedClock(grid)];
 }

@@ -17,9 +17,18 @@ inline const QString BusyCaption = QString::fromUtf8("发  送");
 inline constexpr std::chrono::milliseconds LaunchSpacing{30};
 inline constexpr std::chrono::milliseconds BusyAfterLastLaunch{1000};
 
-// The selected-clock guard: the grid's last clicked row names an inventory entry (0 to 499) whose IP
-// text is at least 6 bytes long.
-bool PassesSelectedClockGuard(const CColorListCtrl &grid);
+inline const QString NoClockSelectedMessage = QString::fromUtf8("请先选择一台时钟");
+inline const QString NoClockAddressMessage = QString::fromUtf8("所选时钟的IP地址不可用");
+
+// The clock a write goes to: the grid's highlighted row, however the operator highlighted it (left or
+// right button, arrow keys), as an inventory index (the grid's rows are in inventory order); -1 when no
+// row is highlighted. The last left click alone (SelectedRow) is not enough: a setting must reach the
+// clock that the operator sees highlighted.
+int HighlightedClock(const CColorListCtrl &grid);
+
+// The selected-clock guard: a highlighted row that names an inventory entry whose IP text is at least 6
+// bytes long. When it fails, the status line says why.
+bool PassesSelectedClockGuard(CommandConsole &console);
 
 // The dotted-decimal value of an address control, or nothing when none of its fields is filled.
 std::optional<std::string> AddressValue(const CIPAddressCtrl &control);
@@ -45,5 +54,5 @@ void PauseFor(std::chrono::milliseconds duration);
 
 // The IP texts of every inventory entry, index 0 up to the clock count, whatever each holds.
 std::vector<std::string> AllClockAddresses();
-// The IP text of the inventory entry that the grid's last click selected; call after the guard passed.
+// The IP text of the inventory entry of the highlighted row; call after the guard passed.
 std::string SelectedClockAddress(const CColorListCtrl &grid);

@@ -87,7 +87,7 @@ void CClockAdminDlg::ConnectControls()
     onClick(1033, [this] { SendUpgradeServerAddress(*this); });
     onClick(1034, [this] { SendCountdown(*this); });
     onClick(1035, [this] { ToggleSameDay(*this); });
-    m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*m_grid, position); });
+    m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // 1011 "排表下行" and 1015 "隐  藏" have no handler: clicking them does nothing.
 }
 

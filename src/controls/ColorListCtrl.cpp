@@ -348,6 +348,14 @@ int CColorListCtrl::FirstSelectedRow() const
     return -1;
 }
 
+void CColorListCtrl::HighlightRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void CColorListCtrl::SetFullRowSelection(bool on)
 {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);

@@ -105,6 +105,9 @@ public:
     // Sets one cell's text; 0 when the row or column does not exist.
     int SetItemText(int row, int column, const QString &text);
     int FirstSelectedRow() const; // -1 when no row is selected
+    // Selects row as the operator's click would: the row becomes the only selected one and the focus
+    // row, so that the arrow keys go on from it.
+    void HighlightRow(int row);
     void SetFullRowSelection(bool on);
 
     // Called with the global position of a context-menu request on the grid.

@@ -127,8 +127,12 @@ int PollWorker(ReadingHost *console, std::shared_ptr<PollWorkerState> self)
     // A reload may have changed the catalogue since the grid was laid out: lay it out anew then, so
     // that every value stands under its own item's heading.
     const GridColumns columns = CurrentGridColumns();
-    PostGridChange(self, [console, columns] {
+    // The highlight names the clock that writes go to; it comes back on the same clock's row when
+    // that row is added again, unless the operator has highlighted another row by then.
+    auto highlightedClock = std::make_shared<int>(-1);
+    PostGridChange(self, [console, columns, highlightedClock] {
         CColorListCtrl &grid = *console->ReadingGrid();
+        *highlightedClock = grid.FirstSelectedRow();
         grid.DeleteAllRows();
         if (!GridHasColumns(grid, columns))
             LayOutGridColumns(grid, columns);
@@ -178,8 +182,11 @@ int PollWorker(ReadingHost *console, std::shared_ptr<PollWorkerState> self)
             std::lock_guard lock(TablesMutex);
             catalogueCount = ColumnCatalogue.Count;
         }
-        PostGridChange(self, [console, texts, catalogueCount] {
-            AddClockRow(*console->ReadingGrid(), texts, catalogueCount);
+        PostGridChange(self, [console, texts, catalogueCount, highlightedClock, clock] {
+            CColorListCtrl &grid = *console->ReadingGrid();
+            AddClockRow(grid, texts, catalogueCount);
+            if (clock == *highlightedClock && grid.FirstSelectedRow() < 0)
+                grid.HighlightRow(clock);
         });
     }
 

@@ -80,7 +80,6 @@ protected:
     {
         peers = fleet.StartStandard(3);
         SetClocks(peers);
-        SetUpGrid(Console.Grid());
     }
 
     SimClockFleet fleet;
@@ -127,15 +126,15 @@ TEST_F(SnmpSetTest, CommandButtonAndAllDevicesRunChangeEveryClock)
 TEST_F(SnmpSetTest, AddressMenuWritesTheMaskOfTheSelectedRow)
 {
     Console.Grid().SelectRow(2, 1);
-    Select(0); // the last click names another row: the list's selection is the target
+    Console.Grid().SelectedRow = 0; // the last left click names another row: the highlight is the target
     AnswerAddressDialog({"255", "255", "255", "0"}, true);
-    RunAddressCommand(Console.Grid(), 32772);
+    RunAddressCommand(Console, 32772);
     EXPECT_TRUE(ClockHolds(peers[2], 3, "255.255.255.0"));
     EXPECT_EQ(ReadValue(peers[0], 3), "255.255.255.0"); // the standard value, untouched
 
     bool stayedOpen = false;
     AnswerAddressDialog({"10"}, true, &stayedOpen);
-    RunAddressCommand(Console.Grid(), 32774);
+    RunAddressCommand(Console, 32774);
     EXPECT_TRUE(stayedOpen); // "修 改" with every field empty keeps the dialog open
     EXPECT_TRUE(ClockHolds(peers[2], 4, "10.0.0.0"));
 }

@@ -7,12 +7,15 @@
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
 #include "commands/WriteCommand.h"
+#include "controls/StatusLine.h"
+#include "snmp/PollWorker.h"
 #include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <ctime>
 #include <fstream>
@@ -102,10 +105,13 @@ TEST_F(WriteCommandsTest, TheGuardStopsEveryCommandWithoutAClock)
     for (const auto &c : cases) {
         DeviceInventory.IpText[1] = c.Address;
         Select(c.SelectedRow);
+        const QString reason = c.SelectedRow == 1 ? NoClockAddressMessage : NoClockSelectedMessage;
         for (int button : {1020, 1031, 1034}) {
             recorder.Events.clear();
+            Console.ShowStatus(QString());
             Press(button);
             EXPECT_EQ(recorder.Pattern(), "") << c.Name << " " << button;
+            EXPECT_EQ(Console.StatusLine().Text(), reason) << c.Name << " " << button;
         }
         // A command button shows its busy caption for the second all the same.
         recorder.Events.clear();
@@ -242,8 +248,7 @@ TEST_F(WriteCommandsTest, OnlyTheButtonsOwnFieldsStopIt)
 
 TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
 {
-    SetUpGrid(Console.Grid());
-    Console.Grid().SelectRow(0, 0);
+    Console.Grid().clearSelection();
     int dialogs = 0;
     auto answer = [&dialogs](bool confirm) {
         QTimer::singleShot(0, [&dialogs, confirm] {
@@ -257,32 +262,32 @@ TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
         });
     };
 
-    // No selected row: no dialog, nothing sent.
+    // No selected row: no dialog, nothing sent, and the status line says why.
     answer(true);
-    RunAddressCommand(Console.Grid(), 32771);
+    RunAddressCommand(Console, 32771);
     ProcessEventsFor(std::chrono::milliseconds(20));
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(recorder.Pattern(), "");
+    EXPECT_EQ(Console.StatusLine().Text(), NoClockSelectedMessage);
 
     Console.Grid().SelectRow(2, 1);
     answer(false);
-    RunAddressCommand(Console.Grid(), 32771);
+    RunAddressCommand(Console, 32771);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(recorder.Pattern(), ""); // "取 消": no launch and no wait
 
     answer(true);
-    RunAddressCommand(Console.Grid(), 32771);
+    RunAddressCommand(Console, 32771);
     ASSERT_EQ(recorder.Pattern(), "L w1000");
     EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 2, "a", "10.0.0.0"));
 
     recorder.Events.clear();
-    RunAddressCommand(Console.Grid(), 32773); // "MAC 地址" is inert
+    RunAddressCommand(Console, 32773); // "MAC 地址" is inert
     EXPECT_EQ(recorder.Pattern(), "");
 }
 
 TEST_F(WriteCommandsTest, AddressMenuHoldsItsItemsAndSeparators)
 {
-    SetUpGrid(Console.Grid());
     QStringList seen;
     QTimer::singleShot(0, [&seen] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -291,7 +296,7 @@ TEST_F(WriteCommandsTest, AddressMenuHoldsItsItemsAndSeparators)
             seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
         menu->close();
     });
-    ShowAddressMenu(Console.Grid(), Console.Grid().mapToGlobal(QPoint(20, 40)));
+    ShowAddressMenu(Console, Console.Grid().mapToGlobal(QPoint(20, 40)));
     EXPECT_EQ(seen, QStringList({"-", QString::fromUtf8("IP  地址"), QString::fromUtf8("子网掩码"), "-",
                                  QString::fromUtf8("网关地址"), "-", QString::fromUtf8("MAC 地址"), "-"}));
 }
@@ -345,4 +350,63 @@ TEST(BusyCaption, IsPaintedWhileTheRealClockWaits)
     EXPECT_EQ(launcher.Launches, 1);
     EXPECT_TRUE(watcher.Painted.contains(BusyCaption)) << watcher.Painted.join('|').toStdString();
     EXPECT_EQ(fixture.Caption(1020), QString::fromUtf8("亮度等级"));
+}
+
+TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
+{
+    CColorListCtrl &grid = Console.Grid();
+    grid.SetContextMenuHandler({}); // a right click only highlights here; the menu has tests of its own
+    grid.setFocus();
+    Type(1021, "4");
+    const auto pressAndTarget = [this] {
+        recorder.Events.clear();
+        Press(1020);
+        const std::vector<CommandRecorder::Event> launches = recorder.Launches();
+        return launches.size() == 1 ? launches[0].Arguments.at(2) : std::string("none");
+    };
+    const auto rowCentre = [&grid](int row) { return grid.visualRect(grid.model()->index(row, 0)).center(); };
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(2));
+    EXPECT_EQ(pressAndTarget(), "127.0.0.12");
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(0));
+    EXPECT_EQ(grid.SelectedRow, 2); // the click memory keeps the last left click
+    EXPECT_EQ(pressAndTarget(), "127.0.0.10");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(pressAndTarget(), "127.0.0.11");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(pressAndTarget(), "127.0.0.12");
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(pressAndTarget(), "127.0.0.11");
+
+    grid.clearSelection();
+    Console.ShowStatus(QString());
+    EXPECT_EQ(pressAndTarget(), "none");
+    EXPECT_EQ(Console.StatusLine().Text(), NoClockSelectedMessage);
+}
+
+TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
+{
+    const auto savedRead = PollReadValue;
+    PollReadValue = [](const char *, const char *, char *value) {
+        value[0] = '1';
+        return true;
+    };
+    ColumnCatalogue.ItemName[0] = "亮度";
+    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+    ColumnCatalogue.DisplayFlag[0] = "1.0";
+    ColumnCatalogue.Count = 1;
+    Select(1);
+    ToggleReading(Console);
+    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ProcessEventsFor(std::chrono::milliseconds(20));
+    PollReadValue = savedRead;
+
+    CColorListCtrl &grid = Console.Grid();
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.GetItemText(1, 7), "1"); // the rows were built anew
+    EXPECT_EQ(grid.FirstSelectedRow(), 1);
+    Type(1021, "6");
+    Press(1020);
+    ASSERT_EQ(recorder.Launches().size(), 1u);
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 21, "i", "6"));
 }

@@ -124,7 +124,7 @@ TEST_F(EndToEndTest, AWriteReachesTheSelectedClockOnly)
     for (int clock = 0; clock < DemoClockCount(); ++clock)
         before.push_back(console.Grid().GetItemText(clock, mainServer));
 
-    console.Grid().SelectedRow = 2; // the operator's click on row 2
+    console.Grid().HighlightRow(2); // the operator's click on row 2
     const char *fields[] = {"10", "1", "2", "3"};
     for (int i = 0; i < 4; ++i)
         console.AddressControl(1041).Field(i)->setText(fields[i]);
@@ -148,7 +148,7 @@ TEST_F(EndToEndTest, ACommandButtonSendsToEveryClock)
     ASSERT_GE(entry, 0) << "the demo has a brightness button";
     const std::string level = CommandButtonTable.CommandText[entry].substr(brightnessOid.size());
 
-    console.Grid().SelectedRow = 0;
+    console.Grid().HighlightRow(0);
     qobject_cast<QAbstractButton *>(console.Control(1019))->setChecked(true);
     Press(1001 + entry);
     for (int clock = 0; clock < DemoClockCount(); ++clock) {

@@ -5,6 +5,7 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "platform/MessageBox.h"
+#include "snmp/GridSetUp.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -34,6 +35,9 @@ public:
             DeviceInventory.Number[i] = std::to_string(i + 1);
             DeviceInventory.Count = static_cast<int32_t>(i + 1);
         }
+        // The grid shows the clocks, as after start-up: writes go to the clock of a highlighted row.
+        Console.Grid().DeleteAllRows();
+        SetUpGrid(Console.Grid());
     }
 
     void Type(int editId, const QString &text) { qobject_cast<QLineEdit *>(Console.Control(editId))->setText(text); }
@@ -46,7 +50,16 @@ public:
     }
     void Press(int buttonId) { qobject_cast<QAbstractButton *>(Console.Control(buttonId))->click(); }
     void Check(int boxId, bool on) { qobject_cast<QAbstractButton *>(Console.Control(boxId))->setChecked(on); }
-    void Select(int row) { Console.Grid().SelectedRow = row; }
+    // Highlights grid row `row` as the operator would; any other number leaves no row highlighted.
+    void Select(int row)
+    {
+        CColorListCtrl &grid = Console.Grid();
+        grid.SelectedRow = row;
+        if (row >= 0 && row < grid.RowCount())
+            grid.HighlightRow(row);
+        else
+            grid.clearSelection();
+    }
     QString Caption(int id) const { return Console.ControlText(id); }
 
     CClockAdminDlg Console;
