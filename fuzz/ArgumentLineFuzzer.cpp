@@ -160,7 +160,7 @@ void CheckObjectWrite(const std::string &address, const std::string &value)
         // address and the value hold no blank or quote.
         if (!address.empty() && !value.empty() && address.find_first_of(" \t\"") == std::string::npos
             && value.find_first_of(" \t\"") == std::string::npos) {
-            const std::vector<std::string> line = SplitArgumentLine(BuildArgumentLine("c", address, std::string(ObjectPiece(object)) + value));
+            const std::vector<std::string> line = SplitArgumentLine("-v1 -cc " + address + std::string(ObjectPiece(object)) + value);
             Check(line.size() == 6 && line[1] == "-cc" && line[2] == address && line[3] == arguments[3] && line[4] == arguments[4]
                       && line[5] == value,
                   "the argument line splits into the same six arguments");

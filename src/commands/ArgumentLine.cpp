@@ -36,11 +36,6 @@ std::string_view ObjectPiece(int objectNumber)
     return {};
 }
 
-std::string BuildArgumentLine(const std::string &community, const std::string &address, const std::string &tail)
-{
-    return "-v1 -c" + community + " " + address + tail;
-}
-
 std::vector<std::string> SplitArgumentLine(std::string_view line)
 {
     std::vector<std::string> arguments;

@@ -23,10 +23,6 @@ enum ClockObject : int {
 // empty for any other object number.
 std::string_view ObjectPiece(int objectNumber);
 
-// The argument line as the clock tools take it: "-v1 -c", the community, one blank, the address, then
-// the tail (an object piece and its value, or one blank and a command button's text).
-std::string BuildArgumentLine(const std::string &community, const std::string &address, const std::string &tail);
-
 // Splits a line into arguments: blanks separate, and a double-quoted run is part of one argument with
 // the quotes removed ("" alone is an empty argument).
 std::vector<std::string> SplitArgumentLine(std::string_view line);

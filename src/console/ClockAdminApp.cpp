@@ -1,7 +1,9 @@
 #include "console/ClockAdminApp.h"
 
 #include "console/ClockAdminDlg.h"
+#include "console/SiteFolder.h"
 #include "platform/Settings.h"
+#include "platform/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +24,10 @@ void StopSkin()
 
 bool CClockAdminApp::InitInstance()
 {
+    ToolkitTranslation::Install(*qApp);
+    // The console works in its site folder: the workbooks, the settings and the log live there.
+    if (!SiteFolder::Enter())
+        return false;
     Settings = LoadSettings();
     StartSkin(SkinFileName);
     {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application: prepares the settings and the skin, runs the console modally, and ends the
-// program when the console closes.
+// The application: prepares the toolkit's translation, the site folder, the settings and the skin, runs
+// the console modally, and ends the program when the console closes.
 class CClockAdminApp
 {
 public:

@@ -18,7 +18,9 @@
 #include "workbook/RecordExport.h"
 #include "workbook/WorkbookLoaders.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,16 @@ namespace {
 constexpr int GridId = 1000;
 constexpr int ClockDisplayId = 1040;
 constexpr int GridColumnCapacity = 20;
+
+// The settings panel's fields and the button beside each that sends what it holds.
+constexpr struct
+{
+    int Field;
+    int SendButton;
+} EnterSends[] = {
+    {1021, 1020}, {1022, 1024}, {1023, 1024}, {1026, 1027},
+    {1041, 1029}, {1042, 1031}, {1043, 1033}, {1037, 1034},
+};
 
 } // namespace
 
@@ -41,6 +53,8 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
             return m_clock = new CSegmentClock(parent);
         return nullptr;
     });
+    // The cells are 46 pixels high; the resource's 13 dialog units would show only their top half.
+    m_clock->resize(m_clock->width(), CSegmentClock::CellHeight);
     AddStatusLine();
     setWindowIcon(ConsoleIcon());
     ConnectControls();
@@ -164,6 +178,29 @@ void CClockAdminDlg::done(int result)
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();
     QDialog::done(result);
+}
+
+void CClockAdminDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // The dialog's own handling would press the default button "新  建", which empties the grid.
+    if (QAbstractButton *send = SendButtonOfFocusedField())
+        send->click();
+    event->accept();
+}
+
+QAbstractButton *CClockAdminDlg::SendButtonOfFocusedField() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (const auto &[field, sendButton] : EnterSends) {
+        QWidget *control = Control(field);
+        if (focus && (focus == control || control->isAncestorOf(focus)))
+            return qobject_cast<QAbstractButton *>(Control(sendButton));
+    }
+    return nullptr;
 }
 
 void CClockAdminDlg::ShowFields()

@@ -12,6 +12,7 @@
 class CColorListCtrl;
 class CSegmentClock;
 class CStatusLine;
+class QAbstractButton;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
 // settings panel and the buttons that reload, read, save and close.
@@ -66,8 +67,13 @@ public slots:
     // Closing stops a running reading first.
     void done(int result) override;
 
+protected:
+    // Enter sends the setting of the settings-panel field it was typed in, and does nothing elsewhere.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void AddStatusLine();
+    QAbstractButton *SendButtonOfFocusedField() const;
     void ConnectControls();
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 

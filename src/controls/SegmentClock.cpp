@@ -124,7 +124,7 @@ void CSegmentClock::DrawCell(QPainter &painter) const
 {
     // The block (0, 0)-(26, 46) outlined with a 2-pixel pen centred on its edges, all in one
     // colour: one pixel more on every side.
-    painter.fillRect(QRect(m_cellX - 1, m_cellY - 1, 26 + 2, 46 + 2), CellColor);
+    painter.fillRect(QRect(m_cellX - 1, m_cellY - 1, CellWidth + 2, CellHeight + 2), CellColor);
     painter.setPen(DotColor);
     for (const QPoint &dot : DotTexture())
         painter.drawPoint(dot + QPoint(m_cellX, m_cellY));

@@ -41,6 +41,8 @@ class CSegmentClock : public QWidget
 
 public:
     static constexpr int CellPitch = 30;
+    static constexpr int CellWidth = 26;
+    static constexpr int CellHeight = 46;
 
     explicit CSegmentClock(QWidget *parent = nullptr);
     ~CSegmentClock() override;

@@ -5,14 +5,6 @@
 
 using Arguments = std::vector<std::string>;
 
-TEST(ArgumentLine, BuildsTheLineFromItsPiecesInOrder)
-{
-    EXPECT_EQ(BuildArgumentLine("vendrix", "192.0.2.10", std::string(ObjectPiece(21)) + "5"),
-              "-v1 -cvendrix 192.0.2.10 1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 5");
-    EXPECT_EQ(BuildArgumentLine("vendrix", "192.0.2.10", " 1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1"),
-              "-v1 -cvendrix 192.0.2.10 1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
-}
-
 TEST(ArgumentLine, StoresOnePiecePerSettableObject)
 {
     const struct
@@ -55,19 +47,21 @@ TEST(ArgumentLine, SplitsAtBlanksAndKeepsQuotedRunsTogether)
 
 TEST(ArgumentLine, WriteArgumentsAreTheLineWithTheCommunityTakenOut)
 {
+    // The argument line as the clock tools take it: "-v1 -c", the community, one blank, the address,
+    // the object piece, the value.
     const struct
     {
         int Object;
         std::string Value;
-        std::string Tail; // as the line writes the value
+        std::string Line;
     } cases[] = {
-        {21, "5", "5"},
-        {8, "10.1.2.3", "10.1.2.3"},
-        {19, "5 30", "\"5 30\""},
-        {20, "19:00:00", "\"19:00:00\""},
+        {21, "5", "-v1 -cvendrix 127.0.0.5 1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 5"},
+        {8, "10.1.2.3", "-v1 -cvendrix 127.0.0.5 1.3.6.1.4.1.12.807.3.1.1.2.8.0 a 10.1.2.3"},
+        {19, "5 30", "-v1 -cvendrix 127.0.0.5 1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"5 30\""},
+        {20, "19:00:00", "-v1 -cvendrix 127.0.0.5 1.3.6.1.4.1.12.807.3.1.1.2.20.0 s \"19:00:00\""},
     };
     for (const auto &c : cases) {
-        Arguments fromLine = SplitArgumentLine(BuildArgumentLine("vendrix", "127.0.0.5", std::string(ObjectPiece(c.Object)) + c.Tail));
+        Arguments fromLine = SplitArgumentLine(c.Line);
         ASSERT_EQ(fromLine[1], "-cvendrix");
         fromLine[1] = "--";
         EXPECT_EQ(ObjectWriteArguments("127.0.0.5", c.Object, c.Value), fromLine) << c.Object;

@@ -6,6 +6,8 @@
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/StatusLine.h"
+#include "controls/IPAddressCtrl.h"
+#include "controls/SegmentClock.h"
 #include "platform/MessageBox.h"
 #include "resources/DialogBuilder.h"
 #include "snmp/PollWorker.h"
@@ -231,12 +233,41 @@ TEST_F(ConsoleStartTest, InertButtonsDoNothingAndEscapeCloses)
 
 TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
 {
+    // Dialog 102 as the console's layout gives it: id, caption, rectangle in dialog units, tab stop.
+    const struct
+    {
+        int Id;
+        const char *Caption;
+        int X, Y, Width, Height;
+        bool TabStop;
+    } expected[] = {
+        {1016, "新  建", 14, 407, 50, 14, true},    {1017, "读  取", 75, 407, 50, 14, true},
+        {1000, nullptr, 7, 7, 565, 230, true},       {1001, "", 14, 258, 50, 14, true},
+        {1002, "", 14, 283, 50, 14, true},           {1003, "", 83, 258, 50, 14, true},
+        {1004, "", 83, 283, 50, 14, true},           {1005, "", 149, 258, 50, 14, true},
+        {1006, "", 149, 283, 50, 14, true},          {1007, "", 215, 257, 50, 14, true},
+        {1008, "", 215, 283, 50, 14, true},          {1009, "", 281, 258, 50, 14, true},
+        {1010, "", 281, 283, 50, 14, true},          {1011, "排表下行", 309, 407, 50, 14, true},
+        {1013, "退出软件", 522, 407, 50, 14, true},  {1014, "保存记录", 366, 407, 50, 14, true},
+        {1015, "隐  藏", 466, 407, 50, 14, true},    {1018, "自动保存", 418, 407, 46, 14, true},
+        {1019, "全部设备", 210, 407, 46, 14, true},  {1020, "亮度等级", 66, 316, 50, 14, true},
+        {1021, "0", 14, 316, 49, 14, true},          {1022, "0", 168, 316, 40, 14, true},
+        {1023, "0", 230, 316, 40, 14, true},         {1024, "版面调匀", 281, 316, 50, 14, true},
+        {1026, "0", 14, 376, 85, 14, true},          {1027, "同步周期", 106, 376, 58, 14, true},
+        {1029, "主服务器地址", 111, 345, 58, 14, true}, {1031, "备服务器地址", 273, 346, 58, 14, true},
+        {1033, "升级服务器地址", 273, 376, 58, 14, true}, {1034, "倒计时", 500, 332, 57, 43, true},
+        {1035, "当天", 362, 349, 31, 10, true},      {1037, "", 398, 346, 96, 14, true},
+        {1044, "格式:2012-01-20 19:00:00", 397, 330, 96, 8, false},
+        {1040, nullptr, 409, 270, 163, 13, false},  {1041, nullptr, 14, 344, 95, 15, true},
+        {1042, nullptr, 175, 345, 95, 15, true},    {1043, nullptr, 174, 376, 95, 15, true},
+    };
     CClockAdminDlg console;
-    const DialogTemplate &dialog = ConsoleDialogTemplate();
+    console.ShowFields();
     EXPECT_EQ(console.windowTitle(), QString::fromUtf8("NTP子钟管理软件"));
     EXPECT_FALSE(console.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(console.windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_FALSE(console.windowIcon().isNull());
+    EXPECT_EQ(console.font().pointSize(), 10);
     const QSize base = DialogBaseUnits(console.font());
     // The resource's area, and the status line below it across the whole width.
     const QSize resourceSize = DialogUnitsToPixels(base, 0, 0, 579, 433).size();
@@ -246,27 +277,43 @@ TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
     EXPECT_GT(statusLine.height(), console.fontMetrics().height());
     EXPECT_EQ(console.size(), QSize(resourceSize.width(), resourceSize.height() + statusLine.height()));
 
-    int groupBoxes = 0;
+    const struct
+    {
+        int X, Y, Width, Height;
+    } groupBoxes[] = {{9, 242, 563, 66}, {7, 310, 565, 87}, {7, 399, 565, 27}};
+    QList<QRect> boxes;
     for (QGroupBox *box : console.findChildren<QGroupBox *>())
-        groupBoxes += box->parent() == &console;
-    EXPECT_EQ(groupBoxes, 3);
+        if (box->parent() == &console)
+            boxes << box->geometry();
+    ASSERT_EQ(boxes.size(), 3);
+    for (const auto &box : groupBoxes)
+        EXPECT_TRUE(boxes.contains(DialogUnitsToPixels(base, box.X, box.Y, box.Width, box.Height))) << box.Y;
+    QStringList labels;
+    for (QLabel *label : console.findChildren<QLabel *>())
+        if (label->parent() == &console)
+            labels << label->text();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("位置")));
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("亮度")));
 
-    for (const ControlTemplate &control : dialog.Controls) {
-        if (control.Id == NoControlId)
-            continue;
+    for (const auto &control : expected) {
         QWidget *widget = console.Control(control.Id);
         ASSERT_NE(widget, nullptr) << control.Id;
-        EXPECT_EQ(widget->geometry(), DialogUnitsToPixels(base, control.X, control.Y, control.Width, control.Height))
-            << control.Id;
+        QRect rect = DialogUnitsToPixels(base, control.X, control.Y, control.Width, control.Height);
+        if (control.Id == 1040)
+            rect.setHeight(CSegmentClock::CellHeight); // the clock is as tall as its cells
+        EXPECT_EQ(widget->geometry(), rect) << control.Id;
         const QWidget *focusTaker = widget->focusProxy() ? widget->focusProxy() : widget;
-        EXPECT_EQ(focusTaker->focusPolicy() != Qt::NoFocus, control.TabStop()) << control.Id;
-        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)) {
+        EXPECT_EQ(focusTaker->focusPolicy() != Qt::NoFocus, control.TabStop) << control.Id;
+        if (control.Caption)
             EXPECT_EQ(console.ControlText(control.Id), QString::fromUtf8(control.Caption)) << control.Id;
-        }
     }
+    EXPECT_NE(qobject_cast<CColorListCtrl *>(console.Control(1000)), nullptr);
+    EXPECT_NE(qobject_cast<CSegmentClock *>(console.Control(1040)), nullptr);
+    for (int id : {1041, 1042, 1043})
+        EXPECT_NE(qobject_cast<CIPAddressCtrl *>(console.Control(id)), nullptr) << id;
+    for (int id : {1018, 1019, 1035})
+        EXPECT_NE(qobject_cast<QCheckBox *>(console.Control(id)), nullptr) << id;
     EXPECT_TRUE(qobject_cast<QPushButton *>(console.Control(1016))->isDefault());
-    EXPECT_EQ(console.ControlText(1016), QString::fromUtf8("新  建"));
-    EXPECT_EQ(console.ControlText(1044), QString::fromUtf8("格式:2012-01-20 19:00:00"));
 }
 
 TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
@@ -287,8 +334,57 @@ TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
     PollRetryPause = 3000ms;
     console.OnTick();
     ProcessEventsFor(100ms);
+    const QImage picture = console.grab().toImage();
     const QString path = QStringLiteral(SCREENSHOT_FOLDER "/console.png");
-    ASSERT_TRUE(console.grab().save(path));
+    ASSERT_TRUE(picture.save(path));
     std::printf("console screenshot: %s\n", qPrintable(path));
     MessageBox::SetRecording(false);
+
+    // What the picture must show: five clock rows in their colours; the live clocks with both shown
+    // values, the dead one with "未知" in its first value cell and nothing after it; the time.
+    CColorListCtrl &grid = console.Grid();
+    ASSERT_EQ(grid.RowCount(), 5);
+    const auto cell = [&](int row, int column) {
+        const QRect inner = grid.GetCellRect(row, column, false);
+        return QRect(grid.viewport()->mapTo(&console, inner.topLeft()), inner.size());
+    };
+    const auto hasInk = [&](const QRect &area, const QColor &background) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (picture.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    };
+    const QColor grey = GetPaletteColor(LIGHTGRAY), blue = GetPaletteColor(LIGHTBLUE);
+    const int selected = grid.FirstSelectedRow();
+    for (int row = 0; row < 5; ++row) {
+        if (row == selected)
+            continue; // drawn in the selection's look
+        EXPECT_EQ(picture.pixelColor(cell(row, 0).topLeft()), grey) << row;
+        EXPECT_EQ(picture.pixelColor(cell(row, 7).topLeft()), blue) << row;
+        EXPECT_TRUE(hasInk(cell(row, 0), grey)) << row;  // the IP address
+        EXPECT_TRUE(hasInk(cell(row, 7), blue)) << row;  // a value, or "未知"
+        EXPECT_EQ(hasInk(cell(row, 9), blue), row != 4) << row; // the dead clock's row ends at "未知"
+    }
+    EXPECT_EQ(grid.GetItemText(4, 7), QString::fromUtf8("未知"));
+    const QRect clockArea = console.SegmentClock().geometry();
+    int lit = 0;
+    for (int y = clockArea.top(); y <= clockArea.bottom(); ++y)
+        for (int x = clockArea.left(); x <= clockArea.right(); ++x)
+            lit += picture.pixelColor(x, y) == console.SegmentClock().SegmentColor;
+    EXPECT_GT(lit, 100);
+}
+
+TEST(ConsoleDialog, TheClockShowsItsCellsWhole)
+{
+    CClockAdminDlg console;
+    console.show();
+    CSegmentClock &clock = console.SegmentClock();
+    clock.SetText("88.88.88");
+    const QImage picture = console.grab().toImage();
+    const QPoint origin = clock.geometry().topLeft();
+    // The lower segments of the first cell, on the console as shown: d, e and c.
+    for (const QPoint &lower : {QPoint(13, 40), QPoint(4, 33), QPoint(20, 33), QPoint(13, 42)})
+        EXPECT_EQ(picture.pixelColor(origin + lower), clock.SegmentColor) << lower.x() << "," << lower.y();
+    EXPECT_EQ(picture.pixelColor(origin + QPoint(1, CSegmentClock::CellHeight - 1)), clock.CellColor);
 }

@@ -74,8 +74,48 @@ TEST(ControlPictures, GridAndClockAreWrittenAsPng)
     }
     EXPECT_TRUE(both.save(PicturePath("grid-focused-unfocused.png")));
 
+    // What the grid pictures must show, probed near each cell's top left corner (clear of its text).
+    const auto probe = [grid](const QImage &image, int row, int column) {
+        const QRect cell = grid->GetCellRect(row, column, false);
+        return image.pixelColor(grid->viewport()->mapTo(grid, cell.topLeft() + QPoint(2, 1)));
+    };
+    const auto hasRed = [grid](const QImage &image, int row, int column) {
+        const QRect cell = grid->GetCellRect(row, column, false);
+        const QRect area(grid->viewport()->mapTo(grid, cell.topLeft()), cell.size());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y) == GetPaletteColor(RED))
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(probe(focused, 0, 0), GetPaletteColor(LIGHTGRAY));
+    EXPECT_EQ(probe(focused, 0, 1), GetPaletteColor(LIGHTBLUE));
+    EXPECT_EQ(probe(focused, 2, 3), GetPaletteColor(DEF_SELBACKGROUND)); // the focus row
+    EXPECT_EQ(probe(focused, 4, 3), GetPaletteColor(DEF_SELBACKGROUND)); // the selected row
+    EXPECT_EQ(probe(unfocused, 2, 3), GetPaletteColor(LIGHTBLUE));
+    EXPECT_EQ(probe(unfocused, 4, 3), GetPaletteColor(DEF_DESELBACKGROUND));
+    EXPECT_TRUE(hasRed(focused, 5, 4)); // "未知" in red
+    EXPECT_TRUE(hasRed(unfocused, 5, 4));
+    EXPECT_FALSE(hasRed(focused, 6, 4));
+
     CSegmentClock clock;
     clock.resize(240, 48);
     clock.SetText("12.34.56");
-    EXPECT_TRUE(clock.grab().toImage().save(PicturePath("clock-12.34.56.png")));
+    const QImage clockPicture = clock.grab().toImage();
+    EXPECT_TRUE(clockPicture.save(PicturePath("clock-12.34.56.png")));
+    // "1" lights b and c only; "2" lights a, b, d, e, g; the separator shows its two squares.
+    const auto lit = [&](int cell, int x, int y) {
+        return clockPicture.pixelColor(cell * CSegmentClock::CellPitch + x, y) == clock.SegmentColor;
+    };
+    EXPECT_TRUE(lit(0, 20, 13));  // b of "1"
+    EXPECT_TRUE(lit(0, 20, 33));  // c of "1"
+    EXPECT_FALSE(lit(0, 13, 4));  // a of "1"
+    EXPECT_FALSE(lit(0, 4, 33));  // e of "1"
+    EXPECT_TRUE(lit(1, 13, 4));   // a of "2"
+    EXPECT_TRUE(lit(1, 4, 33));   // e of "2"
+    EXPECT_TRUE(lit(1, 13, 40));  // d of "2"
+    EXPECT_FALSE(lit(1, 20, 33)); // c of "2"
+    EXPECT_TRUE(lit(2, 12, 12));  // the separator's upper square
+    EXPECT_TRUE(lit(2, 12, 32));  // and its lower one
+    EXPECT_FALSE(lit(2, 12, 22));
 }

@@ -197,3 +197,21 @@ TEST_F(EndToEndTest, TheScheduleSavesARecordNamedByItsTime)
     EXPECT_TRUE(PollWorkerHandle); // the scheduled time started a reading as well
     EXPECT_EQ(ReadXls(records + "/20261214083000.xls")[0].Rows.size(), static_cast<size_t>(DemoClockCount() + 1));
 }
+
+TEST_F(EndToEndTest, EveryShownColumnIsWideEnoughForItsTexts)
+{
+    ReadAll();
+    CColorListCtrl &grid = console.Grid();
+    const QFontMetrics metrics(grid.font());
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (grid.isColumnHidden(column))
+            continue;
+        // The text of a cell is drawn inside the cell less a pixel on each side.
+        const int room = grid.GetCellRect(0, column, false).width();
+        for (int row = 0; row < grid.RowCount(); ++row) {
+            const QString text = grid.GetItemText(row, column);
+            EXPECT_LE(metrics.horizontalAdvance(text), room)
+                << qPrintable(grid.headerItem()->text(column)) << ": " << qPrintable(text);
+        }
+    }
+}

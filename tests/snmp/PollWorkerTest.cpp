@@ -286,3 +286,20 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     StopReading(console);
     EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
 }
+
+TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
+{
+    // Object 20, the countdown, is an empty text on a standard clock.
+    const std::string clock = fleet.Start(StandardClockValues(2));
+    SetInventory({clock});
+    SetCatalogue({{"亮度等级", ClockOid(21)}, {"倒计时", ClockOid(20)}, {"主服务器", ClockOid(8)}});
+    SetUpGrid(console.Grid);
+
+    ASSERT_TRUE(ReadAllClocks(console));
+
+    const std::vector<QString> row = RowTexts(console.Grid, 0);
+    EXPECT_EQ(row[7], "2");
+    EXPECT_EQ(row[8], QString::fromUtf8("未知"));
+    EXPECT_EQ(row[9], ""); // the row ends at the failed item
+    EXPECT_EQ(RequestLog::Total, 3); // the empty value was asked for twice, the item after it never
+}

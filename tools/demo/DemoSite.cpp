@@ -33,9 +33,9 @@ struct CatalogueItem
 
 // The inventory columns take half of the grid; the shown items share the other half.
 const CatalogueItem Catalogue[] = {
-    {"时钟时间", 1, true, 10},   {"同步状态", 10, true, 6}, {"主服务器", 8, true, 8},
-    {"备服务器", 9, true, 8},    {"子网掩码", 3, false, 8}, {"同步周期", 18, true, 5},
-    {"亮度等级", 21, true, 5},   {"固件版本", 11, true, 8},
+    {"时钟时间", 1, true, 14},   {"同步状态", 10, true, 6}, {"主服务器", 8, true, 7},
+    {"备服务器", 9, true, 7},    {"子网掩码", 3, false, 8}, {"同步周期", 18, true, 5},
+    {"亮度等级", 21, true, 5},   {"固件版本", 11, true, 6},
 };
 
 struct CommandButton
