@@ -1,5 +1,7 @@
 #pragma once
 
+#include "snmp/ReadingEngine.h"
+
 #include <QString>
 
 #include <atomic>
@@ -14,7 +16,6 @@ class ReadingHost;
 // Captions that reading gives button 1017; U+3000 stands between the two characters.
 inline const QString ReadCaption = QString::fromUtf8("读　取");
 inline const QString StopCaption = QString::fromUtf8("停　止");
-inline const char *const UnknownValue = "未知";
 
 // One polling worker: its thread and the flag that stops it. A stopped worker starts no further read,
 // and the grid changes it had already sent are dropped when they reach the user-interface thread.

@@ -1,55 +1,10 @@
 #include "snmp/SnmpGetValue.h"
 
 #include "platform/Settings.h"
+#include "snmp/ValueRendering.h"
 
-#include <net-snmp/net-snmp-config.h>
-#include <net-snmp/net-snmp-includes.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-// A string that does not fit keeps its first 63 bytes, shortened further so that it does not end in
-// the first byte of a two-byte GBK character.
-size_t FittingLength(const u_char *bytes, size_t length)
-{
-    const size_t limit = SnmpValueBufferSize - 1;
-    if (length <= limit)
-        return length;
-    size_t i = 0;
-    while (i < limit) {
-        const size_t step = bytes[i] >= 0x81 && bytes[i] <= 0xFE ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
-bool RenderValue(const netsnmp_variable_list *variable, char *value)
-{
-    switch (variable->type) {
-    case ASN_OCTET_STR:
-        std::memcpy(value, variable->val.string, FittingLength(variable->val.string, variable->val_len));
-        return true;
-    case ASN_INTEGER:
-        std::snprintf(value, SnmpValueBufferSize, "%d", static_cast<int>(*variable->val.integer));
-        return true;
-    case ASN_IPADDRESS: {
-        if (variable->val_len < 4)
-            return false;
-        const u_char *ip = variable->val.string;
-        std::snprintf(value, SnmpValueBufferSize, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 bool SnmpGetValue(const char *peer, const char *objectId, char *value)
 {
@@ -90,8 +45,7 @@ bool SnmpGetValue(const char *peer, const char *objectId, char *value)
 
     // Render into a scratch buffer first, so that a refused value leaves the caller's buffer alone.
     char rendered[SnmpValueBufferSize] = {};
-    const bool ok = status == STAT_SUCCESS && response && response->errstat == SNMP_ERR_NOERROR
-        && response->variables && RenderValue(response->variables, rendered);
+    const bool ok = RenderAnswer(status, response, rendered);
     if (ok)
         std::memcpy(value, rendered, SnmpValueBufferSize - 1);
 

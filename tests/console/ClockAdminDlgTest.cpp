@@ -304,8 +304,9 @@ TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
         EXPECT_EQ(widget->geometry(), rect) << control.Id;
         const QWidget *focusTaker = widget->focusProxy() ? widget->focusProxy() : widget;
         EXPECT_EQ(focusTaker->focusPolicy() != Qt::NoFocus, control.TabStop) << control.Id;
-        if (control.Caption)
+        if (control.Caption) {
             EXPECT_EQ(console.ControlText(control.Id), QString::fromUtf8(control.Caption)) << control.Id;
+        }
     }
     EXPECT_NE(qobject_cast<CColorListCtrl *>(console.Control(1000)), nullptr);
     EXPECT_NE(qobject_cast<CSegmentClock *>(console.Control(1040)), nullptr);

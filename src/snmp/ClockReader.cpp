@@ -1,0 +1,117 @@
+#include "snmp/ClockReader.h"
+
+#include "platform/Settings.h"
+#include "snmp/ValueRendering.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct ParsedObjectId
+{
+    bool Valid = false;
+    oid SubIds[MAX_OID_LEN] = {};
+    size_t Length = 0;
+};
+
+class SnmpClockReader : public ClockReader
+{
+public:
+    SnmpClockReader(std::shared_ptr<const std::vector<ParsedObjectId>> objectIds, const std::string &peer)
+        : m_objectIds(std::move(objectIds))
+    {
+        // The worker's buffers hold 63 bytes of peer text; a longer one is not cut (it could name
+        // another clock), its reads fail instead.
+        if (peer.size() >= SnmpValueBufferSize)
+            return;
+        std::string peerName = peer;
+        std::string community = Settings.ReadCommunity;
+        netsnmp_session session;
+        snmp_sess_init(&session);
+        session.peername = peerName.data();
+        session.version = SNMP_VERSION_1;
+        session.timeout = 10000;
+        session.community = reinterpret_cast<u_char *>(community.data());
+        session.community_len = community.size();
+        m_session = snmp_sess_open(&session); // copies what it keeps
+    }
+    ~SnmpClockReader() override
+    {
+        if (m_session)
+            snmp_sess_close(m_session);
+    }
+
+    bool Read(int item, char (&value)[SnmpValueBufferSize]) override
+    {
+        std::memset(value, 0, sizeof value);
+        const ParsedObjectId &objectId = m_objectIds->at(static_cast<size_t>(item));
+        if (!m_session || !objectId.Valid)
+            return false;
+        netsnmp_pdu *request = snmp_pdu_create(SNMP_MSG_GET);
+        snmp_add_null_var(request, objectId.SubIds, objectId.Length);
+        netsnmp_pdu *response = nullptr;
+        const int status = snmp_sess_synch_response(m_session, request, &response);
+        const bool ok = RenderAnswer(status, response, value);
+        if (response)
+            snmp_free_pdu(response);
+        return ok;
+    }
+
+private:
+    std::shared_ptr<const std::vector<ParsedObjectId>> m_objectIds;
+    void *m_session = nullptr;
+};
+
+class FunctionClockReader : public ClockReader
+{
+public:
+    FunctionClockReader(std::function<bool(const char *, const char *, char *)> read,
+                        std::shared_ptr<const std::vector<std::string>> objectIds, std::string peer)
+        : m_read(std::move(read))
+        , m_objectIds(std::move(objectIds))
+        , m_peer(std::move(peer))
+    {
+    }
+
+    bool Read(int item, char (&value)[SnmpValueBufferSize]) override
+    {
+        std::memset(value, 0, sizeof value);
+        const std::string &objectId = m_objectIds->at(static_cast<size_t>(item));
+        if (m_peer.size() >= SnmpValueBufferSize || objectId.size() >= SnmpValueBufferSize)
+            return false;
+        return m_read(m_peer.c_str(), objectId.c_str(), value);
+    }
+
+private:
+    std::function<bool(const char *, const char *, char *)> m_read;
+    std::shared_ptr<const std::vector<std::string>> m_objectIds;
+    std::string m_peer;
+};
+
+} // namespace
+
+OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { init_snmp("snmpdemoapp"); });
+
+    auto parsed = std::make_shared<std::vector<ParsedObjectId>>(objectIds.size());
+    for (size_t i = 0; i < objectIds.size(); ++i) {
+        ParsedObjectId &target = (*parsed)[i];
+        target.Length = MAX_OID_LEN;
+        target.Valid = objectIds[i].size() < SnmpValueBufferSize
+            && snmp_parse_oid(objectIds[i].c_str(), target.SubIds, &target.Length) != nullptr;
+    }
+    return [parsed = std::shared_ptr<const std::vector<ParsedObjectId>>(parsed)](const std::string &peer) {
+        return std::make_unique<SnmpClockReader>(parsed, peer);
+    };
+}
+
+ClockReaderSource ReadFunctionReaders(std::function<bool(const char *peer, const char *objectId, char *value)> read)
+{
+    return [read](const std::vector<std::string> &objectIds) -> OpenClockReader {
+        auto ids = std::make_shared<const std::vector<std::string>>(objectIds);
+        return [read, ids](const std::string &peer) { return std::make_unique<FunctionClockReader>(read, ids, peer); };
+    };
+}

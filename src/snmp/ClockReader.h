@@ -1,0 +1,37 @@
+#pragma once
+
+#include "snmp/SnmpGetValue.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Reads the catalogue items of one clock, one request at a time. A reading opens one per clock in
+// flight; each is used by one thread only.
+class ClockReader
+{
+public:
+    virtual ~ClockReader() = default;
+    // Renders catalogue item `item` into value (zeroed first). False when no usable value came: no
+    // answer, an error answer, a type that is not shown, an identifier that cannot be asked for.
+    virtual bool Read(int item, char (&value)[SnmpValueBufferSize]) = 0;
+};
+
+// Opens the reader of the clock with this peer text; never empty (a clock whose session cannot be
+// opened gets a reader whose every read fails). Called on the reading's threads.
+using OpenClockReader = std::function<std::unique_ptr<ClockReader>(const std::string &peer)>;
+
+// Prepares the readers of one reading of these catalogue items. Called once per reading, on the
+// reading's own thread, before any clock is opened.
+using ClockReaderSource = std::function<OpenClockReader(const std::vector<std::string> &objectIds)>;
+
+// SNMPv1 GET through Net-SNMP's single-session API: one session per clock, with the request settings
+// of SnmpGetValue (the read community, 10 ms timeout, the library's retries) and its rendering. The
+// library is initialised and the identifiers are parsed here, once, before any session opens; after
+// that each thread touches only the session of its own clock, which is what the library allows.
+OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds);
+
+// Readers that call a one-value read function (SnmpGetValue's form) for every item; for tests that
+// watch or replace the read path.
+ClockReaderSource ReadFunctionReaders(std::function<bool(const char *peer, const char *objectId, char *value)> read);

@@ -1,0 +1,155 @@
+#include "snmp/ReadingEngine.h"
+
+#include "platform/TextCodec.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct CReadingEngine::State
+{
+    ReadingPlan Plan;
+    RowSink OnRow;
+    EndSink OnEnd;
+
+    std::mutex Mutex; // guards what follows, and every call of the sinks
+    std::condition_variable Wake;
+    bool Stopped = false;
+    bool Finished = false;
+    std::vector<std::optional<ClockValues>> Done;
+    size_t NextToHandOn = 0;
+
+    std::atomic<size_t> NextClock{0};
+    std::thread Coordinator;
+
+    bool IsStopped()
+    {
+        std::lock_guard lock(Mutex);
+        return Stopped;
+    }
+
+    // False when the reading was stopped during the pause.
+    bool Pause()
+    {
+        std::unique_lock lock(Mutex);
+        return !Wake.wait_for(lock, Plan.RetryPause, [this] { return Stopped; });
+    }
+
+    void HandOn(ClockValues &&row)
+    {
+        std::lock_guard lock(Mutex);
+        if (Stopped)
+            return;
+        Done[static_cast<size_t>(row.Clock)] = std::move(row);
+        while (NextToHandOn < Done.size() && Done[NextToHandOn]) {
+            OnRow(std::move(*Done[NextToHandOn]));
+            Done[NextToHandOn].reset();
+            ++NextToHandOn;
+        }
+        if (NextToHandOn == Done.size())
+            OnEnd();
+    }
+
+    // One clock, item after item; nothing when the reading was stopped meanwhile.
+    std::optional<ClockValues> ReadClock(const OpenClockReader &open, size_t clock)
+    {
+        ClockValues row;
+        row.Clock = static_cast<int>(clock);
+        const std::unique_ptr<ClockReader> reader = open(Plan.Peers[clock]);
+        char value[SnmpValueBufferSize];
+        for (size_t item = 0; item < Plan.ObjectIds.size(); ++item) {
+            const auto read = [&] { return reader->Read(static_cast<int>(item), value) && value[0] != '\0'; };
+            bool ok = read();
+            if (!ok) {
+                if (!Pause())
+                    return std::nullopt;
+                ok = read();
+            }
+            if (IsStopped())
+                return std::nullopt;
+            if (!ok) {
+                row.Texts.emplace_back(UnknownValue);
+                row.Unknown = true;
+                break;
+            }
+            row.Texts.push_back(ClockTextToUtf8(value));
+        }
+        return row;
+    }
+
+    void ReadClocks(const OpenClockReader &open)
+    {
+        for (;;) {
+            const size_t clock = NextClock++;
+            if (clock >= Plan.Peers.size() || IsStopped())
+                return;
+            std::optional<ClockValues> row = ReadClock(open, clock);
+            if (!row)
+                return;
+            HandOn(std::move(*row));
+        }
+    }
+
+    void Run()
+    {
+        if (Plan.Peers.empty()) {
+            std::lock_guard lock(Mutex);
+            if (!Stopped)
+                OnEnd();
+        } else {
+            const OpenClockReader open = Plan.Readers(Plan.ObjectIds);
+            const size_t threads = std::min(Plan.Peers.size(), static_cast<size_t>(std::max(Plan.Concurrency, 1)));
+            std::vector<std::thread> readers;
+            for (size_t i = 1; i < threads; ++i)
+                readers.emplace_back([this, &open] { ReadClocks(open); });
+            ReadClocks(open);
+            for (std::thread &reader : readers)
+                reader.join();
+        }
+        std::lock_guard lock(Mutex);
+        Finished = true;
+        Wake.notify_all();
+    }
+};
+
+CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd)
+    : m_state(std::make_shared<State>())
+{
+    m_state->Plan = std::move(plan);
+    m_state->OnRow = std::move(onRow);
+    m_state->OnEnd = std::move(onEnd);
+    m_state->Done.resize(m_state->Plan.Peers.size());
+    // The thread keeps the state alive, so that an engine that is gone before its threads have ended
+    // leaves them nothing freed to touch.
+    m_state->Coordinator = std::thread([state = m_state] { state->Run(); });
+}
+
+CReadingEngine::~CReadingEngine()
+{
+    Stop();
+    if (WaitFinished(std::chrono::steady_clock::now() + std::chrono::seconds(1)))
+        m_state->Coordinator.join();
+    else
+        m_state->Coordinator.detach();
+}
+
+void CReadingEngine::Stop()
+{
+    std::lock_guard lock(m_state->Mutex);
+    m_state->Stopped = true;
+    m_state->Wake.notify_all();
+}
+
+bool CReadingEngine::WaitFinished(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_state->Mutex);
+    return m_state->Wake.wait_until(lock, deadline, [this] { return m_state->Finished; });
+}
+
+bool CReadingEngine::Finished() const
+{
+    std::lock_guard lock(m_state->Mutex);
+    return m_state->Finished;
+}

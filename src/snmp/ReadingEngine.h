@@ -1,0 +1,63 @@
+#pragma once
+
+#include "snmp/ClockReader.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline const char *const UnknownValue = "未知";
+
+// What one reading reads: every clock's peer text in inventory order, and the catalogue's object
+// identifiers in catalogue order.
+struct ReadingPlan
+{
+    std::vector<std::string> Peers;
+    std::vector<std::string> ObjectIds;
+    // Clocks in flight at once; 1 reads one clock after another.
+    int Concurrency = 64;
+    // The wait before the second attempt at a value, for that clock alone.
+    std::chrono::milliseconds RetryPause{3000};
+    ClockReaderSource Readers = SnmpClockReaders;
+};
+
+// One clock's values in catalogue order, as UTF-8; a clock whose item failed twice ends with "未知"
+// and has no text for the items after it.
+struct ClockValues
+{
+    int Clock = 0;
+    std::vector<std::string> Texts;
+    bool Unknown = false;
+};
+
+// Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a
+// session of its own; for each clock its items in catalogue order, one request at a time, a failed or
+// empty value asked once more after the pause, a second failure ending the clock with "未知". The rows
+// are handed on in inventory order, each as soon as it and every row before it are done.
+class CReadingEngine
+{
+public:
+    using RowSink = std::function<void(ClockValues &&row)>;
+    using EndSink = std::function<void()>;
+
+    // Starts at once. onRow and onEnd run on the engine's threads, one call at a time; onEnd follows
+    // the last row of a reading that was not stopped.
+    CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd);
+    // Stops, and waits at most a second for the threads (they finish a request that is under way and
+    // drop its result).
+    ~CReadingEngine();
+    CReadingEngine(const CReadingEngine &) = delete;
+    CReadingEngine &operator=(const CReadingEngine &) = delete;
+
+    // No row and no end reaches the sinks once this has returned; requests under way are abandoned.
+    void Stop();
+    // Waits until every thread of the reading has ended, at most until the deadline.
+    bool WaitFinished(std::chrono::steady_clock::time_point deadline);
+    bool Finished() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};

@@ -1,0 +1,203 @@
+#include "SimClockFleet.h"
+#include "TestSupport.h"
+#include "snmp/ReadingEngine.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The rows a reading hands on, and whether it ended.
+struct Collected
+{
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<ClockValues> Rows;
+    bool Ended = false;
+
+    CReadingEngine::RowSink RowSink()
+    {
+        return [this](ClockValues &&row) {
+            std::lock_guard lock(Mutex);
+            Rows.push_back(std::move(row));
+            Changed.notify_all();
+        };
+    }
+    CReadingEngine::EndSink EndSink()
+    {
+        return [this] {
+            std::lock_guard lock(Mutex);
+            Ended = true;
+            Changed.notify_all();
+        };
+    }
+    bool WaitForEnd()
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, 60s, [this] { return Ended; });
+    }
+};
+
+// Counts the requests under way around the real read path, and notes the order of events.
+struct RequestWatch
+{
+    std::atomic<int> Running{0};
+    std::atomic<int> MostAtOnce{0};
+    std::mutex Mutex;
+    std::vector<std::string> Events; // "peer" at each request's end
+
+    ClockReaderSource Source()
+    {
+        return [this](const std::vector<std::string> &objectIds) -> OpenClockReader {
+            OpenClockReader real = SnmpClockReaders(objectIds);
+            return [this, real](const std::string &peer) -> std::unique_ptr<ClockReader> {
+                return std::make_unique<Watched>(*this, real(peer), peer);
+            };
+        };
+    }
+
+    struct Watched : ClockReader
+    {
+        Watched(RequestWatch &watch, std::unique_ptr<ClockReader> real, std::string peer)
+            : Watch(watch), Real(std::move(real)), Peer(std::move(peer))
+        {
+        }
+        bool Read(int item, char (&value)[SnmpValueBufferSize]) override
+        {
+            const int running = ++Watch.Running;
+            int most = Watch.MostAtOnce;
+            while (running > most && !Watch.MostAtOnce.compare_exchange_weak(most, running)) {
+            }
+            const bool ok = Real->Read(item, value);
+            {
+                std::lock_guard lock(Watch.Mutex);
+                Watch.Events.push_back(Peer);
+            }
+            --Watch.Running;
+            return ok;
+        }
+        RequestWatch &Watch;
+        std::unique_ptr<ClockReader> Real;
+        std::string Peer;
+    };
+};
+
+std::vector<std::string> FiveItems()
+{
+    return {ClockOid(21), ClockOid(8), ClockOid(1), ClockOid(18), ClockOid(3)};
+}
+
+std::vector<ClockValues> ReadFleet(const ReadingPlan &plan)
+{
+    Collected collected;
+    CReadingEngine engine(plan, collected.RowSink(), collected.EndSink());
+    EXPECT_TRUE(collected.WaitForEnd());
+    EXPECT_TRUE(engine.WaitFinished(std::chrono::steady_clock::now() + 10s));
+    std::lock_guard lock(collected.Mutex);
+    return collected.Rows;
+}
+
+} // namespace
+
+TEST(ReadingEngine, ManyClocksAtOnceGiveTheRowsOfOneClockAfterAnother)
+{
+    SimClockFleet fleet;
+    std::vector<std::string> peers = fleet.StartStandard(6);
+    const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
+    peers.insert(peers.begin() + 2, SimClockFleet::DeadPeer());
+    peers.insert(peers.begin() + 4, partial);
+    peers.push_back(SimClockFleet::DeadPeer());
+
+    ReadingPlan plan;
+    plan.Peers = peers;
+    plan.ObjectIds = FiveItems();
+    plan.RetryPause = 200ms;
+    plan.Concurrency = 8;
+    const std::vector<ClockValues> parallel = ReadFleet(plan);
+    plan.Concurrency = 1;
+    const std::vector<ClockValues> serial = ReadFleet(plan);
+
+    ASSERT_EQ(parallel.size(), peers.size());
+    ASSERT_EQ(serial.size(), peers.size());
+    for (size_t clock = 0; clock < peers.size(); ++clock) {
+        EXPECT_EQ(parallel[clock].Clock, static_cast<int>(clock)); // handed on in inventory order
+        EXPECT_EQ(parallel[clock].Texts, serial[clock].Texts) << clock;
+        EXPECT_EQ(parallel[clock].Unknown, serial[clock].Unknown) << clock;
+    }
+    EXPECT_EQ(parallel[0].Texts, (std::vector<std::string>{"0", "198.51.100.1", "一号楼大厅时钟0", "60", "255.255.255.0"}));
+    EXPECT_EQ(parallel[2].Texts, std::vector<std::string>{"未知"});
+    EXPECT_TRUE(parallel[2].Unknown);
+    EXPECT_EQ(parallel[4].Texts, (std::vector<std::string>{"9", "10.9.9.9", "未知"}));
+    EXPECT_EQ(parallel.back().Texts, std::vector<std::string>{"未知"});
+    EXPECT_FALSE(parallel[1].Unknown);
+}
+
+TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> live = fleet.StartStandard(6);
+    const std::vector<std::string> silent = {SimClockFleet::DeadPeer(), SimClockFleet::DeadPeer(), SimClockFleet::DeadPeer()};
+    ReadingPlan plan;
+    plan.Peers = {silent[0], silent[1], live[0], live[1], silent[2], live[2], live[3], live[4], live[5]};
+    plan.ObjectIds = FiveItems();
+    plan.RetryPause = 1000ms;
+    plan.Concurrency = 4;
+    RequestWatch watch;
+    plan.Readers = watch.Source();
+
+    const std::vector<ClockValues> rows = ReadFleet(plan);
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_GT(watch.MostAtOnce, 1);
+    EXPECT_LE(watch.MostAtOnce, 4);
+    // Every live clock was read whole before any silent clock had its second attempt.
+    std::lock_guard lock(watch.Mutex);
+    size_t liveReads = 0, firstSecondAttempt = watch.Events.size();
+    std::map<std::string, int> attempts;
+    for (size_t i = 0; i < watch.Events.size(); ++i) {
+        const std::string &peer = watch.Events[i];
+        if (std::find(live.begin(), live.end(), peer) != live.end()) {
+            ++liveReads;
+            EXPECT_LT(i, firstSecondAttempt) << "a live clock waited for a silent one";
+        } else if (++attempts[peer] == 2) {
+            firstSecondAttempt = std::min(firstSecondAttempt, i);
+        }
+    }
+    EXPECT_EQ(liveReads, 6u * 5u);
+    for (const std::string &peer : silent)
+        EXPECT_EQ(attempts[peer], 2) << peer;
+}
+
+TEST(ReadingEngine, NoRowAfterAStopAndTheThreadsEndSoon)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> live = fleet.StartStandard(2);
+    ReadingPlan plan;
+    plan.Peers = {live[0], SimClockFleet::DeadPeer(), live[1]};
+    plan.ObjectIds = FiveItems();
+    plan.RetryPause = 3000ms;
+    plan.Concurrency = 3;
+    Collected collected;
+    CReadingEngine engine(plan, collected.RowSink(), collected.EndSink());
+    {
+        std::unique_lock lock(collected.Mutex);
+        ASSERT_TRUE(collected.Changed.wait_for(lock, 30s, [&] { return !collected.Rows.empty(); }));
+    }
+    engine.Stop(); // the silent clock is in its pause; the last clock's row waits behind it
+    EXPECT_TRUE(engine.WaitFinished(std::chrono::steady_clock::now() + 2s));
+    std::lock_guard lock(collected.Mutex);
+    EXPECT_EQ(collected.Rows.size(), 1u);
+    EXPECT_FALSE(collected.Ended);
+}
+
+TEST(ReadingEngine, AReadingWithoutClocksEndsAtOnce)
+{
+    ReadingPlan plan;
+    plan.ObjectIds = FiveItems();
+    EXPECT_TRUE(ReadFleet(plan).empty());
+}
