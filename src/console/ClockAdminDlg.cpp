@@ -153,7 +153,8 @@ void CClockAdminDlg::OnTick()
     for (int row = 0; row < ScheduleTable.Count; ++row) {
         if (ScheduleSecondsOfDay(ScheduleTable.TimeText[row]) == elapsed) {
             ToggleReading(*this);
-            AutoSaveRecords(*m_grid);
+            // Shown either way, so that a failure does not stay on the line after the next save succeeded.
+            ShowStatus(QString::fromStdString(AutoSaveRecords(*m_grid).Message));
         }
     }
 }
