@@ -34,7 +34,7 @@ enum ChildExit {
     FaultNotSetUp = 23,
 };
 
-constexpr rlim_t FileSizeLimit = 16 * 1024;
+constexpr rlim_t FullDiskSize = 16 * 1024;
 constexpr uid_t Nobody = 65534;
 const char *const RecordName = "记录.xls";
 
@@ -64,7 +64,7 @@ bool SetUpFault(const std::string &fault)
     if (fault == "full-disk") {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = FileSizeLimit;
+        limit.rlim_cur = FullDiskSize;
         // Ignored, the signal gives way to a write that fails with EFBIG, as on a full disk.
         return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
@@ -155,7 +155,7 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         std::string error;
         ASSERT_TRUE(WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::NumberOrText, error)) << error;
         const std::string earlier = ReadBytes(target);
-        ASSERT_GT(earlier.size(), FileSizeLimit);
+        ASSERT_GT(earlier.size(), FullDiskSize);
         if (std::string(fault.Kind) == "no-permission" && geteuid() != 0)
             chmod(records.c_str(), 0555);
 
