@@ -161,15 +161,16 @@ void CClockAdminDlg::OnTick()
     ReadFieldsQuietly();
     const Clock::TimePoint now = Clock::Current().Now();
     m_clock->SetText(QString::fromStdString(FormatLocalTime(now, "%H.%M.%S")));
-    if (!m_fields.AutoSave)
-        return;
-    const int64_t elapsed = ElapsedSecondsSinceMidnight(now);
-    for (int row = 0; row < ScheduleTable.Count; ++row) {
-        if (ScheduleSecondsOfDay(ScheduleTable.TimeText[row]) == elapsed) {
-            ToggleReading(*this);
-            AutoSaveRecords(*m_grid);
-        }
+    std::vector<int64_t> times;
+    if (m_fields.AutoSave) {
+        for (int row = 0; row < ScheduleTable.Count; ++row)
+            times.push_back(ScheduleSecondsOfDay(ScheduleTable.TimeText[row]));
     }
+    if (!m_scheduleTrigger.Tick(now, times))
+        return;
+    ToggleReading(*this);
+    // Shown either way, so that a failure does not stay on the line after the next save succeeded.
+    ShowStatus(QString::fromStdString(AutoSaveRecords(*m_grid).Message));
 }
 
 void CClockAdminDlg::done(int result)

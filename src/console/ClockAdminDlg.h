@@ -2,6 +2,7 @@
 
 #include "commands/CommandConsole.h"
 #include "console/ConsoleFields.h"
+#include "console/Schedule.h"
 #include "snmp/ReadingHost.h"
 #include "workbook/CommandButtonHost.h"
 
@@ -83,5 +84,6 @@ private:
     CStatusLine *m_statusLine = nullptr;
     ConsoleFields m_fields;
     QTimer m_timer;
+    CScheduleTrigger m_scheduleTrigger;
     bool m_closeRequested = false;
 };

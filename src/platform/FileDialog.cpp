@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -10,7 +11,7 @@ std::optional<QString> NextFileName;
 
 } // namespace
 
-QString FileDialog::GetSaveFileName(QWidget *parent)
+QString FileDialog::GetSaveFileName(QWidget *parent, const QString &startFolder)
 {
     if (NextFileName) {
         const QString path = *NextFileName;
@@ -23,6 +24,8 @@ QString FileDialog::GetSaveFileName(QWidget *parent)
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     dialog.setNameFilter(QString::fromUtf8("查询结果文件(*.xls)"));
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        dialog.setDirectory(QFileInfo(startFolder).absoluteFilePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

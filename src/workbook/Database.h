@@ -9,10 +9,10 @@ struct sqlite3;
 // - Reading (DBQ=file): every worksheet of the workbook is loaded into an in-memory database, a
 //   table "<sheet name>$" per worksheet, on which CRecordset runs SELECT statements.
 // - Creation (CREATE_DB="path"): CREATE TABLE and INSERT run on an empty in-memory database whose
-//   tables are STRICT (TEXT and INTEGER columns take only what they are declared for). Close writes
-//   every table as a worksheet of a new workbook at the path, named after the table: a header row of
-//   column names, then the rows, integers as numbers and texts as texts. The file is replaced whole
-//   or not at all. A connection that created no table writes nothing.
+//   tables are STRICT (TEXT and INTEGER columns take only what they are declared for, ANY keeps a
+//   value as it comes). Close writes every table as a worksheet of a new workbook at the path, named
+//   after the table: a header row of column names, then the rows, integers as numbers and texts as
+//   texts. The file is replaced whole or not at all. A connection that created no table writes nothing.
 // Every failure throws CDBException.
 class CDatabase
 {

@@ -3,17 +3,12 @@
 #include <charconv>
 #include <cmath>
 
-std::optional<int32_t> IntegerFromNumber(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double whole = std::trunc(value);
-    if (whole < INT32_MIN || whole > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(whole);
-}
+namespace {
 
-std::optional<int32_t> IntegerFromText(const std::string &text)
+// Whole numbers below this keep every digit in a number cell, and a spreadsheet shows them in full.
+constexpr double WholeNumberLimit = 1e15;
+
+std::optional<double> NumberFromText(const std::string &text)
 {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
@@ -33,5 +28,31 @@ std::optional<int32_t> IntegerFromText(const std::string &text)
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || stop != end)
         return std::nullopt;
-    return IntegerFromNumber(value);
+    return value;
+}
+
+} // namespace
+
+std::optional<int32_t> IntegerFromNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole < INT32_MIN || whole > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(whole);
+}
+
+std::optional<int32_t> IntegerFromText(const std::string &text)
+{
+    const std::optional<double> value = NumberFromText(text);
+    return value ? IntegerFromNumber(*value) : std::nullopt;
+}
+
+std::optional<int64_t> WholeNumberFromText(const std::string &text)
+{
+    const std::optional<double> value = NumberFromText(text);
+    if (!value || std::trunc(*value) != *value || std::fabs(*value) >= WholeNumberLimit)
+        return std::nullopt;
+    return static_cast<int64_t>(*value);
 }

@@ -10,3 +10,8 @@
 // rule. Anything else (letters, "0x10", "inf", a number out of range) gives no value.
 std::optional<int32_t> IntegerFromNumber(double value);
 std::optional<int32_t> IntegerFromText(const std::string &text);
+
+// A text that is a decimal number by the same rule and whose value is whole ("7", " 7 ", "1.0"), as
+// an integer, when it has at most 15 digits, all of which a number cell keeps. Anything else ("12.5",
+// "A-01", "") gives no value.
+std::optional<int64_t> WholeNumberFromText(const std::string &text);

@@ -5,13 +5,20 @@
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "workbook/DBException.h"
+#include "platform/SiteLog.h"
 #include "workbook/ConnectString.h"
+#include "workbook/DBException.h"
 #include "workbook/Database.h"
+#include "workbook/FieldConversion.h"
 #include "workbook/ReadWorkbookSheet.h"
 #include "workbook/SqlText.h"
 
+#include <cctype>
+#include <filesystem>
+
 namespace {
+
+constexpr int NumberColumn = 1;
 
 std::vector<std::string> RecordColumnNames()
 {
@@ -19,6 +26,37 @@ std::vector<std::string> RecordColumnNames()
     for (int item = 0; item < ColumnCatalogue.Count; ++item)
         names.push_back(ColumnCatalogue.ItemName[item]);
     return names;
+}
+
+// "D:\记录" names nothing on this machine: taken as it is, it would be a relative name, and every
+// scheduled save would land somewhere nobody looks.
+bool IsWindowsFolder(const std::string &folder)
+{
+    const bool driveLetter = folder.size() >= 2 && folder[1] == ':' && std::isalpha(static_cast<unsigned char>(folder[0]));
+    return driveLetter || folder.find('\\') != std::string::npos;
+}
+
+// The folder of the scheduled save, made when missing; empty with the reason when there is none.
+std::filesystem::path ScheduledSaveFolder(const std::string &exportFolder, std::string &reason)
+{
+    if (IsWindowsFolder(exportFolder)) {
+        reason = "导出文件夹" + Quoted(exportFolder) + "带盘符或反斜杠，是 Windows 的写法，本机不能用；请把基表.xls中"
+                 "Sheet2的路径改为本机的文件夹，如 /srv/记录";
+        return {};
+    }
+    std::error_code error;
+    const std::filesystem::path folder = exportFolder.empty() ? std::filesystem::current_path(error)
+                                                              : std::filesystem::absolute(exportFolder, error);
+    if (error) {
+        reason = "无法确定导出文件夹" + Quoted(exportFolder) + ": " + error.message();
+        return {};
+    }
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        reason = "无法建立导出文件夹" + Quoted(folder.string()) + ": " + error.message();
+        return {};
+    }
+    return folder;
 }
 
 } // namespace
@@ -33,13 +71,14 @@ std::string RecordTableDefinition(RecordNumberColumn numberColumn)
     std::string definition = std::string("CREATE TABLE ") + RecordTableName + " (";
     const std::vector<std::string> names = RecordColumnNames();
     for (size_t column = 0; column < names.size(); ++column) {
-        const bool integer = column == 1 && numberColumn == RecordNumberColumn::Integer;
-        definition += (column ? "," : "") + QuoteIdentifier(names[column]) + (integer ? " INTEGER" : " TEXT");
+        // ANY keeps exactly what it is given, a number or a text, where INTEGER refuses "A-01".
+        const bool numberOrText = column == NumberColumn && numberColumn == RecordNumberColumn::NumberOrText;
+        definition += (column ? "," : "") + QuoteIdentifier(names[column]) + (numberOrText ? " ANY" : " TEXT");
     }
     return definition + ")";
 }
 
-std::string RecordInsert(const CColorListCtrl &grid, int row)
+std::string RecordInsert(const CColorListCtrl &grid, int row, RecordNumberColumn numberColumn)
 {
     const std::vector<std::string> names = RecordColumnNames();
     std::string columns, values;
@@ -47,7 +86,11 @@ std::string RecordInsert(const CColorListCtrl &grid, int row)
         columns += (column ? "," : "") + QuoteIdentifier(names[column]);
         // Identifiers are always quoted, so that no item name can change what a statement does. A
         // cell that the grid does not have is written as empty text.
-        values += (column ? "," : "") + QuoteLiteral(grid.GetItemText(row, static_cast<int>(column)).toStdString());
+        const std::string text = grid.GetItemText(row, static_cast<int>(column)).toStdString();
+        std::optional<int64_t> number;
+        if (column == NumberColumn && numberColumn == RecordNumberColumn::NumberOrText)
+            number = WholeNumberFromText(text);
+        values += (column ? "," : "") + (number ? std::to_string(*number) : QuoteLiteral(text));
     }
     return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
 }
@@ -62,7 +105,7 @@ bool WriteRecordWorkbook(const CColorListCtrl &grid, const std::string &path, Re
         database.Open(RecordConnectString(path));
         database.ExecuteSQL(RecordTableDefinition(numberColumn));
         for (int row = 0; row < DeviceInventory.Count; ++row)
-            database.ExecuteSQL(RecordInsert(grid, row));
+            database.ExecuteSQL(RecordInsert(grid, row, numberColumn));
         database.Close();
         return true;
     } catch (const CDBException &exception) {
@@ -75,22 +118,35 @@ bool WriteRecordWorkbook(const CColorListCtrl &grid, const std::string &path, Re
 
 void SaveRecords(const CColorListCtrl &grid, QWidget *parent)
 {
-    const QString path = FileDialog::GetSaveFileName(parent);
+    const QString path = FileDialog::GetSaveFileName(parent, QString::fromStdString(ScheduleTable.ExportFolder));
     if (path.isEmpty())
         return;
     std::string error;
-    if (!WriteRecordWorkbook(grid, path.toStdString(), RecordNumberColumn::Integer, error))
+    if (!WriteRecordWorkbook(grid, path.toStdString(), RecordNumberColumn::NumberOrText, error))
         MessageBox::Show(QString::fromUtf8("保存记录失败: %1").arg(QString::fromStdString(error)));
 }
 
 std::string AutoSavePath(const std::string &exportFolder, const std::string &timeStamp)
 {
-    return exportFolder + "/" + timeStamp + ".xls";
+    return (std::filesystem::path(exportFolder) / (timeStamp + ".xls")).string();
 }
 
-void AutoSaveRecords(const CColorListCtrl &grid)
+AutoSaveOutcome AutoSaveRecords(const CColorListCtrl &grid)
 {
-    const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
-    std::string ignored;
-    WriteRecordWorkbook(grid, AutoSavePath(ScheduleTable.ExportFolder, timeStamp), RecordNumberColumn::Text, ignored);
+    AutoSaveOutcome outcome;
+    std::string reason;
+    const std::filesystem::path folder = ScheduledSaveFolder(ScheduleTable.ExportFolder, reason);
+    if (folder.empty()) {
+        outcome.Message = "定时保存记录失败: " + reason;
+    } else {
+        const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
+        const std::string path = AutoSavePath(folder.string(), timeStamp);
+        outcome.Saved = WriteRecordWorkbook(grid, path, RecordNumberColumn::Text, reason);
+        // Most reasons name the workbook already.
+        if (!outcome.Saved && reason.find(path) == std::string::npos)
+            reason = path + ": " + reason;
+        outcome.Message = outcome.Saved ? "定时保存记录 " + path : "定时保存记录失败: " + reason;
+    }
+    SiteLog::Write(outcome.Message);
+    return outcome;
 }

@@ -4,6 +4,8 @@
 #include "XlsFixtures.h"
 #include "console/MonitoringTables.h"
 #include "controls/SegmentClock.h"
+#include "controls/StatusLine.h"
+#include "platform/SiteLog.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 
@@ -35,7 +37,18 @@ protected:
         EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
     }
 
+    size_t Records() const
+    {
+        size_t count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
+            count += entry.path().extension() == ".xls";
+        return count;
+    }
+
     TemporaryFolder folder;
+    // The current folder, where the site log goes.
+    TemporaryFolder site;
+    CurrentDirectory here{site.Path()};
     FixedClock clock{LocalTime(2026, 12, 14, 8, 30, 0)};
 };
 
@@ -68,17 +81,71 @@ TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGr
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
-TEST_F(ScheduledReadingTest, TwoRowsWithOneTimeStartThenStopTheReading)
+TEST_F(ScheduledReadingTest, TwoRowsWithOneTimeStartOneReading)
 {
     ScheduleTable.TimeText[1] = "083000";
     Check(1018, true);
-    int saves = 0;
     Console.OnTick();
-    for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
-        saves += entry.path().extension() == ".xls";
-    EXPECT_EQ(saves, 1); // the same second names the same file, written anew by the second save
-    EXPECT_FALSE(PollWorkerHandle);
-    EXPECT_EQ(Console.ControlText(1017), ReadCaption);
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_TRUE(PollWorkerHandle); // not started and stopped again at once
+    EXPECT_EQ(Console.ControlText(1017), StopCaption);
+}
+
+TEST_F(ScheduledReadingTest, TwoTicksInOneSecondRunTheTimeOnce)
+{
+    Check(1018, true);
+    Console.OnTick();
+    ASSERT_TRUE(PollWorkerHandle);
+    std::filesystem::remove(folder.File("20261214083000.xls"));
+    clock.Moment += std::chrono::milliseconds(600); // a late tick followed by a punctual one
+    Console.OnTick();
+    EXPECT_TRUE(PollWorkerHandle);
+    EXPECT_EQ(Console.ControlText(1017), StopCaption);
+    EXPECT_EQ(Records(), 0u);
+}
+
+TEST_F(ScheduledReadingTest, ATimeMissedByABusyThreadRunsAtTheNextTickWithinAMinute)
+{
+    Check(1018, true);
+    const struct
+    {
+        std::chrono::seconds Late;
+        bool Runs;
+    } cases[] = {{std::chrono::seconds(59), true}, {std::chrono::seconds(60), false}};
+    for (const auto &c : cases) {
+        StopReading(Console);
+        ASSERT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
+        const Clock::TimePoint scheduled = LocalTime(2026, 12, 14, 8, 30, 0) + std::chrono::hours(24 * (c.Runs ? 1 : 2));
+        clock.Moment = scheduled - std::chrono::seconds(10);
+        Console.OnTick();
+        clock.Moment = scheduled + c.Late; // the thread was busy in between
+        Console.OnTick();
+        const std::string record = folder.File(FormatLocalTime(clock.Moment, "%Y%m%d%H%M%S") + ".xls");
+        EXPECT_EQ(std::filesystem::exists(record), c.Runs) << c.Late.count() << " s late";
+        EXPECT_EQ(static_cast<bool>(PollWorkerHandle), c.Runs) << c.Late.count() << " s late";
+    }
+}
+
+TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextTimeTriesAgain)
+{
+    ScheduleTable.ExportFolder = "D:\\记录";
+    Check(1018, true);
+    Console.OnTick();
+    const QString shown = Console.StatusLine().Text();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("定时保存记录失败: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("D:\\记录"))) << shown.toStdString();
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()); // no box waits for an operator who is not there
+    EXPECT_TRUE(PollWorkerHandle); // the reading started all the same
+    EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2026-12-14 08:30:00 " + shown.toStdString() + "\n");
+
+    ScheduleTable.ExportFolder = folder.Path();
+    clock.Moment = LocalTime(2026, 12, 14, 12, 0, 0);
+    Console.OnTick();
+    const std::string record = folder.File("20261214120000.xls");
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_EQ(Console.StatusLine().Text().toStdString(), "定时保存记录 " + record); // the failure is gone
+    EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2026-12-14 08:30:00 " + shown.toStdString() + "\n"
+                                                          + "2026-12-14 12:00:00 定时保存记录 " + record + "\n");
 }
 
 TEST_F(ScheduledReadingTest, ATextThatIsNotATimeOfDayStillConverts)

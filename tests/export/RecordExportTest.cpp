@@ -7,17 +7,25 @@
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/SiteLog.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 #include "workbook/RecordExport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -66,6 +74,9 @@ protected:
     }
 
     TemporaryFolder folder;
+    // The current folder, where the site log goes.
+    TemporaryFolder site;
+    CurrentDirectory here{site.Path()};
 };
 
 } // namespace
@@ -76,7 +87,7 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
         ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path,
-                                        manual ? RecordNumberColumn::Integer : RecordNumberColumn::Text, error))
+                                        manual ? RecordNumberColumn::NumberOrText : RecordNumberColumn::Text, error))
             << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
         ASSERT_EQ(sheets.size(), 1u);
@@ -92,10 +103,59 @@ TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
     DeviceInventory.Count = 0;
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), folder.File("empty.xls"), RecordNumberColumn::Integer, error));
+    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), folder.File("empty.xls"), RecordNumberColumn::NumberOrText, error));
     const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0], Header());
+}
+
+TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(CColorListCtrl &)> Change;
+        XlsCell Number[3]; // 编号 as the workbook holds it, row by row
+    } cases[] = {
+        {"an empty grid, as after 新  建", [](CColorListCtrl &grid) { grid.DeleteAllRows(); }, {{}, {}, {}}},
+        {"a grid shorter than the inventory, as during a reading",
+         [](CColorListCtrl &grid) {
+             grid.DeleteRow(2);
+             grid.DeleteRow(1);
+         },
+         {1, {}, {}}},
+        {"编号 that are numbers and one that is not",
+         [](CColorListCtrl &grid) {
+             grid.SetItemText(0, 1, "A-01");
+             grid.SetItemText(1, 1, "7");
+             grid.SetItemText(2, 1, "1.0"); // how a number cell of the inventory reads
+         },
+         {"A-01", 7, 1}},
+    };
+    for (const auto &c : cases) {
+        SetUpGrid(Console.Grid());
+        for (int row = 0; row < 3; ++row)
+            Console.Grid().SetItemText(row, 7, QString::fromUtf8("值%1").arg(row));
+        c.Change(Console.Grid());
+        const std::string path = folder.File("records.xls");
+        FileDialog::SetNextFileName(QString::fromStdString(path));
+        SaveRecords(Console.Grid(), &Console);
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name;
+
+        // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
+        std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+        ASSERT_LE(rows.size(), 4u) << c.Name;
+        rows.resize(4, XlsRow(Header().size()));
+        EXPECT_EQ(rows[0], Header()) << c.Name;
+        for (int row = 0; row < 3; ++row) {
+            XlsRow expected(Header().size());
+            if (row < Console.Grid().RowCount()) {
+                expected = ExpectedRow(row, false);
+                expected[1] = c.Number[row];
+            }
+            EXPECT_EQ(rows[row + 1], expected) << c.Name << ", row " << row;
+        }
+    }
 }
 
 TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
@@ -106,12 +166,16 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
     ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
     const std::string earlier = ReadBytes(path);
 
-    Console.Grid().SetItemText(1, 1, "A-12"); // not a whole number for the INTEGER column
+    Console.Grid().SetItemText(1, 1, "A-12");
     FileDialog::SetNextFileName(QString::fromStdString(path));
-    SaveRecords(Console.Grid(), &Console);
+    {
+        FileSizeLimit full(1024); // far below any workbook
+        SaveRecords(Console.Grid(), &Console);
+    }
     const QStringList messages = MessageBox::TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("保存记录失败: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << messages[0].toStdString();
     EXPECT_EQ(ReadBytes(path), earlier);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path().filename(), "records.xls");
 
@@ -123,6 +187,34 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
     FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
     SaveRecords(Console.Grid(), &Console);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
+{
+    const std::string records = folder.File("记录");
+    std::filesystem::create_directory(records);
+    const std::string missing = folder.File("没有");
+    for (const std::string &exportFolder : {records, missing}) {
+        ScheduleTable.ExportFolder = exportFolder;
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                shown = dialog->directory().absolutePath();
+            modal->close();
+        });
+        SaveRecords(Console.Grid(), &Console);
+        if (exportFolder == records) {
+            EXPECT_EQ(shown, QString::fromStdString(records));
+        } else { // the dialog's own start
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_NE(shown, QString::fromStdString(missing));
+        }
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(records)); // left without a choice: nothing saved
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
@@ -139,7 +231,60 @@ TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
     ASSERT_EQ(files, std::vector<std::string>{"20120120190000.xls"});
     EXPECT_EQ(ReadXls(folder.File("20120120190000.xls"))[0].Rows[1][7], XlsCell("第二次"));
     EXPECT_EQ(AutoSavePath("/srv/records", "20120120190000"), "/srv/records/20120120190000.xls");
+    EXPECT_EQ(AutoSavePath("/srv/records/", "20120120190000"), "/srv/records/20120120190000.xls");
 }
+
+TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
+{
+    FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
+    WriteBytes(site.File("文件"), "x"); // a file where a folder would have to be made
+    const std::string windows = "带盘符或反斜杠";
+    const struct
+    {
+        const char *Name;
+        std::string ExportFolder;
+        std::string Record; // the file written; empty when the save fails
+        std::string Reason; // part of the failure's message
+        bool DiskFull = false;
+    } cases[] = {
+        {"an empty folder: the current one", "", site.File("20120120190000.xls"), ""},
+        {"a missing folder: made with its parents", folder.File("新/记录"), folder.File("新/记录/20120120190000.xls"), ""},
+        {"a drive letter and a backslash", "D:\\记录", "", windows},
+        {"a drive letter alone", "d:/records", "", windows},
+        {"backslashes alone", "records\\2012", "", windows},
+        {"a folder that cannot be made", site.File("文件/记录"), "", std::strerror(ENOTDIR)},
+        {"a record that cannot be written", folder.Path(), "", std::strerror(EFBIG), true},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(site.File(SiteLog::FileName));
+        ScheduleTable.ExportFolder = c.ExportFolder;
+        AutoSaveOutcome outcome;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.DiskFull)
+                full.emplace(1024);
+            outcome = AutoSaveRecords(Console.Grid());
+        }
+        EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
+        if (outcome.Saved) {
+            EXPECT_EQ(outcome.Message, "定时保存记录 " + c.Record) << c.Name;
+            EXPECT_EQ(ReadXls(c.Record)[0].Rows.size(), 4u) << c.Name;
+        } else {
+            EXPECT_TRUE(outcome.Message.starts_with("定时保存记录失败: ")) << c.Name << ": " << outcome.Message;
+            EXPECT_NE(outcome.Message.find(c.ExportFolder), std::string::npos) << c.Name << ": " << outcome.Message;
+            EXPECT_NE(outcome.Message.find(c.Reason), std::string::npos) << c.Name << ": " << outcome.Message;
+        }
+        EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2012-01-20 19:00:00 " + outcome.Message + "\n") << c.Name;
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name; // never a box: the schedule runs unattended
+    }
+    // Nothing of a refused folder appeared in the current folder, and a failed write left nothing.
+    std::set<std::string> here;
+    for (const auto &entry : std::filesystem::directory_iterator(site.Path()))
+        here.insert(entry.path().filename());
+    EXPECT_EQ(here, (std::set<std::string>{"20120120190000.xls", "文件", SiteLog::FileName}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1); // 新
+}
+
 
 // Run in a child process by the test below: saves a large record again and again until killed.
 TEST(RecordExportChild, DISABLED_SavesUntilKilled)
@@ -158,7 +303,7 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     SetUpGrid(fixture.Console.Grid());
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::Integer, error);
+        WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::NumberOrText, error);
     }
 }
 
@@ -166,7 +311,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path, RecordNumberColumn::Integer, error));
+    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path, RecordNumberColumn::NumberOrText, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";

@@ -7,9 +7,11 @@
 #include "snmp/GridSetUp.h"
 #include "workbook/RecordExport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
@@ -32,7 +34,7 @@ enum ChildExit {
     FaultNotSetUp = 23,
 };
 
-constexpr rlim_t FileSizeLimit = 16 * 1024;
+constexpr rlim_t FullDiskSize = 16 * 1024;
 constexpr uid_t Nobody = 65534;
 const char *const RecordName = "记录.xls";
 
@@ -51,6 +53,7 @@ void FillGrid(ConsoleFixture &fixture, const char *valuePrefix)
         ColumnCatalogue.DisplayWidth[item] = 6;
     }
     SetUpGrid(fixture.Console.Grid());
+    fixture.Console.Grid().SetItemText(0, 1, "A-01"); // a 编号 that is no number does not stop a save
     for (int row = 0; row < DeviceInventoryCapacity; ++row)
         for (int item = 0; item < 8; ++item)
             fixture.Console.Grid().SetItemText(row, 7 + item, QString::fromUtf8("%1%2-%3").arg(valuePrefix).arg(row).arg(item));
@@ -61,7 +64,7 @@ bool SetUpFault(const std::string &fault)
     if (fault == "full-disk") {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = FileSizeLimit;
+        limit.rlim_cur = FullDiskSize;
         // Ignored, the signal gives way to a write that fails with EFBIG, as on a full disk.
         return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
@@ -71,6 +74,12 @@ bool SetUpFault(const std::string &fault)
         return setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0;
     }
     return false;
+}
+
+// What the system says about the fault.
+int FaultError(const std::string &fault)
+{
+    return fault == "full-disk" ? EFBIG : EACCES;
 }
 
 void LiftFileSizeLimit()
@@ -95,14 +104,16 @@ const SaveFault SaveFaults[] = {
 } // namespace
 
 // Run in a child process by the test below: saves with button 1014, and as the schedule would, into
-// the fault, then exits with a code that says what the operator was shown.
+// the fault, then exits with a code that says what the operator was shown and the site log was told.
 TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 {
     const char *fault = std::getenv("STRESS_SAVE_FAULT");
     const char *target = std::getenv("STRESS_SAVE_TARGET");
     const char *reportPath = std::getenv("STRESS_SAVE_REPORT");
-    if (!fault || !target || !reportPath)
+    const char *site = std::getenv("STRESS_SAVE_SITE");
+    if (!fault || !target || !reportPath || !site)
         GTEST_SKIP() << "runs only as the child of ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo";
+    CurrentDirectory here(site);
     ConsoleFixture fixture;
     FillGrid(fixture, "新值");
     ScheduleTable.ExportFolder = std::filesystem::path(target).parent_path();
@@ -113,17 +124,19 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 
     FileDialog::SetNextFileName(QString::fromUtf8(target));
     fixture.Press(1014); // "保存记录"
-    AutoSaveRecords(fixture.Console.Grid());
+    const AutoSaveOutcome scheduled = AutoSaveRecords(fixture.Console.Grid());
     const QStringList messages = MessageBox::TakeRecorded();
 
     LiftFileSizeLimit();
-    const std::string text = messages.join('\n').toStdString();
+    const std::string text = messages.join('\n').toStdString() + "\n" + scheduled.Message;
     const bool written = write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(report);
     if (!written)
         _exit(FaultNotSetUp);
     // _exit: the leak check at a normal exit cannot trace a process that has given up its user.
-    if (messages.size() == 1 && messages[0].startsWith(QString::fromUtf8("保存记录失败: ")))
+    const QString reason = QString::fromLocal8Bit(std::strerror(FaultError(fault)));
+    if (messages.size() == 1 && messages[0].startsWith(QString::fromUtf8("保存记录失败: ")) && messages[0].contains(reason)
+        && !scheduled.Saved && QString::fromStdString(scheduled.Message).contains(reason))
         _exit(MessageShown);
     _exit(messages.isEmpty() ? NoMessage : OtherMessages);
 }
@@ -140,9 +153,9 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const std::string target = records + "/" + RecordName;
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::Integer, error)) << error;
+        ASSERT_TRUE(WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::NumberOrText, error)) << error;
         const std::string earlier = ReadBytes(target);
-        ASSERT_GT(earlier.size(), FileSizeLimit);
+        ASSERT_GT(earlier.size(), FullDiskSize);
         if (std::string(fault.Kind) == "no-permission" && geteuid() != 0)
             chmod(records.c_str(), 0555);
 
@@ -151,7 +164,8 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         std::string disabled = "--gtest_also_run_disabled_tests";
         std::vector<std::string> variables = {std::string("STRESS_SAVE_FAULT=") + fault.Kind,
                                               "STRESS_SAVE_TARGET=" + target,
-                                              "STRESS_SAVE_REPORT=" + folder.File("report")};
+                                              "STRESS_SAVE_REPORT=" + folder.File("report"),
+                                              "STRESS_SAVE_SITE=" + folder.Path()};
         std::vector<char *> environment;
         for (char **entry = environ; *entry; ++entry)
             environment.push_back(*entry);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -79,4 +80,19 @@ void PutFakeSnmpSetOnPath(const TemporaryFolder &folder, const std::string &scri
         throw std::runtime_error("cannot make " + script + " executable");
     const std::string path = folder.Path() + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_savedHandler);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/resource.h>
 
 // A file's whole text; empty when it cannot be read.
 std::string FileText(const std::string &path);
@@ -42,3 +43,19 @@ private:
 // Writes an executable "snmpset" shell script with the given body into folder and puts the folder
 // first on PATH, so that every later launch of snmpset in this process runs the script.
 void PutFakeSnmpSetOnPath(const TemporaryFolder &folder, const std::string &scriptBody);
+
+// Limits the size of files this process may write, for as long as the object lives: a write past the
+// limit fails with EFBIG, as on a full disk (SIGXFSZ is ignored meanwhile). Unlike a closed folder,
+// it holds for root as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};

@@ -85,29 +85,6 @@ namespace {
 const std::vector<WorksheetData> Records = {{"记录", {{"序号", "名称"}, {1.0, "一号楼"}}}};
 const std::string OldContent = "an earlier workbook that must survive";
 
-// Limits the size of files this process may write, for as long as the object lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
-
 struct FailedWriteCase
 {
     const char *Name;
