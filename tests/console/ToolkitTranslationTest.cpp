@@ -43,7 +43,7 @@ TEST(ToolkitTranslation, MessageBoxesAndTheSaveDialogSpeakChinese)
     EXPECT_TRUE(box.contains(QString::fromUtf8("确定"))) << qPrintable(box.join('|'));
     EXPECT_FALSE(box.contains(QStringLiteral("OK")));
 
-    const QStringList save = TextsOfTheNextModalDialog([] { FileDialog::GetSaveFileName(nullptr); });
+    const QStringList save = TextsOfTheNextModalDialog([] { FileDialog::GetSaveFileName(nullptr, QString()); });
     for (const char *text : {"保存(S)", "取消", "查找范围：", "文件名称(N)："}) {
         EXPECT_TRUE(save.contains(QString::fromUtf8(text))) << text << " in " << qPrintable(save.join('|'));
     }
