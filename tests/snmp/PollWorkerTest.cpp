@@ -1,13 +1,17 @@
+#include "FixedLook.h"
 #include "ReadingFixture.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/SnmpGetValue.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -285,4 +289,49 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     ProcessEventsFor(300ms); // the dead clock's first attempt has failed; the worker pauses
     StopReading(console);
     EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+}
+
+TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
+{
+    FixedLook look;
+    SetInventory(fleet.StartStandard(2));
+    // Sixteen items, three of them hidden: columns 7 to 22, of which 20 to 22 lie past the capacity.
+    const std::set<int> hiddenColumns{9, 13, 18};
+    std::vector<CatalogueItem> items;
+    for (int item = 0; item < 16; ++item) {
+        const bool hidden = hiddenColumns.count(7 + item) > 0;
+        items.push_back({"项目" + std::to_string(item), ClockOid(item % 2 == 0 ? 18 : 21), hidden ? "0" : "1.0", 3});
+    }
+    SetCatalogue(items);
+    console.Grid.resize(1220, 300);
+    console.Grid.setFocusPolicy(Qt::NoFocus); // rows are drawn in the normal look, not the focus look
+    console.Grid.show();
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(console.Grid.RowCount(), 2);
+    ASSERT_EQ(console.Grid.columnCount(), 23);
+    console.Grid.clearSelection();
+    QCoreApplication::processEvents();
+    const QImage image = console.Grid.viewport()->grab().toImage();
+
+    for (int row = 0; row < 2; ++row) {
+        const QRgb text = GetPaletteColor(row % 2 == 0 ? BLACK : BLUE).rgb();
+        for (int column = 0; column < 23; ++column) {
+            if (hiddenColumns.count(column))
+                continue;
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            ASSERT_FALSE(console.Grid.GetItemText(row, column).isEmpty());
+            const QRect outer = console.Grid.GetCellRect(row, column, true);
+            ASSERT_LE(outer.right(), image.width());
+            const QRgb back = GetPaletteColor(column < 7 ? LIGHTGRAY : LIGHTBLUE).rgb();
+            EXPECT_EQ(image.pixel(outer.topLeft()), back);
+            EXPECT_EQ(image.pixel(outer.left(), outer.bottom()), back);
+            const QRect inner = console.Grid.GetCellRect(row, column, false);
+            int textPixels = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    textPixels += image.pixel(x, y) == text;
+            EXPECT_GT(textPixels, 5);
+        }
+    }
 }
