@@ -291,6 +291,46 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
 }
 
+TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
+{
+    const std::string full = fleet.Start(StandardClockValues(3));
+    const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
+    const std::string absent = ClockOid(99); // no clock has it
+    const QString unknown = QString::fromUtf8("未知");
+    const struct
+    {
+        const char *Name;
+        std::string Peer;
+        std::vector<CatalogueItem> Items;
+        std::vector<QString> ValueCells; // from column 7 on
+    } cases[] = {
+        {"first item hidden and unreadable", full,
+         {{"序列号", absent, "0"}, {"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}},
+         {unknown, unknown, ""}},
+        {"hidden item failing after shown ones", partial,
+         {{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}, {"同步周期", ClockOid(18), "0"},
+          {"名称", ClockOid(1), "0"}, {"子网掩码", ClockOid(3)}, {"网关", ClockOid(4)}},
+         {"9", "10.9.9.9", unknown, "", unknown, ""}},
+        {"shown item failing keeps it in its own cell alone", partial,
+         {{"亮度等级", ClockOid(21)}, {"同步周期", ClockOid(18)}, {"主服务器", ClockOid(8)}},
+         {"9", unknown, ""}},
+        {"no shown cell after the hidden item", partial,
+         {{"亮度等级", ClockOid(21)}, {"同步周期", ClockOid(18), "0"}},
+         {"9", unknown}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetInventory({c.Peer});
+        SetCatalogue(c.Items);
+        ASSERT_TRUE(ReadAllClocks(console));
+        ASSERT_EQ(console.Grid.RowCount(), 1);
+        const std::vector<QString> row = RowTexts(console.Grid, 0);
+        ASSERT_EQ(row.size(), 7 + c.Items.size());
+        EXPECT_EQ(row[0], QString::fromStdString(c.Peer));
+        EXPECT_EQ(std::vector<QString>(row.begin() + 7, row.end()), c.ValueCells);
+    }
+}
+
 TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
 {
     FixedLook look;
