@@ -196,8 +196,9 @@ int CColorListCtrl::AddRow(const QStringList *texts, unsigned position)
     if (currentItem() == item)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 
-    // The record is complete before the row carries it, so a paint never sees half a record.
-    item->Record = new RowColors(ColumnCapacity);
+    // The record is complete before the row carries it, so a paint never sees half a record. It has a
+    // slot for every column, also when the grid has more columns than its capacity.
+    item->Record = new RowColors(ColorSlotCount());
     return indexOfTopLevelItem(item);
 }
 
@@ -389,7 +390,7 @@ void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &color
 {
     const QRect rowRect = GetRowRect(row);
     if (look == RowLook::Normal) {
-        for (int column = 0; column < ColumnCapacity; ++column) {
+        for (int column = 0; column < ColorSlotCount(); ++column) {
             const bool hasSlot = column < colors.SlotCount;
             painter.fillRect(GetCellRect(row, column, true),
                              GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
@@ -409,7 +410,7 @@ void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &color
         painter.setPen(Inverted(fill));
         painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
     }
-    for (int column = 0; column < ColumnCapacity; ++column)
+    for (int column = 0; column < ColorSlotCount(); ++column)
         DrawCellText(painter, row, column, text);
 }
 
@@ -500,6 +501,11 @@ void CColorListCtrl::contextMenuEvent(QContextMenuEvent *event)
     }
     m_contextMenuHandler(event->globalPos());
     event->accept();
+}
+
+int CColorListCtrl::ColorSlotCount() const
+{
+    return std::max(ColumnCapacity, static_cast<int32_t>(columnCount()));
 }
 
 bool CColorListCtrl::ControlHasFocus() const

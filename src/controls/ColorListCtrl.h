@@ -125,6 +125,8 @@ protected:
 
 private:
     int SetCellColor(std::unique_ptr<int32_t[]> RowColors::*colorSlots, int32_t colorIndex, int row, int column);
+    // The column slots a row is drawn and coloured in: the capacity, or every column when there are more.
+    int ColorSlotCount() const;
     bool ControlHasFocus() const;
     bool RowIsSelected(int row) const;
     std::vector<int> ColumnWidths() const;

@@ -7,7 +7,9 @@
 
 class QLineEdit;
 
-// An IPv4 address entry of four fields, each empty or a number from 0 to 255.
+// An IPv4 address entry of four fields, each empty or a number from 0 to 255. Typing moves through
+// the fields as in the platform's own address control: three digits or a "." move on, Backspace at
+// the start of a field moves back, and a pasted "a.b.c.d" fills the fields.
 class CIPAddressCtrl : public QWidget
 {
     Q_OBJECT
@@ -26,7 +28,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void OnFieldEdited(int index, const QString &text);
+    void MoveTo(int index, bool selectAll);
+
     std::array<QLineEdit *, 4> m_fields{};
+    // The field that three digits just moved the focus into, or -1. A "." typed right after belongs
+    // to those digits and must not move on once more.
+    int m_advancedInto = -1;
 };
 
 // "%d.%d.%d.%d" of the four bytes.

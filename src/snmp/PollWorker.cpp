@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -102,6 +103,21 @@ void AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCo
     ColourClockRow(grid, row, catalogueCount);
 }
 
+// "未知" goes into the failing item's own cell, where the export finds it. A hidden item's cell is not
+// seen, so the first shown value cell after it, which has no value, says "未知" as well.
+void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
+{
+    const auto failed = static_cast<size_t>(texts.size());
+    texts << QString::fromUtf8(UnknownValue);
+    if (failed >= hiddenColumns.size() || !hiddenColumns[failed])
+        return;
+    const auto shown = std::find(hiddenColumns.begin() + failed + 1, hiddenColumns.end(), false);
+    if (shown == hiddenColumns.end())
+        return;
+    texts.resize(shown - hiddenColumns.begin());
+    texts << QString::fromUtf8(UnknownValue);
+}
+
 void JoinFinishedWorkers()
 {
     std::erase_if(StoppedWorkers, [](const std::shared_ptr<PollWorkerState> &worker) {
@@ -171,7 +187,7 @@ int PollWorker(ReadingHost *console, std::shared_ptr<PollWorkerState> self)
             if (self->Stopped)
                 return 0;
             if (!read) {
-                texts << QString::fromUtf8(UnknownValue);
+                AppendUnknown(texts, columns.Hidden);
                 break;
             }
             texts << QString::fromStdString(ClockTextToUtf8(value));

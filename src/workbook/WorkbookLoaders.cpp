@@ -27,7 +27,10 @@ int LoadColumnCatalogue()
         [](CRecordset &records) {
             // Every field is read before anything is stored, so that a failing field leaves no half row.
             std::string item = Text(records, "项目");
-            std::string objectId = "." + Text(records, "oid全");
+            std::string objectId = Text(records, "oid全");
+            // Exactly one leading dot, whether or not the cell was written with its own.
+            objectId.erase(0, objectId.find_first_not_of('.'));
+            objectId.insert(0, 1, '.');
             std::string flag = Text(records, "显示");
             int32_t width = 0;
             records.GetFieldValue("显示宽度", width);

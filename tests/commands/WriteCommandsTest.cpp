@@ -2,6 +2,7 @@
 #include "ConsoleFixture.h"
 #include "TestSupport.h"
 #include "GuiWait.h"
+#include "KeyTyping.h"
 #include "commands/AddressDlg.h"
 #include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
@@ -284,6 +285,62 @@ TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
     recorder.Events.clear();
     RunAddressCommand(Console, 32773); // "MAC 地址" is inert
     EXPECT_EQ(recorder.Pattern(), "");
+}
+
+TEST_F(WriteCommandsTest, TypedAddressesAreSentAsTheOperatorTypedThem)
+{
+    const struct
+    {
+        const char *Name;
+        QString Keys;
+        QString Pasted;
+        std::string Sent;
+    } cases[] = {
+        {"mask", "255.255.0.0", "", "255.255.0.0"},
+        {"dot right after three digits", "192.168.100.200", "", "192.168.100.200"},
+        {"above 255", "300.1.1.1", "", "255.1.1.1"},
+        {"first field only", "10", "", "10.0.0.0"},
+        {"pasted", "", "10.20.30.40", "10.20.30.40"},
+    };
+    auto enter = [](const auto &c) {
+        TypeKeys(c.Keys);
+        if (!c.Pasted.isEmpty())
+            PasteKeys(c.Pasted);
+    };
+    Select(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Offscreen has no window manager to give the console back its activation after the dialog.
+        Console.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Console));
+        // The main server field of the console, sent with button 1029 to the highlighted clock.
+        CIPAddressCtrl &server = Console.AddressControl(1041);
+        server.ClearAddress();
+        QTest::mouseClick(server.Field(0), Qt::LeftButton);
+        ASSERT_TRUE(server.Field(0)->hasFocus());
+        enter(c);
+        recorder.Events.clear();
+        Press(1029);
+        ASSERT_EQ(recorder.Pattern(), "L w1000");
+        EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 8, "a", c.Sent));
+
+        // The mask through the address menu's dialog, typed into its own field and confirmed with Enter.
+        recorder.Events.clear();
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            [&] {
+                ASSERT_TRUE(WaitUntil([dialog] { return dialog->Address().Field(0)->hasFocus(); }));
+                enter(c);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        RunAddressCommand(Console, 32772);
+        ASSERT_EQ(recorder.Pattern(), "L w1000");
+        EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 3, "a", c.Sent));
+    }
 }
 
 TEST_F(WriteCommandsTest, AddressMenuHoldsItsItemsAndSeparators)

@@ -379,6 +379,23 @@ TEST(GridRows, ColourSettersRefuseCellsWithoutASlot)
     }
 }
 
+TEST(GridRows, ColourRecordCoversEveryColumnOfAGridWiderThanItsCapacity)
+{
+    CColorListCtrl grid(20);
+    AddColumns(grid, 23);
+    const QStringList texts = Texts(19);
+    ASSERT_EQ(grid.AddRow(&texts, unsigned(-1)), 0);
+    const RowColors *colors = grid.GetRowColors(0);
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->SlotCount, 23);
+    EXPECT_TRUE(HasFreshColours(*colors));
+    EXPECT_EQ(grid.SetCellBackColor(LIGHTBLUE, 0, 22), 1);
+    EXPECT_EQ(grid.SetCellTextColor(BLUE, 0, 22), 1);
+    EXPECT_EQ(colors->BackColors[22], LIGHTBLUE);
+    EXPECT_EQ(colors->TextColors[22], BLUE);
+    EXPECT_EQ(grid.SetCellBackColor(LIGHTBLUE, 0, 23), 0);
+}
+
 TEST(GridRows, DeleteRowRemovesOneRowAndRefusesRowsPastTheEnd)
 {
     CColorListCtrl grid(20);

@@ -1,13 +1,17 @@
+#include "FixedLook.h"
 #include "ReadingFixture.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/SnmpGetValue.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -302,4 +306,89 @@ TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
     EXPECT_EQ(row[8], QString::fromUtf8("未知"));
     EXPECT_EQ(row[9], ""); // the row ends at the failed item
     EXPECT_EQ(RequestLog::Total, 3); // the empty value was asked for twice, the item after it never
+}
+
+TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
+{
+    const std::string full = fleet.Start(StandardClockValues(3));
+    const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
+    const std::string absent = ClockOid(99); // no clock has it
+    const QString unknown = QString::fromUtf8("未知");
+    const struct
+    {
+        const char *Name;
+        std::string Peer;
+        std::vector<CatalogueItem> Items;
+        std::vector<QString> ValueCells; // from column 7 on
+    } cases[] = {
+        {"first item hidden and unreadable", full,
+         {{"序列号", absent, "0"}, {"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}},
+         {unknown, unknown, ""}},
+        {"hidden item failing after shown ones", partial,
+         {{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}, {"同步周期", ClockOid(18), "0"},
+          {"名称", ClockOid(1), "0"}, {"子网掩码", ClockOid(3)}, {"网关", ClockOid(4)}},
+         {"9", "10.9.9.9", unknown, "", unknown, ""}},
+        {"shown item failing keeps it in its own cell alone", partial,
+         {{"亮度等级", ClockOid(21)}, {"同步周期", ClockOid(18)}, {"主服务器", ClockOid(8)}},
+         {"9", unknown, ""}},
+        {"no shown cell after the hidden item", partial,
+         {{"亮度等级", ClockOid(21)}, {"同步周期", ClockOid(18), "0"}},
+         {"9", unknown}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetInventory({c.Peer});
+        SetCatalogue(c.Items);
+        ASSERT_TRUE(ReadAllClocks(console));
+        ASSERT_EQ(console.Grid.RowCount(), 1);
+        const std::vector<QString> row = RowTexts(console.Grid, 0);
+        ASSERT_EQ(row.size(), 7 + c.Items.size());
+        EXPECT_EQ(row[0], QString::fromStdString(c.Peer));
+        EXPECT_EQ(std::vector<QString>(row.begin() + 7, row.end()), c.ValueCells);
+    }
+}
+
+TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
+{
+    FixedLook look;
+    SetInventory(fleet.StartStandard(2));
+    // Sixteen items, three of them hidden: columns 7 to 22, of which 20 to 22 lie past the capacity.
+    const std::set<int> hiddenColumns{9, 13, 18};
+    std::vector<CatalogueItem> items;
+    for (int item = 0; item < 16; ++item) {
+        const bool hidden = hiddenColumns.count(7 + item) > 0;
+        items.push_back({"项目" + std::to_string(item), ClockOid(item % 2 == 0 ? 18 : 21), hidden ? "0" : "1.0", 3});
+    }
+    SetCatalogue(items);
+    console.Grid.resize(1220, 300);
+    console.Grid.setFocusPolicy(Qt::NoFocus); // rows are drawn in the normal look, not the focus look
+    console.Grid.show();
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(console.Grid.RowCount(), 2);
+    ASSERT_EQ(console.Grid.columnCount(), 23);
+    console.Grid.clearSelection();
+    QCoreApplication::processEvents();
+    const QImage image = console.Grid.viewport()->grab().toImage();
+
+    for (int row = 0; row < 2; ++row) {
+        const QRgb text = GetPaletteColor(row % 2 == 0 ? BLACK : BLUE).rgb();
+        for (int column = 0; column < 23; ++column) {
+            if (hiddenColumns.count(column))
+                continue;
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            ASSERT_FALSE(console.Grid.GetItemText(row, column).isEmpty());
+            const QRect outer = console.Grid.GetCellRect(row, column, true);
+            ASSERT_LE(outer.right(), image.width());
+            const QRgb back = GetPaletteColor(column < 7 ? LIGHTGRAY : LIGHTBLUE).rgb();
+            EXPECT_EQ(image.pixel(outer.topLeft()), back);
+            EXPECT_EQ(image.pixel(outer.left(), outer.bottom()), back);
+            const QRect inner = console.Grid.GetCellRect(row, column, false);
+            int textPixels = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    textPixels += image.pixel(x, y) == text;
+            EXPECT_GT(textPixels, 5);
+        }
+    }
 }

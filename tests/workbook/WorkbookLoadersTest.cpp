@@ -87,6 +87,29 @@ TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
     }
 }
 
+TEST_F(Loaders, CatalogueIdentifierGetsExactlyOneLeadingDot)
+{
+    const struct
+    {
+        const char *Cell;
+        const char *Stored;
+    } cases[] = {
+        {"1.3.6.1.4.1.12.807.3.1.1.2.21.0", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0"},
+        {".1.3.6.1.4.1.12.807.3.1.1.2.21.0", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0"},
+        {"..1.3.6.1.4.1.12.807.3.1.1.2.8.0", ".1.3.6.1.4.1.12.807.3.1.1.2.8.0"},
+        {"", "."},
+        {".", "."},
+    };
+    XlsSheet sheet{"Sheet1", {CatalogueHeader}};
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+        sheet.Rows.push_back({"", i + 1, "项目" + std::to_string(i), cases[i].Cell, 1, 10});
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {sheet, ButtonSheet(1)}));
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    ASSERT_EQ(ColumnCatalogue.Count, static_cast<int32_t>(std::size(cases)));
+    for (int i = 0; i < ColumnCatalogue.Count; ++i)
+        EXPECT_EQ(ColumnCatalogue.ObjectId[i], cases[i].Stored) << cases[i].Cell;
+}
+
 TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
 {
     XlsSheet sheet = CatalogueSheet(5);
