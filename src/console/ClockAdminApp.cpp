@@ -1,5 +1,6 @@
 #include "console/ClockAdminApp.h"
 
+#include "commands/SnmpConfigFolder.h"
 #include "console/ClockAdminDlg.h"
 #include "platform/Settings.h"
 
@@ -23,6 +24,7 @@ void StopSkin()
 bool CClockAdminApp::InitInstance()
 {
     Settings = LoadSettings();
+    SnmpConfigFolder::StartUp();
     StartSkin(SkinFileName);
     {
         auto console = std::make_unique<CClockAdminDlg>();
