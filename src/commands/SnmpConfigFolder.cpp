@@ -150,20 +150,6 @@ const FolderPaths *MakeFolder(const std::string &base, std::string &reason)
     return paths;
 }
 
-bool WriteAll(int fd, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Written afresh for every launch, so that a changed setting applies; replaced whole, so that a
 // snmpset still starting never reads half a file.
 bool WriteConfiguration(const FolderPaths &paths, std::string &reason)
@@ -174,8 +160,10 @@ bool WriteConfiguration(const FolderPaths &paths, std::string &reason)
         return false;
     }
     const std::string text = "defCommunity " + Settings.WriteCommunity + "\ndefVersion 1\nmibs :\n";
-    bool done = WriteAll(fd, text);
-    int error = errno;
+    // A few dozen bytes into a regular file: short only when the disk is full.
+    errno = 0;
+    bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    int error = errno != 0 ? errno : ENOSPC;
     if (close(fd) != 0 && done) {
         done = false;
         error = errno;
