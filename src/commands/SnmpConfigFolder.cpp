@@ -231,7 +231,6 @@ void SnmpConfigFolder::StartUp()
 std::string SnmpConfigFolder::Prepare(std::string &reason)
 {
     InstallRemovalAtEnd();
-    reason.clear();
     std::lock_guard lock(FolderMutex);
     const FolderPaths *paths = CurrentPaths.load();
     if (!paths || !IsPrivateFolder(paths->Folder)) {
@@ -248,6 +247,7 @@ std::string SnmpConfigFolder::Prepare(std::string &reason)
                 break;
         if (!paths)
             return {};
+        reason.clear();
         CurrentPaths.store(paths);
     }
     if (!WriteConfiguration(*paths, reason))
