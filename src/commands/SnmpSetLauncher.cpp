@@ -1,17 +1,14 @@
 #include "commands/SnmpSetLauncher.h"
 
-#include "platform/Settings.h"
+#include "commands/SnmpConfigFolder.h"
+#include "platform/SiteLog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,32 +65,13 @@ Reaper &TheReaper()
     return *reaper;
 }
 
-// The private configuration folder, written afresh for every launch so that a changed setting applies.
-std::string PrivateConfiguration()
+std::function<void(const QString &)> FailureReport;
+
+// The clock's address follows the "--" that ends snmpset's options.
+std::string TargetOf(const std::vector<std::string> &arguments)
 {
-    static const std::string folder = [] {
-        const char *base = std::getenv("XDG_RUNTIME_DIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/clockadmin-snmp-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return std::string();
-        chmod(pattern.c_str(), 0700);
-        return pattern;
-    }();
-    if (folder.empty())
-        return folder;
-    const std::string file = folder + "/snmp.conf";
-    const std::string temporary = file + ".new";
-    {
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return {};
-        const std::string text = "defCommunity " + Settings.WriteCommunity + "\ndefVersion 1\nmibs :\n";
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        if (!written || rename(temporary.c_str(), file.c_str()) != 0)
-            return {};
-    }
-    return folder;
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    return end != arguments.end() && end + 1 != arguments.end() ? *(end + 1) : std::string();
 }
 
 } // namespace
@@ -114,11 +92,21 @@ void LaunchSnmpSet(const std::vector<std::string> &arguments)
     CurrentLauncher().Launch(arguments);
 }
 
+void InstallLaunchFailureReport(std::function<void(const QString &)> report)
+{
+    FailureReport = std::move(report);
+}
+
 void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments)
 {
-    const std::string configuration = PrivateConfiguration();
-    if (configuration.empty())
+    std::string reason;
+    const std::string configuration = SnmpConfigFolder::Prepare(reason);
+    if (configuration.empty()) {
+        SiteLog::Write("写入 " + TargetOf(arguments) + " 未发出：" + reason);
+        if (FailureReport)
+            FailureReport(QString::fromUtf8("写入未发出：" + reason));
         return;
+    }
 
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {

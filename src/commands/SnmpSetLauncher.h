@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,16 @@ public:
 ProcessLauncher &CurrentLauncher();
 void InstallLauncher(ProcessLauncher *launcher);
 
-// Starts snmpset with these arguments through the current launcher. Nothing is reported: a tool that
-// cannot be found or started fails unseen.
+// Starts snmpset with these arguments through the current launcher. A tool that cannot be found or
+// started fails unseen; a write whose private configuration cannot be set up is reported.
 void LaunchSnmpSet(const std::vector<std::string> &arguments);
 
+// Where the real launcher tells the operator that a write was not sent because its configuration could
+// not be set up (the console's status line); the site log gets a line too. Neither holds a community.
+void InstallLaunchFailureReport(std::function<void(const QString &)> report);
+
 // Starts snmpset, found on the PATH, without a shell: standard streams on /dev/null, the write community
-// and version in a private configuration folder (mode 0700) that SNMPCONFPATH names, so the community
+// and version in the private folder of SnmpConfigFolder, which SNMPCONFPATH names, so the community
 // never shows in the process list. Finished processes are reaped in the background.
 class SnmpSetProcessLauncher : public ProcessLauncher
 {

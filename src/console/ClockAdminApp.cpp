@@ -1,5 +1,6 @@
 #include "console/ClockAdminApp.h"
 
+#include "commands/SnmpConfigFolder.h"
 #include "console/ClockAdminDlg.h"
 #include "console/SiteFolder.h"
 #include "platform/Settings.h"
@@ -29,6 +30,7 @@ bool CClockAdminApp::InitInstance()
     if (!SiteFolder::Enter())
         return false;
     Settings = LoadSettings();
+    SnmpConfigFolder::StartUp();
     StartSkin(SkinFileName);
     {
         auto console = std::make_unique<CClockAdminDlg>();

@@ -3,6 +3,7 @@
 #include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
+#include "commands/SnmpSetLauncher.h"
 #include "console/MonitoringTables.h"
 #include "console/Schedule.h"
 #include "controls/ColorListCtrl.h"
@@ -60,10 +61,12 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     ConnectControls();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
+    InstallLaunchFailureReport([this](const QString &text) { ShowStatus(text); });
 }
 
 CClockAdminDlg::~CClockAdminDlg()
 {
+    InstallLaunchFailureReport(nullptr);
     StopReading(*this);
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
 }

@@ -18,3 +18,6 @@ private:
 
 // A file, sheet, column or value named in a driver message: in Chinese quotation marks.
 std::string Quoted(const std::string &name);
+
+// A cell's value in a message: its first 40 characters at most, "…" after them when more follow.
+std::string QuotedValue(const std::string &value);

@@ -9,6 +9,9 @@
 #include "workbook/FindExcelDriver.h"
 #include "workbook/Recordset.h"
 
+#include <exception>
+#include <new>
+
 int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, const std::string &query,
                       std::optional<int> rowLimit, const RowAction &rowAction, int32_t *count)
 {
@@ -20,6 +23,14 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
     const std::string connect = FormatConnectString(connectForm, {driver, fileName, Settings.ConfigWorkbookPassword});
     CDatabase database;
     CRecordset records(database);
+    // Only the database error leaves a read; a workbook that exhausts memory, or any other failure,
+    // becomes one too rather than ending the console.
+    const auto reportFailure = [&](const std::string &text) {
+        records.Close();
+        database.Close();
+        MessageBox::Show(QString::fromUtf8("数据库错误: " + text));
+        return 0;
+    };
     try {
         database.Open(connect);
         records.Open(query);
@@ -35,9 +46,10 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
         database.Close();
         return 1;
     } catch (const CDBException &e) {
-        records.Close();
-        database.Close();
-        MessageBox::Show(QString::fromUtf8("数据库错误: " + e.ErrorText()));
-        return 0;
+        return reportFailure(e.ErrorText());
+    } catch (const std::bad_alloc &) {
+        return reportFailure("内存不足，无法读取工作簿" + Quoted(fileName));
+    } catch (const std::exception &e) {
+        return reportFailure("读取工作簿" + Quoted(fileName) + "时出错（" + e.what() + "）");
     }
 }

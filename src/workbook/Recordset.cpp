@@ -116,7 +116,7 @@ void CRecordset::GetFieldValue(const std::string &name, int32_t &value) const
         break;
     }
     if (!number)
-        throw CDBException("工作簿" + Quoted(m_database.WorkbookName()) + "中第 " + std::to_string(m_record) + " 条记录的字段" + Quoted(name) + "的值" + Quoted(text)
+        throw CDBException("工作簿" + Quoted(m_database.WorkbookName()) + "中第 " + std::to_string(m_record) + " 条记录的字段" + Quoted(name) + "的值" + QuotedValue(text)
                            + "不能转换为 32 位整数");
     value = *number;
 }

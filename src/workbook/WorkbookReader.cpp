@@ -1,6 +1,7 @@
 #include "workbook/WorkbookReader.h"
 
 #include "workbook/DBException.h"
+#include "workbook/ReaderLimits.h"
 
 #include <freexl.h>
 
@@ -26,6 +27,7 @@ enum Tag : char {
     TagNumber = 'N',   // double
     TagText = 'T',     // string
     TagSheetEnd = 'Z',
+    TagTooLarge = 'L', // the workbook passed the reader's limits; nothing follows
     TagEnd = 'E',
 };
 
@@ -33,6 +35,10 @@ enum Tag : char {
 constexpr unsigned MaxRows = 65536;
 constexpr unsigned MaxColumns = 256;
 constexpr uint32_t MaxTextBytes = 32767 * 4;
+
+// The most that a report within the reader's limits can take: every cell or sheet costs at most 18
+// bytes besides its text (a sheet 14, a cell 18), 32 leaves room. More comes only from a child gone wrong.
+constexpr uint64_t ReportByteLimit = WorkbookTextByteLimit + (WorkbookCellLimit + 1) * 32;
 
 // A whole file should be read in well under a second; a child still busy after this is stuck.
 constexpr auto ChildDeadline = std::chrono::seconds(60);
@@ -78,6 +84,22 @@ private:
     std::string m_buffer;
 };
 
+bool IsText(unsigned char type)
+{
+    return type == FREEXL_CELL_TEXT || type == FREEXL_CELL_SST_TEXT || type == FREEXL_CELL_DATE
+        || type == FREEXL_CELL_DATETIME || type == FREEXL_CELL_TIME;
+}
+
+// Counts a cell that will be reported; false when it passes a limit.
+bool TakeCell(WorkbookBudget &budget, const FreeXL_CellValue &value)
+{
+    if (IsText(value.type))
+        return budget.TakeCell() && budget.TakeText(value.value.text_value ? strlen(value.value.text_value) : 0);
+    if (value.type == FREEXL_CELL_INT || value.type == FREEXL_CELL_DOUBLE)
+        return budget.TakeCell();
+    return true;
+}
+
 // Runs in the child: everything FreeXL says goes into the pipe, every return code is looked at.
 void ReportWorkbook(const char *path, ChildWriter &out)
 {
@@ -95,7 +117,9 @@ void ReportWorkbook(const char *path, ChildWriter &out)
     unsigned sheets = 0;
     if (rc == FREEXL_OK)
         rc = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned s = 0; rc == FREEXL_OK && s < sheets && s <= 0xFFFF; ++s) {
+    WorkbookBudget budget;
+    bool tooLarge = false;
+    for (unsigned s = 0; rc == FREEXL_OK && !tooLarge && s < sheets && s <= 0xFFFF; ++s) {
         const char *name = nullptr;
         unsigned rows = 0;
         unsigned short columns = 0;
@@ -111,49 +135,51 @@ void ReportWorkbook(const char *path, ChildWriter &out)
             rc = FREEXL_CRAFTED_FILE;
             break;
         }
+        if (!budget.TakeCell() || !budget.TakeText(name ? strlen(name) : 0)) {
+            tooLarge = true;
+            break;
+        }
         out.Tag(TagSheet);
         out.Text(name);
         out.U32(rows);
         out.U32(columns);
-        for (unsigned r = 0; rc == FREEXL_OK && r < rows; ++r) {
+        for (unsigned r = 0; rc == FREEXL_OK && !tooLarge && r < rows; ++r) {
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue value;
                 rc = freexl_get_cell_value(handle, r, c, &value);
                 if (rc != FREEXL_OK)
                     break;
+                if (!TakeCell(budget, value)) {
+                    tooLarge = true;
+                    break;
+                }
                 const auto cell = [&](char valueTag) {
                     out.Tag(TagCell);
                     out.U32(r);
                     out.U32(c);
                     out.Tag(valueTag);
                 };
-                switch (value.type) {
-                case FREEXL_CELL_INT:
+                if (value.type == FREEXL_CELL_INT) {
                     cell(TagNumber);
                     out.Number(value.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
+                } else if (value.type == FREEXL_CELL_DOUBLE) {
                     cell(TagNumber);
                     out.Number(value.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
+                } else if (IsText(value.type)) {
                     cell(TagText);
                     out.Text(value.value.text_value);
-                    break;
-                default:
-                    break;
                 }
             }
         }
-        if (rc == FREEXL_OK)
+        if (rc == FREEXL_OK && !tooLarge)
             out.Tag(TagSheetEnd);
     }
     if (handle)
         freexl_close(handle);
+    if (tooLarge) {
+        out.Tag(TagTooLarge);
+        return;
+    }
     if (rc != FREEXL_OK) {
         out.Tag(TagFailure);
         out.I32(rc);
@@ -217,6 +243,12 @@ std::string DamagedText(const std::string &fileName)
     return "工作簿" + Quoted(fileName) + "已损坏，无法读取";
 }
 
+std::string TooLargeText(const std::string &fileName)
+{
+    return DamagedText(fileName) + "（超出读取上限：" + std::to_string(WorkbookCellLimit) + " 个单元格或 "
+        + std::to_string(WorkbookTextByteLimit >> 20) + " MB 文字）";
+}
+
 bool StartsWithZip(const std::string &path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -224,26 +256,30 @@ bool StartsWithZip(const std::string &path)
     return file.read(magic, sizeof magic) && std::memcmp(magic, "PK\x03\x04", 4) == 0;
 }
 
-// Reads the child's whole report; false when the deadline passed first.
-bool ReadAll(int fd, std::string &data)
+enum class ReportEnd { Complete, TimedOut, TooLarge };
+
+// Reads the child's whole report, until the deadline or the most a report may take.
+ReportEnd ReadAll(int fd, std::string &data)
 {
     const auto deadline = std::chrono::steady_clock::now() + ChildDeadline;
     char chunk[65536];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return ReportEnd::TimedOut;
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return false;
+            return ReportEnd::TimedOut;
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return true;
+            return ReportEnd::Complete;
+        if (data.size() + static_cast<size_t>(n) > ReportByteLimit)
+            return ReportEnd::TooLarge;
         data.append(chunk, static_cast<size_t>(n));
     }
 }
@@ -277,13 +313,15 @@ std::string RunChild(const std::string &path, const std::string &fileName)
     }
     close(fds[1]);
     std::string data;
-    const bool complete = ReadAll(fds[0], data);
+    const ReportEnd end = ReadAll(fds[0], data);
     close(fds[0]);
     // The report's own end tag tells success; the exit status is not needed (and a process-wide
     // SIGCHLD policy could take it away).
-    Reap(child, !complete);
-    if (!complete)
+    Reap(child, end != ReportEnd::Complete);
+    if (end == ReportEnd::TimedOut)
         throw CDBException("读取工作簿" + Quoted(fileName) + "超时，文件可能已损坏");
+    if (end == ReportEnd::TooLarge)
+        throw CDBException(TooLargeText(fileName));
     return data;
 }
 
@@ -291,11 +329,15 @@ std::vector<SheetContents> ParseReport(const std::string &data, const std::strin
 {
     std::vector<SheetContents> sheets;
     ReportReader in(data);
+    // Counted again here, so that not even a child gone wrong makes this side grow without bound.
+    WorkbookBudget budget;
     char tag = 0;
     while (in.Tag(tag)) {
         switch (tag) {
         case TagEnd:
             return sheets;
+        case TagTooLarge:
+            throw CDBException(TooLargeText(fileName));
         case TagEncrypted:
             throw CDBException("工作簿" + Quoted(fileName) + "已加密（设有打开密码），无法读取");
         case TagFailure: {
@@ -309,6 +351,8 @@ std::vector<SheetContents> ParseReport(const std::string &data, const std::strin
             uint32_t rows = 0, columns = 0;
             if (!in.Text(sheet.Name) || !in.U32(rows) || !in.U32(columns) || rows > MaxRows || columns > MaxColumns)
                 throw CDBException(DamagedText(fileName));
+            if (!budget.TakeCell() || !budget.TakeText(sheet.Name.size()))
+                throw CDBException(TooLargeText(fileName));
             sheet.RowCount = rows;
             sheet.ColumnCount = columns;
             for (;;) {
@@ -317,6 +361,8 @@ std::vector<SheetContents> ParseReport(const std::string &data, const std::strin
                     throw CDBException(DamagedText(fileName));
                 if (cellTag == TagSheetEnd)
                     break;
+                if (cellTag == TagTooLarge)
+                    throw CDBException(TooLargeText(fileName));
                 if (cellTag == TagFailure) {
                     // The child stopped in the middle of the sheet.
                     int32_t code = 0;
@@ -333,11 +379,15 @@ std::vector<SheetContents> ParseReport(const std::string &data, const std::strin
                     double number = 0;
                     if (!in.Number(number))
                         throw CDBException(DamagedText(fileName));
+                    if (!budget.TakeCell())
+                        throw CDBException(TooLargeText(fileName));
                     cell.Value = number;
                 } else if (valueTag == TagText) {
                     std::string text;
                     if (!in.Text(text))
                         throw CDBException(DamagedText(fileName));
+                    if (!budget.TakeCell() || !budget.TakeText(text.size()))
+                        throw CDBException(TooLargeText(fileName));
                     cell.Value = std::move(text);
                 } else {
                     throw CDBException(DamagedText(fileName));

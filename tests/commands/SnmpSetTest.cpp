@@ -1,3 +1,4 @@
+#include "ClockReads.h"
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
 #include "SimClockFleet.h"
@@ -22,18 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadValue(const std::string &peer, int object)
-{
-    char value[SnmpValueBufferSize] = {};
-    return SnmpGetValue(peer.c_str(), ClockOid(object).c_str(), value) ? std::string(value) : std::string("(failed)");
-}
-
-bool ClockHolds(const std::string &peer, int object, const std::string &expected)
-{
-    return WaitUntil([&] { return ReadValue(peer, object) == expected; }, 20s);
-}
-
 
 // Every process's command line, each as one text with blanks between its arguments.
 std::vector<std::string> AllCommandLines()

@@ -50,14 +50,6 @@ void PrintTo(const HostileCase &c, std::ostream *os)
     *os << c.Name;
 }
 
-std::string Repeated(const std::string &piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 std::string Garbage(size_t size, unsigned seed)
 {
     std::mt19937 random(seed);

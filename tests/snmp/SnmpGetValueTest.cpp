@@ -15,14 +15,6 @@ std::string Oid(int n)
     return ".1.3.6.1.4.1.12.807.9." + std::to_string(n) + ".0";
 }
 
-std::string Repeated(const std::string &piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 class SnmpGetValueTest : public testing::Test
 {
 protected:

@@ -52,6 +52,14 @@ std::string FileText(const std::string &path)
     return text.str();
 }
 
+std::string Repeated(const std::string &text, int count)
+{
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
 // Children of this process that have ended but were not waited for.
 int ZombieChildren()
 {

@@ -6,6 +6,9 @@
 // A file's whole text; empty when it cannot be read.
 std::string FileText(const std::string &path);
 
+// text count times over.
+std::string Repeated(const std::string &text, int count);
+
 // Children of this process that have ended but were not waited for.
 int ZombieChildren();
 

@@ -64,7 +64,11 @@ void WriteXls(const std::string &path, const std::vector<XlsSheet> &sheets, bool
                 cells.append(JsonCell(cell));
             rows.append(cells);
         }
-        sheetArray.append(QJsonObject{{"name", QString::fromStdString(sheet.Name)}, {"rows", rows}});
+        QJsonObject sheetObject{{"name", QString::fromStdString(sheet.Name)}, {"rows", rows}};
+        if (sheet.Fill.Rows > 0)
+            sheetObject["fill"] = QJsonObject{{"rows", sheet.Fill.Rows}, {"columns", sheet.Fill.Columns},
+                                              {"value", JsonCell(sheet.Fill.Value)}};
+        sheetArray.append(sheetObject);
     }
     const QJsonObject layout{{"sheets", sheetArray}, {"encrypted", encrypted}};
     const std::string json = path + ".json";

@@ -41,10 +41,20 @@ void PrintTo(const XlsCell &cell, std::ostream *out);
 
 using XlsRow = std::vector<XlsCell>;
 
+// Rows that all hold one value, after a sheet's listed rows: a text is stored once in the workbook's
+// shared string table, however many cells hold it.
+struct XlsFill
+{
+    int Rows = 0;
+    int Columns = 0;
+    XlsCell Value;
+};
+
 struct XlsSheet
 {
     std::string Name;
     std::vector<XlsRow> Rows;
+    XlsFill Fill = {};
 };
 
 // Writes the sheets as an .xls workbook with python3-xlwt. encrypted adds the record with which a

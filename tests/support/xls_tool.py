@@ -5,9 +5,11 @@ not ours.
     xls_tool.py zip OUT
     xls_tool.py read IN RESULT.json
 
-The layout is {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}], "encrypted": false}.
+The layout is {"sheets": [{"name": ..., "rows": [[cell, ...], ...], "fill": ...}], "encrypted": false}.
 A cell is a string (a text cell), a number (a numeric cell), null (no cell at all),
 {"date": "YYYY-MM-DD"} (a number formatted as a date) or {"error": code} (an error cell, 36 for #NUM!).
+"fill", when present, is {"rows": R, "columns": C, "value": cell}: R more rows of C cells that all
+hold that text or number, a text being stored once in the shared string table whatever its count.
 "encrypted" puts a FILEPASS record into the workbook globals, which is how a workbook saved with a
 password announces itself to a reader.
 "zip" writes what an .xlsx file is: a zip archive with a content-types part.
@@ -44,6 +46,13 @@ def build(layout):
                     ws.write(r, c, datetime.datetime.strptime(cell["date"], "%Y-%m-%d"), date_style)
                 else:
                     ws.write(r, c, cell)
+        fill = sheet.get("fill")
+        if fill:
+            first = len(sheet["rows"])
+            for r in range(first, first + fill["rows"]):
+                row = ws.row(r)
+                for c in range(fill["columns"]):
+                    row.write(c, fill["value"])
     return book
 
 

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "WorkbookFolderTest.h"
 #include "XlsFixtures.h"
 
@@ -7,6 +8,10 @@
 #include "workbook/Recordset.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -93,6 +98,53 @@ TEST_F(ReadSheet, FailureMidwayKeepsEarlierRowsCounted)
     EXPECT_TRUE(messages[0].startsWith("数据库错误: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("“宽度”")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("“abc”")) << messages[0].toStdString();
+}
+
+struct QuotedValueCase
+{
+    const char *Name;
+    std::string Width;
+    std::string Quoted;
+};
+
+TEST_F(ReadSheet, ConversionMessageQuotesAtMostFortyCharactersOfTheValue)
+{
+    const QuotedValueCase cases[] = {
+        {"Forty", Repeated("x", 40), "“" + Repeated("x", 40) + "”"},
+        {"LongestText", Repeated("y", 16000), "“" + Repeated("y", 40) + "…”"},
+        {"ChineseCutAtACharacter", "ab" + Repeated("宽", 50), "“ab" + Repeated("宽", 38) + "…”"},
+    };
+    for (const QuotedValueCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {{"序号", "值", "宽度"}, {1, "甲", c.Width}}}}));
+        EXPECT_EQ(Read(std::nullopt), 0);
+        const QStringList messages = MessageBox::TakeRecorded();
+        ASSERT_EQ(messages.size(), 1);
+        const std::string message = messages[0].toStdString();
+        EXPECT_NE(message.find("的值" + c.Quoted + "不能转换"), std::string::npos) << message.substr(0, 400);
+        EXPECT_LT(message.size(), 300u);
+    }
+}
+
+TEST_F(ReadSheet, AnyOtherFailureBecomesADatabaseErrorMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRows(3));
+    const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
+                                              [] { throw std::length_error("basic_string::_M_create"); }};
+    const char *shown[] = {"数据库错误: 内存不足，无法读取工作簿“基表.xls”",
+                           "数据库错误: 读取工作簿“基表.xls”时出错（basic_string::_M_create）"};
+    for (int k = 0; k < 2; ++k) {
+        int rows = 0;
+        const int result = ReadWorkbookSheet("基表.xls", ReadForm, Query, std::nullopt,
+                                             [&](CRecordset &) {
+                                                 if (++rows == 2)
+                                                     failures[k]();
+                                             },
+                                             nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(rows, 2);
+        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{shown[k]});
+    }
 }
 
 TEST_F(ReadSheet, FailureBeforeTheQueryOpensLeavesTheCount)

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "WorkbookFolderTest.h"
 #include "XlsFixtures.h"
 
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -283,6 +286,63 @@ TEST_F(Loaders, ScheduleStopsAt500Rows)
     EXPECT_EQ(ScheduleTable.Count, 500);
     EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/记录/500");
 }
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct SizeCase
+{
+    const char *Name;
+    XlsFill Fill; // below the inventory's header row
+    bool Damaged;
+};
+
+// Small files all. One text of 8000 Chinese characters (24 000 bytes in UTF-8; FreeXL reads no text
+// that spans more than two records of the shared string table) in 12 000 cells, some 290 MB of text
+// once read, and 251 000 numbers pass the reader's limits; 600 such texts (14 MB) stay within them.
+const SizeCase SizeCases[] = {
+    {"SharedLongText", {120, 100, Repeated("宽", 8000)}, true},
+    {"ManyCells", {1000, 251, 1}, true},
+    {"LongTextsWithinTheLimits", {40, 15, Repeated("窄", 8000)}, false},
+};
+
+class WorkbookSize : public WorkbookFolderTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+void PrintTo(const SizeCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+TEST_P(WorkbookSize, BeyondTheReadersLimitsIsCalledDamaged)
+{
+    const SizeCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}, c.Fill}, ScheduleSheet(1)}));
+    const long before = PeakKilobytes();
+
+    EXPECT_EQ(LoadDeviceInventory(), c.Damaged ? 0 : 1);
+    const QStringList messages = MessageBox::TakeRecorded();
+    if (c.Damaged) {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("数据库错误: 工作簿“基表.xls”已损坏")) << messages[0].left(300).toStdString();
+        EXPECT_TRUE(messages[0].contains("超出读取上限")) << messages[0].left(300).toStdString();
+    } else {
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').left(300).toStdString();
+        EXPECT_EQ(DeviceInventory.Count, 40);
+        EXPECT_TRUE(DeviceInventory.IpText[39] == std::get<std::string>(c.Fill.Value.Value()));
+    }
+    std::printf("%s: workbook of %zu bytes; peak resident size of the test process %ld KB before the read, "
+                "%ld KB after\n",
+                c.Name, ReadBytes(File("基表.xls")).size(), before, PeakKilobytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, WorkbookSize, testing::ValuesIn(SizeCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(Loaders, EveryLoaderReportsAMissingDriver)
 {

@@ -1,0 +1,345 @@
+#include "ClockReads.h"
+#include "ConsoleFixture.h"
+#include "DemoSite.h"
+#include "GuiWait.h"
+#include "SimClockFleet.h"
+#include "TestSupport.h"
+#include "commands/ArgumentLine.h"
+#include "commands/SnmpConfigFolder.h"
+#include "commands/SnmpSetLauncher.h"
+#include "console/ClockAdminApp.h"
+#include "controls/StatusLine.h"
+#include "platform/Settings.h"
+#include "platform/SiteLog.h"
+#include "snmp/GridSetUp.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char **environ;
+
+namespace {
+
+// Sets an environment variable (nullptr unsets it) for the life of the object.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const char *value)
+        : m_name(name)
+    {
+        if (const char *previous = std::getenv(name))
+            m_previous = previous;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_previous;
+};
+
+// The configuration folders directly under base.
+std::vector<std::string> ConfigFolders(const std::string &base)
+{
+    std::vector<std::string> folders;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(base, error))
+        if (entry.path().filename().string().starts_with(SnmpConfigFolder::NamePrefix))
+            folders.push_back(entry.path().string());
+    return folders;
+}
+
+bool IsPrivateFolder(const std::string &path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 0777) == 0700;
+}
+
+void ClickRow(CColorListCtrl &grid, int row)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.GetRowRect(row).center());
+}
+
+// The folder of an earlier run, as that run left it: the community inside.
+void MakeEarlierRunFolder(const std::string &path)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(mkdir((path + "/cert_indexes").c_str(), 0700), 0);
+    std::ofstream(path + "/snmp.conf") << "defCommunity vendrix\ndefVersion 1\nmibs :\n";
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    char program[] = "/bin/true";
+    char *argv[] = {program, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A simulated clock, the runtime and temp folders of the test in the environment, and a fresh
+// configuration folder for each test.
+class SnmpConfigFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Settings.WriteCommunity = "vendrix";
+        SnmpConfigFolder::Remove();
+        peer = fleet.Start(StandardClockValues(0));
+    }
+    void TearDown() override { SnmpConfigFolder::Remove(); }
+
+    void Write(const std::string &value) { LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, value)); }
+
+    SimClockFleet fleet;
+    std::string peer;
+    TemporaryFolder runtime;
+    TemporaryFolder temp;
+    ScopedVariable tempVariable{"TMPDIR", temp.Path().c_str()};
+};
+
+struct RuntimeCase
+{
+    const char *Name;
+    // Prepares XDG_RUNTIME_DIR's value inside the given folder; nullptr leaves it unset.
+    std::function<std::optional<std::string>(const TemporaryFolder &)> Make;
+    bool Usable;
+};
+
+const RuntimeCase RuntimeCases[] = {
+    {"Private", [](const TemporaryFolder &folder) { return std::optional(folder.Path()); }, true},
+    {"Unset", [](const TemporaryFolder &) { return std::optional<std::string>(); }, false},
+    {"Missing", [](const TemporaryFolder &folder) { return std::optional(folder.File("gone")); }, false},
+    {"OpenToOthers",
+     [](const TemporaryFolder &folder) {
+         mkdir(folder.File("open").c_str(), 0700);
+         chmod(folder.File("open").c_str(), 0755);
+         return std::optional(folder.File("open"));
+     },
+     false},
+    {"Symlink",
+     [](const TemporaryFolder &folder) {
+         mkdir(folder.File("real").c_str(), 0700);
+         symlink(folder.File("real").c_str(), folder.File("link").c_str());
+         return std::optional(folder.File("link"));
+     },
+     false},
+};
+
+TEST_F(SnmpConfigFolderTest, WritesReachTheClockWhateverTheRuntimeFolder)
+{
+    int value = 1;
+    for (const RuntimeCase &c : RuntimeCases) {
+        SCOPED_TRACE(c.Name);
+        SnmpConfigFolder::Remove();
+        const std::optional<std::string> runtimeValue = c.Make(runtime);
+        ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtimeValue ? runtimeValue->c_str() : nullptr);
+
+        Write(std::to_string(value));
+        EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, std::to_string(value)));
+        const std::string folder = SnmpConfigFolder::Current();
+        EXPECT_EQ(fs::path(folder).parent_path().string(), c.Usable ? runtime.Path() : temp.Path());
+        EXPECT_TRUE(IsPrivateFolder(folder)) << folder;
+        // Nothing of ours under a runtime folder that others may enter or that leads elsewhere.
+        for (const char *elsewhere : {"real", "open"}) {
+            if (!c.Usable && fs::exists(runtime.File(elsewhere))) {
+                EXPECT_TRUE(fs::is_empty(runtime.File(elsewhere))) << elsewhere;
+            }
+        }
+        ++value;
+    }
+}
+
+TEST_F(SnmpConfigFolderTest, AFolderDeletedBetweenTwoWritesIsMadeAgain)
+{
+    ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    Write("3");
+    ASSERT_TRUE(ClockHolds(peer, BrightnessLevelObject, "3"));
+    const std::string first = SnmpConfigFolder::Current();
+    fs::remove_all(first); // as a temp cleaner does
+
+    Write("4");
+    EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "4"));
+    EXPECT_TRUE(IsPrivateFolder(SnmpConfigFolder::Current()));
+    EXPECT_EQ(ConfigFolders(runtime.Path()), std::vector<std::string>{SnmpConfigFolder::Current()});
+    EXPECT_FALSE(fs::exists(SnmpConfigFolder::Current() + "/snmp.conf.new"));
+}
+
+TEST_F(SnmpConfigFolderTest, AWriteThatCannotBeSetUpIsReported)
+{
+    ConsoleFixture fixture;
+    fixture.SetClocks({peer});
+    SetUpGrid(fixture.Console.Grid());
+    CurrentDirectory here(temp.Path()); // the site log goes here
+    ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.File("gone").c_str());
+    const std::string missingTemp = temp.File("missing");
+    ScopedVariable missingTempVariable("TMPDIR", missingTemp.c_str());
+    const std::string before = ReadValue(peer, BrightnessLevelObject);
+    ASSERT_NE(before, "6");
+
+    ClickRow(fixture.Console.Grid(), 0);
+    fixture.Type(1021, "6");
+    fixture.Press(1020);
+    const std::string status = fixture.Console.StatusLine().Text().toStdString();
+    const std::string log = FileText(temp.File(SiteLog::FileName));
+    EXPECT_NE(status.find("写入未发出"), std::string::npos) << status;
+    EXPECT_NE(status.find(missingTemp), std::string::npos) << status;
+    EXPECT_NE(log.find("写入 " + peer + " 未发出"), std::string::npos) << log;
+    EXPECT_NE(log.find(missingTemp), std::string::npos) << log;
+    EXPECT_EQ(status.find("vendrix"), std::string::npos);
+    EXPECT_EQ(log.find("vendrix"), std::string::npos);
+    EXPECT_EQ(SnmpSetProcessLauncher::RunningCount(), 0);
+    EXPECT_EQ(SnmpConfigFolder::Current(), "");
+
+    // Once the temp folder is back, the next write goes out.
+    ASSERT_EQ(mkdir(missingTemp.c_str(), 0700), 0);
+    fixture.Press(1020);
+    EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "6"));
+    EXPECT_EQ(fs::path(SnmpConfigFolder::Current()).parent_path().string(), missingTemp);
+}
+
+// Run in a child process by the test below: the console as the program starts it, on the site that
+// CONSOLE_END_SITE names. Once it shows, a click on the first clock and a brightness write; the folder
+// then goes into CONSOLE_END_REPORT, and the console waits for a signal, or for the file beside the
+// report that tells it to close.
+TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
+{
+    const char *site = std::getenv("CONSOLE_END_SITE");
+    const char *report = std::getenv("CONSOLE_END_REPORT");
+    if (!site || !report)
+        GTEST_SKIP() << "runs only as the child of ConsoleEnd.NoConfigurationFolderRemains";
+    const bool close = std::getenv("CONSOLE_END_CLOSE") != nullptr;
+    CurrentDirectory here(site);
+    MessageBox::SetRecording(true);
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *console = qobject_cast<CClockAdminDlg *>(QApplication::activeModalWidget());
+        if (!console)
+            return;
+        driver.stop();
+        ClickRow(console->Grid(), 0);
+        qobject_cast<QLineEdit *>(console->Control(1021))->setText("17");
+        qobject_cast<QAbstractButton *>(console->Control(1020))->click();
+        WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; });
+        const std::string written = std::string(report) + ".new";
+        std::ofstream(written) << SnmpConfigFolder::Current();
+        fs::rename(written, report);
+        if (close && WaitUntil([&] { return fs::exists(std::string(report) + ".close"); }, 60s))
+            qobject_cast<QAbstractButton *>(console->Control(1013))->click();
+    });
+    driver.start(20);
+    CClockAdminApp().InitInstance();
+}
+
+struct EndCase
+{
+    const char *Name;
+    int Signal; // 0: the operator closes the console
+};
+
+void PrintTo(const EndCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class ConsoleEnd : public testing::TestWithParam<EndCase>
+{
+};
+
+TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
+{
+    TemporaryFolder site;
+    TemporaryFolder runtime;
+    std::vector<DemoClockEndpoint> clocks;
+    std::string error;
+    const int basePort = FindFreeBasePort(DemoClockCount());
+    ASSERT_NE(basePort, 0);
+    ASSERT_TRUE(WriteDemoSite(site.Path(), basePort, clocks, error)) << error;
+    SimClockFleet fleet;
+    const std::string peer = fleet.StartFile(site.File(clocks[0].ValuesFile), clocks[0].Port);
+    ASSERT_NE(ReadValue(peer, BrightnessLevelObject), "17");
+
+    const std::string prefix = runtime.File(SnmpConfigFolder::NamePrefix);
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string endedRun = prefix + std::to_string(ended) + "-Ab12Cd";
+    const std::string liveRun = prefix + std::to_string(getpid()) + "-Ef34Gh";
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierRunFolder(endedRun));
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierRunFolder(liveRun));
+
+    const std::string report = site.File("report");
+    std::vector<std::string> variables = {"CONSOLE_END_SITE=" + site.Path(), "CONSOLE_END_REPORT=" + report,
+                                          "XDG_RUNTIME_DIR=" + runtime.Path()};
+    if (GetParam().Signal == 0)
+        variables.push_back("CONSOLE_END_CLOSE=1");
+    std::vector<char *> environment;
+    for (char **entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR="))
+            environment.push_back(*entry);
+    for (std::string &variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=ConsoleEndChild.DISABLED_RunsTheConsoleUntilItEnds";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char *argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environment.data()), 0);
+
+    int status = 0;
+    const auto childHasEnded = [&] { return waitpid(child, &status, WNOHANG) == child; };
+    const bool reported = WaitUntil([&] { return fs::exists(report); }, 60s);
+    std::string folder;
+    if (reported) {
+        folder = FileText(report);
+        EXPECT_EQ(fs::path(folder).parent_path().string(), runtime.Path());
+        EXPECT_TRUE(fs::exists(folder + "/snmp.conf")) << folder;
+        EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "17"));
+        EXPECT_FALSE(fs::exists(endedRun));
+        EXPECT_TRUE(fs::exists(liveRun + "/snmp.conf"));
+        if (GetParam().Signal != 0)
+            kill(child, GetParam().Signal);
+        else
+            std::ofstream(report + ".close") << "close";
+    }
+    const bool childEnded = WaitUntil(childHasEnded, 30s);
+    if (!childEnded) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(reported) << "the console never made its write";
+    ASSERT_TRUE(childEnded) << "the console did not end";
+
+    if (GetParam().Signal == 0)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_EQ(ConfigFolders(runtime.Path()), std::vector<std::string>{liveRun});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ConsoleEnd,
+                         testing::Values(EndCase{"Close", 0}, EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGINT", SIGINT},
+                                         EndCase{"SIGHUP", SIGHUP}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
