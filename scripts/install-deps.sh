@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need, but only those missing.
+#   ./scripts/install-deps.sh [--screen-tools]
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,11 @@ packages=(
   xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
 )
+
+# --screen-tools adds what driving the console on a virtual display needs (keys and clicks, screenshots).
+if [ "${1:-}" = "--screen-tools" ]; then
+  packages+=(xdotool imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -287,13 +287,14 @@ TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
     ASSERT_NO_FATAL_FAILURE(MakeEarlierRunFolder(liveRun));
 
     const std::string report = site.File("report");
+    // The console remembers its site folder in the user's configuration folder: a private one here.
     std::vector<std::string> variables = {"CONSOLE_END_SITE=" + site.Path(), "CONSOLE_END_REPORT=" + report,
-                                          "XDG_RUNTIME_DIR=" + runtime.Path()};
+                                          "XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_CONFIG_HOME=" + site.File("config")};
     if (GetParam().Signal == 0)
         variables.push_back("CONSOLE_END_CLOSE=1");
     std::vector<char *> environment;
     for (char **entry = environ; *entry; ++entry)
-        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR="))
+        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=") && !std::string_view(*entry).starts_with("XDG_CONFIG_HOME="))
             environment.push_back(*entry);
     for (std::string &variable : variables)
         environment.push_back(variable.data());
