@@ -4,10 +4,9 @@
 //   workbooks [K]        K loads of each, default 20
 
 #include "console/MonitoringTables.h"
-#include "platform/MessageBox.h"
 #include "workbook/CommandButtonHost.h"
 #include "workbook/WorkbookLoaders.h"
-#include "workbook/WorkbookReader.h"
+#include "workbook/driver/WorkbookReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -115,8 +114,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    MessageBox::SetRecording(true);
-    IgnoredButtons buttons;
+    IgnoredButtons buttons; // a failing load's message goes to standard error
     bool ok = true;
     std::printf("loads of each:                             %d\n", k);
     std::printf("inventory workbook: %ju bytes, ZZ.dat: %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size("基表.xls")),
@@ -125,11 +123,9 @@ int main(int argc, char **argv)
     Print("LoadColumnCatalogue (3000 items)", Time(k, [] { return LoadColumnCatalogue() == 1 && ColumnCatalogue.Count == 3000; }, ok));
     Print("LoadSchedule (12 times)", Time(k, [] { return LoadSchedule() == 1 && ScheduleTable.Count == 12; }, ok));
     Print("LoadCommandButtons (10 buttons)", Time(k, [&] { return LoadCommandButtons(buttons) == 1; }, ok));
-    Print("  of which the child reading ZZ.dat", Time(k, [] { return ReadWorkbookContents("ZZ.dat", "ZZ.dat").size() == 2; }, ok));
-    Print("  of which the child reading the inventory", Time(k, [] { return ReadWorkbookContents("基表.xls", "基表.xls").size() == 2; }, ok));
+    Print("  of which the reader program on ZZ.dat", Time(k, [] { return ReadWorkbookContents("ZZ.dat", "ZZ.dat").size() == 2; }, ok));
+    Print("  of which the reader program on the inventory", Time(k, [] { return ReadWorkbookContents("基表.xls", "基表.xls").size() == 2; }, ok));
 
-    for (const QString &message : MessageBox::TakeRecorded())
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
     std::printf("all loads succeeded:                       %s\n", ok ? "yes" : "NO");

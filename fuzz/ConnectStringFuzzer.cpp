@@ -2,7 +2,7 @@
 // Input: the whole input is parsed as a connection string; its first three lines (separated by '\n')
 // are the arguments put into the forms.
 
-#include "workbook/ConnectString.h"
+#include "workbook/driver/ConnectString.h"
 #include "workbook/ReadWorkbookSheet.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 // loaders can read, and a few that make them fail in different places.
 // Usage: workbook_seed_writer FOLDER
 
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <cstdio>
 #include <string>

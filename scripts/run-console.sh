@@ -92,7 +92,7 @@ ports=$(awk 'NR == 1 { first = $2 } { last = $2 } END { print first "-" last }' 
 echo "Site folder $site: ${#clock_pids[@]} simulated clocks on 127.0.0.1 ports $ports" \
   "(${silent_clock%.values} not started); records go to $site/records."
 
-(cd "$site" && exec "$build_dir/src/console/clockadmin") &
+(cd "$site" && exec "$build_dir/src/clockadmin") &
 console_pid=$!
 status=0
 wait "$console_pid" || status=$?

@@ -1,6 +1,7 @@
 #include "commands/AddressDlg.h"
 
 #include "controls/IPAddressCtrl.h"
+#include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 
 #include <QLabel>
@@ -10,11 +11,11 @@ CAddressDlg::CAddressDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     const QHash<int, QWidget *> controls = BuildDialog(*this, AddressDialogTemplate());
-    m_label = qobject_cast<QLabel *>(controls.value(1045));
+    m_label = qobject_cast<QLabel *>(controls.value(AddressLabel));
     m_label->clear();
-    m_address = qobject_cast<CIPAddressCtrl *>(controls.value(1047));
-    connect(qobject_cast<QPushButton *>(controls.value(1)), &QPushButton::clicked, this, &CAddressDlg::OnOK);
-    connect(qobject_cast<QPushButton *>(controls.value(2)), &QPushButton::clicked, this, &QDialog::reject);
+    m_address = qobject_cast<CIPAddressCtrl *>(controls.value(AddressField));
+    connect(qobject_cast<QPushButton *>(controls.value(ChangeButton)), &QPushButton::clicked, this, &CAddressDlg::OnOK);
+    connect(qobject_cast<QPushButton *>(controls.value(CancelButton)), &QPushButton::clicked, this, &QDialog::reject);
     m_address->setFocus();
 }
 

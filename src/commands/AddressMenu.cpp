@@ -6,6 +6,7 @@
 #include "commands/SnmpSetLauncher.h"
 #include "commands/WriteCommand.h"
 #include "controls/ColorListCtrl.h"
+#include "resources/ControlIds.h"
 #include "resources/DialogResources.h"
 
 #include <QMenu>
@@ -20,9 +21,9 @@ struct AddressCommand
 };
 
 constexpr AddressCommand AddressCommands[] = {
-    {32771, "IP地址：", ClockIpAddressObject},
-    {32772, "掩码：", SubnetMaskObject},
-    {32774, "网关地址：", GatewayObject},
+    {IpAddressCommand, "IP地址：", ClockIpAddressObject},
+    {SubnetMaskCommand, "掩码：", SubnetMaskObject},
+    {GatewayCommand, "网关地址：", GatewayObject},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "commands/WriteCommand.h"
 #include "console/ConsoleFields.h"
 #include "console/MonitoringTables.h"
+#include "resources/ControlIds.h"
 
 void SendCommandButton(CommandConsole &console, int entry)
 {

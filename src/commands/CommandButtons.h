@@ -2,8 +2,6 @@
 
 class CommandConsole;
 
-inline constexpr int FirstCommandButton = 1001;
-
 // Command button 1001 + entry sends its CommandButtonTable entry's command text to the selected clock,
 // or to every clock when "全部设备" is checked.
 void SendCommandButton(CommandConsole &console, int entry);

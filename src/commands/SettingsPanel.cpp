@@ -7,16 +7,13 @@
 #include "console/ConsoleFields.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/Clock.h"
+#include "resources/ControlIds.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 namespace {
-
-constexpr int SameDayBox = 1035;
-constexpr int FormatLabel = 1044;
-constexpr int CountdownEdit = 1037;
 
 // Reads the console's fields. A message about a field that the button does not use does not stop it;
 // a field of its own that holds no number in range does (its message shown once).
@@ -52,42 +49,42 @@ void SendAddress(CommandConsole &console, int buttonId, int addressControl, int 
 
 void SendBrightnessLevel(CommandConsole &console)
 {
-    if (ReadFieldsFor(console, {1021}))
-        SendToSelectedClock(console, 1020, BrightnessLevelObject, std::to_string(console.Fields().BrightnessLevel));
+    if (ReadFieldsFor(console, {BrightnessLevelEdit}))
+        SendToSelectedClock(console, BrightnessLevelButton, BrightnessLevelObject, std::to_string(console.Fields().BrightnessLevel));
 }
 
 void SendLayoutAdjustment(CommandConsole &console)
 {
-    if (!ReadFieldsFor(console, {1022, 1023}))
+    if (!ReadFieldsFor(console, {PositionEdit, BrightnessEdit}))
         return;
     const ConsoleFields &fields = console.Fields();
-    SendToSelectedClock(console, 1024, LayoutObject,
+    SendToSelectedClock(console, LayoutButton, LayoutObject,
                         std::to_string(fields.Position) + " " + std::to_string(fields.Brightness));
 }
 
 void SendSyncPeriod(CommandConsole &console)
 {
-    if (ReadFieldsFor(console, {1026}))
-        SendToSelectedClock(console, 1027, SyncPeriodObject, std::to_string(console.Fields().SyncPeriod));
+    if (ReadFieldsFor(console, {SyncPeriodEdit}))
+        SendToSelectedClock(console, SyncPeriodButton, SyncPeriodObject, std::to_string(console.Fields().SyncPeriod));
 }
 
 void SendMainServerAddress(CommandConsole &console)
 {
-    SendAddress(console, 1029, 1041, MainServerObject);
+    SendAddress(console, MainServerButton, MainServerAddress, MainServerObject);
 }
 
 void SendUpgradeServerAddress(CommandConsole &console)
 {
-    SendAddress(console, 1033, 1043, UpgradeServerObject);
+    SendAddress(console, UpgradeServerButton, UpgradeServerAddress, UpgradeServerObject);
 }
 
 void SendBackupServerAddress(CommandConsole &console)
 {
     console.ReadFields();
-    const std::optional<std::string> address = AddressValue(console.AddressControl(1042));
+    const std::optional<std::string> address = AddressValue(console.AddressControl(BackupServerAddress));
     if (!address || !PassesSelectedClockGuard(console))
         return;
-    BusyButton busy(console, 1031);
+    BusyButton busy(console, BackupServerButton);
     const SideFile sideFile = ReadSideFile();
     const std::vector<std::string> targets = console.Fields().AllDevices
         ? AllClockAddresses()
@@ -114,7 +111,7 @@ void SendCountdown(CommandConsole &console)
         const std::string today = FormatLocalTime(Clock::Current().Now(), "%Y-%m-%d");
         countdown = QString::fromStdString(today) + QLatin1Char(' ') + typed;
     }
-    SendToSelectedClock(console, 1034, CountdownObject, countdown.toStdString());
+    SendToSelectedClock(console, CountdownButton, CountdownObject, countdown.toStdString());
 }
 
 void ToggleSameDay(CommandConsole &console)

@@ -105,7 +105,7 @@ void RemoveFolder(const FolderPaths &paths)
 void RemoveOnSignal(int signal)
 {
     const int savedErrno = errno;
-    // A forked child (the workbook reader) inherits the handler but not the folder.
+    // Only the process that made the folder removes it, should another ever run this handler.
     const FolderPaths *paths = CurrentPaths.load();
     if (paths && paths->Owner == getpid())
         RemoveKnownEntries(*paths);

@@ -5,6 +5,7 @@
 #include "commands/SettingsPanel.h"
 #include "commands/SnmpSetLauncher.h"
 #include "console/MonitoringTables.h"
+#include "console/RecordSaving.h"
 #include "console/Schedule.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
@@ -12,10 +13,12 @@
 #include "controls/StatusLine.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 #include "resources/Icons.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
+#include "workbook/LoaderMessages.h"
 #include "workbook/RecordExport.h"
 #include "workbook/WorkbookLoaders.h"
 
@@ -28,9 +31,15 @@
 
 namespace {
 
-constexpr int GridId = 1000;
-constexpr int ClockDisplayId = 1040;
 constexpr int GridColumnCapacity = 20;
+
+// The loaders' failures, as the console shows them: a message box that the operator closes.
+class MessageBoxLoaderMessages : public LoaderMessages
+{
+public:
+    void Show(const std::string &text) override { MessageBox::Show(QString::fromStdString(text)); }
+};
+MessageBoxLoaderMessages LoaderMessageBoxes;
 
 // The settings panel's fields and the button beside each that sends what it holds.
 constexpr struct
@@ -38,8 +47,10 @@ constexpr struct
     int Field;
     int SendButton;
 } EnterSends[] = {
-    {1021, 1020}, {1022, 1024}, {1023, 1024}, {1026, 1027},
-    {1041, 1029}, {1042, 1031}, {1043, 1033}, {1037, 1034},
+    {BrightnessLevelEdit, BrightnessLevelButton}, {PositionEdit, LayoutButton},
+    {BrightnessEdit, LayoutButton},               {SyncPeriodEdit, SyncPeriodButton},
+    {MainServerAddress, MainServerButton},        {BackupServerAddress, BackupServerButton},
+    {UpgradeServerAddress, UpgradeServerButton},  {CountdownEdit, CountdownButton},
 };
 
 } // namespace
@@ -48,9 +59,9 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     m_controls = BuildDialog(*this, ConsoleDialogTemplate(), [this](const ControlTemplate &control, QWidget *parent) -> QWidget * {
-        if (control.Id == GridId)
+        if (control.Id == GridControl)
             return m_grid = new CColorListCtrl(GridColumnCapacity, parent);
-        if (control.Id == ClockDisplayId)
+        if (control.Id == ClockDisplay)
             return m_clock = new CSegmentClock(parent);
         return nullptr;
     });
@@ -62,11 +73,13 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
     InstallLaunchFailureReport([this](const QString &text) { ShowStatus(text); });
+    InstallLoaderMessages(&LoaderMessageBoxes);
 }
 
 CClockAdminDlg::~CClockAdminDlg()
 {
     InstallLaunchFailureReport(nullptr);
+    InstallLoaderMessages(nullptr);
     StopReading(*this);
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
 }
@@ -90,22 +103,22 @@ void CClockAdminDlg::ConnectControls()
     const auto onClick = [this](int id, auto handler) {
         connect(qobject_cast<QAbstractButton *>(Control(id)), &QAbstractButton::clicked, this, handler);
     };
-    onClick(1016, [this] { ReloadWorkbooks(); });
-    onClick(1017, [this] { ToggleReading(*this); });
-    onClick(1013, [this] { reject(); });
-    onClick(1014, [this] { SaveRecords(*m_grid, this); });
-    for (int entry = 0; entry < 10; ++entry)
+    onClick(ReloadButton, [this] { ReloadWorkbooks(); });
+    onClick(ReadButton, [this] { ToggleReading(*this); });
+    onClick(ExitButton, [this] { reject(); });
+    onClick(SaveRecordsButton, [this] { SaveRecords(*m_grid, this); });
+    for (int entry = 0; entry < CommandButtonCount; ++entry)
         onClick(FirstCommandButton + entry, [this, entry] { SendCommandButton(*this, entry); });
-    onClick(1020, [this] { SendBrightnessLevel(*this); });
-    onClick(1024, [this] { SendLayoutAdjustment(*this); });
-    onClick(1027, [this] { SendSyncPeriod(*this); });
-    onClick(1029, [this] { SendMainServerAddress(*this); });
-    onClick(1031, [this] { SendBackupServerAddress(*this); });
-    onClick(1033, [this] { SendUpgradeServerAddress(*this); });
-    onClick(1034, [this] { SendCountdown(*this); });
-    onClick(1035, [this] { ToggleSameDay(*this); });
+    onClick(BrightnessLevelButton, [this] { SendBrightnessLevel(*this); });
+    onClick(LayoutButton, [this] { SendLayoutAdjustment(*this); });
+    onClick(SyncPeriodButton, [this] { SendSyncPeriod(*this); });
+    onClick(MainServerButton, [this] { SendMainServerAddress(*this); });
+    onClick(BackupServerButton, [this] { SendBackupServerAddress(*this); });
+    onClick(UpgradeServerButton, [this] { SendUpgradeServerAddress(*this); });
+    onClick(CountdownButton, [this] { SendCountdown(*this); });
+    onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
-    // 1011 "排表下行" and 1015 "隐  藏" have no handler: clicking them does nothing.
+    // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
 }
 
 int CClockAdminDlg::DoModal()
@@ -149,9 +162,6 @@ void CClockAdminDlg::ReloadWorkbooks()
 {
     // A reading would otherwise go on with tables that change under it.
     StopReading(*this);
-    // The workbook reader forks: a worker still inside a library call at that moment (iconv holds a
-    // process-wide lock) would leave the forked reader blocked on that lock for good.
-    WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     ResetConsole();
     LoadSchedule();
     LoadDeviceInventory();
@@ -173,7 +183,7 @@ void CClockAdminDlg::OnTick()
         return;
     ToggleReading(*this);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
-    ShowStatus(QString::fromStdString(AutoSaveRecords(*m_grid).Message));
+    ShowStatus(QString::fromStdString(AutoSaveRecords(GridRecordTexts(*m_grid)).Message));
 }
 
 void CClockAdminDlg::done(int result)
@@ -209,12 +219,12 @@ QAbstractButton *CClockAdminDlg::SendButtonOfFocusedField() const
 
 void CClockAdminDlg::ShowFields()
 {
-    qobject_cast<QCheckBox *>(Control(1018))->setChecked(m_fields.AutoSave);
-    qobject_cast<QCheckBox *>(Control(1019))->setChecked(m_fields.AllDevices);
+    qobject_cast<QCheckBox *>(Control(AutoSaveBox))->setChecked(m_fields.AutoSave);
+    qobject_cast<QCheckBox *>(Control(AllDevicesBox))->setChecked(m_fields.AllDevices);
     for (const NumberFieldRule &rule : NumberFieldRules)
         qobject_cast<QLineEdit *>(Control(rule.ControlId))->setText(QString::number(m_fields.*rule.Field));
-    qobject_cast<QCheckBox *>(Control(1035))->setChecked(m_fields.SameDay);
-    qobject_cast<QLineEdit *>(Control(1037))->setText(m_fields.CountdownText);
+    qobject_cast<QCheckBox *>(Control(SameDayBox))->setChecked(m_fields.SameDay);
+    qobject_cast<QLineEdit *>(Control(CountdownEdit))->setText(m_fields.CountdownText);
 }
 
 bool CClockAdminDlg::ReadNumberEdit(const NumberFieldRule &rule, bool withMessages)
@@ -238,24 +248,24 @@ bool CClockAdminDlg::ReadNumberEdit(const NumberFieldRule &rule, bool withMessag
 
 int CClockAdminDlg::ReadFields()
 {
-    m_fields.AutoSave = IsChecked(1018);
-    m_fields.AllDevices = IsChecked(1019);
+    m_fields.AutoSave = IsChecked(AutoSaveBox);
+    m_fields.AllDevices = IsChecked(AllDevicesBox);
     for (const NumberFieldRule &rule : NumberFieldRules)
         if (!ReadNumberEdit(rule, true))
             return rule.ControlId;
-    m_fields.SameDay = IsChecked(1035);
-    m_fields.CountdownText = ControlText(1037);
+    m_fields.SameDay = IsChecked(SameDayBox);
+    m_fields.CountdownText = ControlText(CountdownEdit);
     return 0;
 }
 
 void CClockAdminDlg::ReadFieldsQuietly()
 {
-    m_fields.AutoSave = IsChecked(1018);
-    m_fields.AllDevices = IsChecked(1019);
+    m_fields.AutoSave = IsChecked(AutoSaveBox);
+    m_fields.AllDevices = IsChecked(AllDevicesBox);
     for (const NumberFieldRule &rule : NumberFieldRules)
         ReadNumberEdit(rule, false);
-    m_fields.SameDay = IsChecked(1035);
-    m_fields.CountdownText = ControlText(1037);
+    m_fields.SameDay = IsChecked(SameDayBox);
+    m_fields.CountdownText = ControlText(CountdownEdit);
 }
 
 bool CClockAdminDlg::ReadNumberField(int controlId)
@@ -266,7 +276,7 @@ bool CClockAdminDlg::ReadNumberField(int controlId)
 
 void CClockAdminDlg::SetReadButtonCaption(const QString &caption)
 {
-    SetControlText(1017, caption);
+    SetControlText(ReadButton, caption);
 }
 
 void CClockAdminDlg::SetButtonCaption(int id, const std::string &caption)

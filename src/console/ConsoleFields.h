@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/ControlIds.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,10 +31,10 @@ struct NumberFieldRule
 
 // The number edits in exchange order.
 inline constexpr NumberFieldRule NumberFieldRules[] = {
-    {1021, &ConsoleFields::BrightnessLevel, 0, 20},
-    {1022, &ConsoleFields::Position, 0, 100},
-    {1023, &ConsoleFields::Brightness, 0, 60},
-    {1026, &ConsoleFields::SyncPeriod, 0, 200},
+    {BrightnessLevelEdit, &ConsoleFields::BrightnessLevel, 0, 20},
+    {PositionEdit, &ConsoleFields::Position, 0, 100},
+    {BrightnessEdit, &ConsoleFields::Brightness, 0, 60},
+    {SyncPeriodEdit, &ConsoleFields::SyncPeriod, 0, 200},
 };
 
 const NumberFieldRule *FindNumberFieldRule(int controlId);

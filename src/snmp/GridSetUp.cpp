@@ -2,6 +2,7 @@
 
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
+#include "snmp/ReadingEngine.h"
 
 #include <mutex>
 
@@ -71,4 +72,20 @@ int SetUpGrid(CColorListCtrl &grid)
     }
     grid.SelectRow(0, 1);
     return 1;
+}
+
+std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid)
+{
+    const int columns = InventoryFieldCount + ColumnCatalogue.Count;
+    std::vector<std::vector<std::string>> rows(static_cast<size_t>(DeviceInventory.Count));
+    for (int row = 0; row < DeviceInventory.Count; ++row) {
+        std::vector<std::string> &texts = rows[static_cast<size_t>(row)];
+        bool failed = false;
+        for (int column = 0; column < columns; ++column) {
+            const std::string text = failed ? std::string() : grid.GetItemText(row, column).toStdString();
+            failed = failed || (column >= InventoryFieldCount && text == UnknownValue);
+            texts.push_back(text);
+        }
+    }
+    return rows;
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CColorListCtrl;
@@ -36,3 +37,9 @@ void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
 // Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
 // texts and colours, and row 0 selected. Returns 1.
 int SetUpGrid(CColorListCtrl &grid);
+
+// What the grid shows, for a record: one row per inventory entry with the seven inventory texts and one
+// text per catalogue item, a cell that the grid does not have as empty text. Nothing is read after a
+// row's first "未知", so the "未知" that a row shows once more under a shown item, when the failed item
+// is hidden, is left out: the record holds it under the failed item alone.
+std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid);

@@ -1,13 +1,13 @@
 #include "workbook/ReadWorkbookSheet.h"
 
 #include "console/MonitoringTables.h"
-#include "platform/MessageBox.h"
 #include "platform/Settings.h"
-#include "workbook/ConnectString.h"
-#include "workbook/DBException.h"
-#include "workbook/Database.h"
-#include "workbook/FindExcelDriver.h"
-#include "workbook/Recordset.h"
+#include "workbook/LoaderMessages.h"
+#include "workbook/driver/ConnectString.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/Database.h"
+#include "workbook/driver/FindExcelDriver.h"
+#include "workbook/driver/Recordset.h"
 
 #include <exception>
 #include <new>
@@ -17,7 +17,7 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
 {
     const std::string driver = FindExcelDriver();
     if (driver.empty()) {
-        MessageBox::Show(QString::fromUtf8("没有安装Excel驱动!"));
+        CurrentLoaderMessages().Show("没有安装Excel驱动!");
         return 0;
     }
     const std::string connect = FormatConnectString(connectForm, {driver, fileName, Settings.ConfigWorkbookPassword});
@@ -28,7 +28,7 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
     const auto reportFailure = [&](const std::string &text) {
         records.Close();
         database.Close();
-        MessageBox::Show(QString::fromUtf8("数据库错误: " + text));
+        CurrentLoaderMessages().Show("数据库错误: " + text);
         return 0;
     };
     try {

@@ -1,17 +1,14 @@
 #include "workbook/RecordExport.h"
 
 #include "console/MonitoringTables.h"
-#include "controls/ColorListCtrl.h"
 #include "platform/Clock.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
 #include "platform/SiteLog.h"
-#include "workbook/ConnectString.h"
-#include "workbook/DBException.h"
-#include "workbook/Database.h"
-#include "workbook/FieldConversion.h"
 #include "workbook/ReadWorkbookSheet.h"
-#include "workbook/SqlText.h"
+#include "workbook/driver/ConnectString.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/Database.h"
+#include "workbook/driver/FieldConversion.h"
+#include "workbook/driver/SqlText.h"
 
 #include <cctype>
 #include <filesystem>
@@ -78,15 +75,16 @@ std::string RecordTableDefinition(RecordNumberColumn numberColumn)
     return definition + ")";
 }
 
-std::string RecordInsert(const CColorListCtrl &grid, int row, RecordNumberColumn numberColumn)
+std::string RecordInsert(const RecordRows &rows, int row, RecordNumberColumn numberColumn)
 {
+    static const std::vector<std::string> noTexts;
+    const std::vector<std::string> &texts = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[row] : noTexts;
     const std::vector<std::string> names = RecordColumnNames();
     std::string columns, values;
     for (size_t column = 0; column < names.size(); ++column) {
         columns += (column ? "," : "") + QuoteIdentifier(names[column]);
-        // Identifiers are always quoted, so that no item name can change what a statement does. A
-        // cell that the grid does not have is written as empty text.
-        const std::string text = grid.GetItemText(row, static_cast<int>(column)).toStdString();
+        // Identifiers are always quoted, so that no item name can change what a statement does.
+        const std::string text = column < texts.size() ? texts[column] : std::string();
         std::optional<int64_t> number;
         if (column == NumberColumn && numberColumn == RecordNumberColumn::NumberOrText)
             number = WholeNumberFromText(text);
@@ -95,7 +93,7 @@ std::string RecordInsert(const CColorListCtrl &grid, int row, RecordNumberColumn
     return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
 }
 
-bool WriteRecordWorkbook(const CColorListCtrl &grid, const std::string &path, RecordNumberColumn numberColumn,
+bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, RecordNumberColumn numberColumn,
                          std::string &error)
 {
     // Nothing is deleted first: the workbook is written beside the old file and replaces it only when
@@ -105,7 +103,7 @@ bool WriteRecordWorkbook(const CColorListCtrl &grid, const std::string &path, Re
         database.Open(RecordConnectString(path));
         database.ExecuteSQL(RecordTableDefinition(numberColumn));
         for (int row = 0; row < DeviceInventory.Count; ++row)
-            database.ExecuteSQL(RecordInsert(grid, row, numberColumn));
+            database.ExecuteSQL(RecordInsert(rows, row, numberColumn));
         database.Close();
         return true;
     } catch (const CDBException &exception) {
@@ -116,22 +114,12 @@ bool WriteRecordWorkbook(const CColorListCtrl &grid, const std::string &path, Re
     return false;
 }
 
-void SaveRecords(const CColorListCtrl &grid, QWidget *parent)
-{
-    const QString path = FileDialog::GetSaveFileName(parent, QString::fromStdString(ScheduleTable.ExportFolder));
-    if (path.isEmpty())
-        return;
-    std::string error;
-    if (!WriteRecordWorkbook(grid, path.toStdString(), RecordNumberColumn::NumberOrText, error))
-        MessageBox::Show(QString::fromUtf8("保存记录失败: %1").arg(QString::fromStdString(error)));
-}
-
 std::string AutoSavePath(const std::string &exportFolder, const std::string &timeStamp)
 {
     return (std::filesystem::path(exportFolder) / (timeStamp + ".xls")).string();
 }
 
-AutoSaveOutcome AutoSaveRecords(const CColorListCtrl &grid)
+AutoSaveOutcome AutoSaveRecords(const RecordRows &rows)
 {
     AutoSaveOutcome outcome;
     std::string reason;
@@ -141,7 +129,7 @@ AutoSaveOutcome AutoSaveRecords(const CColorListCtrl &grid)
     } else {
         const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
         const std::string path = AutoSavePath(folder.string(), timeStamp);
-        outcome.Saved = WriteRecordWorkbook(grid, path, RecordNumberColumn::Text, reason);
+        outcome.Saved = WriteRecordWorkbook(rows, path, RecordNumberColumn::Text, reason);
         // Most reasons name the workbook already.
         if (!outcome.Saved && reason.find(path) == std::string::npos)
             reason = path + ": " + reason;

@@ -1,9 +1,10 @@
 #include "workbook/WorkbookLoaders.h"
 
 #include "console/MonitoringTables.h"
+#include "resources/ControlIds.h"
 #include "workbook/CommandButtonHost.h"
 #include "workbook/ReadWorkbookSheet.h"
-#include "workbook/Recordset.h"
+#include "workbook/driver/Recordset.h"
 
 #include <mutex>
 
@@ -62,10 +63,10 @@ int LoadCommandButtons(CommandButtonHost &buttons)
                 CommandButtonTable.Caption[i] = caption;
                 CommandButtonTable.CommandText[i] = command;
             }
-            buttons.SetButtonCaption(FirstCommandButtonId + i, caption);
+            buttons.SetButtonCaption(FirstCommandButton + i, caption);
             // Byte lengths below 2 are the same in UTF-8 and GBK: empty, or one ASCII character.
             if (command.size() < 2)
-                buttons.DisableButton(FirstCommandButtonId + i);
+                buttons.DisableButton(FirstCommandButton + i);
             ++i;
         },
         nullptr);

@@ -11,7 +11,6 @@ inline constexpr const char *DeviceInventoryQuery =
     "SELECT ip地址, 编号, 位置, 楼层, 时钟描述, 类型, 交换机编号  FROM [Sheet1$] ORDER BY 序号";
 inline constexpr const char *ScheduleQuery = "SELECT 时间, 路径  FROM [Sheet2$] ORDER BY 序号";
 
-inline constexpr int FirstCommandButtonId = 1001;
 
 // The four loaders. Each reads one sheet with ReadWorkbookSheet into its table and returns 1 when the
 // sheet has been read, 0 after a failure that has been shown to the operator.

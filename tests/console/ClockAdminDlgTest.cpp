@@ -11,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "resources/DialogBuilder.h"
 #include "snmp/PollWorker.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/InstalledDrivers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

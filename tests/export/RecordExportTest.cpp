@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "console/MonitoringTables.h"
+#include "console/RecordSaving.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -86,7 +87,7 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
     for (const bool manual : {true, false}) {
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path,
+        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path,
                                         manual ? RecordNumberColumn::NumberOrText : RecordNumberColumn::Text, error))
             << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
@@ -103,7 +104,7 @@ TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
     DeviceInventory.Count = 0;
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), folder.File("empty.xls"), RecordNumberColumn::NumberOrText, error));
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), folder.File("empty.xls"), RecordNumberColumn::NumberOrText, error));
     const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0], Header());
@@ -181,7 +182,7 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
 
     // The schedule's save takes the same text into its TEXT column.
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path, RecordNumberColumn::Text, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::Text, error)) << error;
     EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
 
     FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
@@ -221,9 +222,9 @@ TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
     ScheduleTable.ExportFolder = folder.Path();
-    AutoSaveRecords(Console.Grid());
+    AutoSaveRecords(GridRecordTexts(Console.Grid()));
     Console.Grid().SetItemText(0, 7, QString::fromUtf8("第二次"));
-    AutoSaveRecords(Console.Grid());
+    AutoSaveRecords(GridRecordTexts(Console.Grid()));
 
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
@@ -263,7 +264,7 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
             std::optional<FileSizeLimit> full;
             if (c.DiskFull)
                 full.emplace(1024);
-            outcome = AutoSaveRecords(Console.Grid());
+            outcome = AutoSaveRecords(GridRecordTexts(Console.Grid()));
         }
         EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
         if (outcome.Saved) {
@@ -303,7 +304,7 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     SetUpGrid(fixture.Console.Grid());
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::NumberOrText, error);
+        WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, RecordNumberColumn::NumberOrText, error);
     }
 }
 
@@ -311,7 +312,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(Console.Grid(), path, RecordNumberColumn::NumberOrText, error));
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::NumberOrText, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";

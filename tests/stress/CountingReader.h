@@ -45,7 +45,8 @@ public:
     static inline std::atomic<int> MostAtOnce{0};
     static inline std::atomic<int> Total{0};
     static inline std::atomic<int> Failed{0};
-    // A child forked while another thread is inside a library call may find that call's locks held for good.
+    // A child forked while another thread is inside a library call may find that call's locks held for
+    // good; the console starts its helper programs afresh and should never fork at all.
     static inline std::atomic<int> ForksDuringRequests{0};
     static inline std::function<void(const std::string &peer, const std::string &objectId, bool read)> AfterRequest;
 

@@ -340,8 +340,8 @@ TEST_F(ReadingStressTest, AReloadDuringARequestReadsTheWorkbooksOnlyOnceTheWorke
         const auto start = std::chrono::steady_clock::now();
         Press(1016);
         longestReload = std::max(longestReload, Milliseconds(std::chrono::steady_clock::now() - start));
-        // The workbooks are read in forked children, which must never start while the worker may hold a
-        // library's lock.
+        // The workbooks are read by a program started afresh: the console itself never forks, least of
+        // all while the worker may hold a library's lock.
         forksDuringRequests += CountingReader::ForksDuringRequests;
         EXPECT_TRUE(TablesHoldSite(peers, site)) << "round " << round;
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;

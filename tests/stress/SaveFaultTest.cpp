@@ -124,7 +124,7 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 
     FileDialog::SetNextFileName(QString::fromUtf8(target));
     fixture.Press(1014); // "保存记录"
-    const AutoSaveOutcome scheduled = AutoSaveRecords(fixture.Console.Grid());
+    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(fixture.Console.Grid()));
     const QStringList messages = MessageBox::TakeRecorded();
 
     LiftFileSizeLimit();
@@ -153,7 +153,7 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const std::string target = records + "/" + RecordName;
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(fixture.Console.Grid(), target, RecordNumberColumn::NumberOrText, error)) << error;
+        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, RecordNumberColumn::NumberOrText, error)) << error;
         const std::string earlier = ReadBytes(target);
         ASSERT_GT(earlier.size(), FullDiskSize);
         if (std::string(fault.Kind) == "no-permission" && geteuid() != 0)

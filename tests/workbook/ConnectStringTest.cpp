@@ -1,4 +1,4 @@
-#include "workbook/ConnectString.h"
+#include "workbook/driver/ConnectString.h"
 #include "workbook/ReadWorkbookSheet.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "WorkbookFolderTest.h"
 #include "XlsFixtures.h"
 
-#include "workbook/ConnectString.h"
-#include "workbook/DBException.h"
-#include "workbook/Database.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/ConnectString.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/Database.h"
+#include "workbook/driver/InstalledDrivers.h"
 #include "workbook/ReadWorkbookSheet.h"
-#include "workbook/Recordset.h"
-#include "workbook/SheetTables.h"
+#include "workbook/driver/Recordset.h"
+#include "workbook/driver/SheetTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "workbook/FieldConversion.h"
+#include "workbook/driver/FieldConversion.h"
 
 #include <gtest/gtest.h>
 

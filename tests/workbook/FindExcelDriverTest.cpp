@@ -1,5 +1,5 @@
-#include "workbook/FindExcelDriver.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/FindExcelDriver.h"
+#include "workbook/driver/InstalledDrivers.h"
 
 #include <gtest/gtest.h>
 

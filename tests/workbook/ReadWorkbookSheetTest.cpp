@@ -2,10 +2,9 @@
 #include "WorkbookFolderTest.h"
 #include "XlsFixtures.h"
 
-#include "platform/MessageBox.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/InstalledDrivers.h"
 #include "workbook/ReadWorkbookSheet.h"
-#include "workbook/Recordset.h"
+#include "workbook/driver/Recordset.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +53,7 @@ TEST_F(ReadSheet, WithoutDriverShowsMessageAndTouchesNothing)
                                                    std::optional<std::string>()}) {
         InstalledDrivers::SetListForTesting(list);
         EXPECT_EQ(Read(std::nullopt), 0);
-        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"没有安装Excel驱动!"});
+        EXPECT_EQ(Messages.TakeRecorded(), QStringList{"没有安装Excel驱动!"});
         EXPECT_EQ(m_count, 7);
         EXPECT_TRUE(m_values.empty());
     }
@@ -67,7 +66,7 @@ TEST_F(ReadSheet, ReadsToTheEndAndCounts)
     EXPECT_EQ(m_count, 5);
     EXPECT_EQ(m_values.front(), "第1行");
     EXPECT_EQ(m_values.back(), "第5行");
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
 TEST_F(ReadSheet, StopsAtTheRowLimit)
@@ -76,7 +75,7 @@ TEST_F(ReadSheet, StopsAtTheRowLimit)
     EXPECT_EQ(Read(10), 1);
     EXPECT_EQ(m_count, 10);
     EXPECT_EQ(m_values.back(), "第10行");
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
 TEST_F(ReadSheet, HeaderOnlySheetGivesCountZeroAndSuccess)
@@ -84,7 +83,7 @@ TEST_F(ReadSheet, HeaderOnlySheetGivesCountZeroAndSuccess)
     ASSERT_NO_FATAL_FAILURE(WriteRows(0));
     EXPECT_EQ(Read(std::nullopt), 1);
     EXPECT_EQ(m_count, 0);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
 TEST_F(ReadSheet, FailureMidwayKeepsEarlierRowsCounted)
@@ -93,7 +92,7 @@ TEST_F(ReadSheet, FailureMidwayKeepsEarlierRowsCounted)
     EXPECT_EQ(Read(std::nullopt), 0);
     EXPECT_EQ(m_count, 2);
     EXPECT_EQ(m_values, (std::vector<std::string>{"第1行", "第2行"}));
-    const QStringList messages = MessageBox::TakeRecorded();
+    const QStringList messages = Messages.TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("数据库错误: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("“宽度”")) << messages[0].toStdString();
@@ -118,7 +117,7 @@ TEST_F(ReadSheet, ConversionMessageQuotesAtMostFortyCharactersOfTheValue)
         SCOPED_TRACE(c.Name);
         ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {{"序号", "值", "宽度"}, {1, "甲", c.Width}}}}));
         EXPECT_EQ(Read(std::nullopt), 0);
-        const QStringList messages = MessageBox::TakeRecorded();
+        const QStringList messages = Messages.TakeRecorded();
         ASSERT_EQ(messages.size(), 1);
         const std::string message = messages[0].toStdString();
         EXPECT_NE(message.find("的值" + c.Quoted + "不能转换"), std::string::npos) << message.substr(0, 400);
@@ -143,7 +142,7 @@ TEST_F(ReadSheet, AnyOtherFailureBecomesADatabaseErrorMessage)
                                              nullptr);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(rows, 2);
-        EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{shown[k]});
+        EXPECT_EQ(Messages.TakeRecorded(), QStringList{shown[k]});
     }
 }
 
@@ -151,12 +150,12 @@ TEST_F(ReadSheet, FailureBeforeTheQueryOpensLeavesTheCount)
 {
     EXPECT_EQ(Read(std::nullopt), 0);
     EXPECT_EQ(m_count, 7);
-    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 找不到工作簿文件“基表.xls”"});
+    EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 找不到工作簿文件“基表.xls”"});
 
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {{"序号", "值"}, {1, "a"}}}}));
     EXPECT_EQ(Read(std::nullopt), 0);
     EXPECT_EQ(m_count, 7);
-    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 工作簿“基表.xls”中没有列“宽度”"});
+    EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 工作簿“基表.xls”中没有列“宽度”"});
 }
 
 TEST_F(ReadSheet, WorksWithoutACount)

@@ -1,15 +1,13 @@
 #include "WorkbookFolderTest.h"
 
 #include "console/MonitoringTables.h"
-#include "platform/MessageBox.h"
-#include "workbook/DBException.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/InstalledDrivers.h"
 
 void WorkbookFolderTest::SetUp()
 {
     m_directory = std::make_unique<CurrentDirectory>(m_folder.Path());
-    MessageBox::SetRecording(true);
-    MessageBox::TakeRecorded();
+    Messages.TakeRecorded();
     InstalledDrivers::Restore();
     ResetMonitoringTables();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoaderMessageRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <memory>
 #include <string>
 
-// A test that runs in its own temporary folder as the current directory, with message boxes
+// A test that runs in its own temporary folder as the current directory, with the loaders' messages
 // recorded, the real installed-driver list and empty monitoring tables.
 class WorkbookFolderTest : public testing::Test
 {
@@ -17,6 +18,8 @@ protected:
     void TearDown() override;
     const std::string &Folder() const { return m_folder.Path(); }
     std::string File(const std::string &name) const { return m_folder.File(name); }
+
+    LoaderMessageRecorder Messages;
 
 private:
     TemporaryFolder m_folder;

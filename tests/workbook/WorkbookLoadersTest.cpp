@@ -3,10 +3,9 @@
 #include "XlsFixtures.h"
 
 #include "console/MonitoringTables.h"
-#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "workbook/CommandButtonHost.h"
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/InstalledDrivers.h"
 #include "workbook/WorkbookLoaders.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +72,7 @@ TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
         ButtonSheet(1),
     }));
     EXPECT_EQ(LoadColumnCatalogue(), 1);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
     ASSERT_EQ(ColumnCatalogue.Count, 5);
     const std::vector<std::tuple<std::string, std::string, std::string, int32_t>> expected = {
         {"时间", ".1.3.6.1.4.1.12.807.3.1.1.2.1.0", "1.0", 12},
@@ -123,7 +122,7 @@ TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
     EXPECT_EQ(ColumnCatalogue.Count, 2);
     EXPECT_EQ(ColumnCatalogue.ItemName[1], "项目2");
     EXPECT_EQ(ColumnCatalogue.ItemName[2], "旧的");
-    const QStringList messages = MessageBox::TakeRecorded();
+    const QStringList messages = Messages.TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].toStdString(),
               "数据库错误: 工作簿“ZZ.dat”中第 3 条记录的字段“显示宽度”的值“abc”不能转换为 32 位整数");
@@ -135,7 +134,7 @@ TEST_F(Loaders, CatalogueStopsAtTheTablesCapacity)
     EXPECT_EQ(LoadColumnCatalogue(), 1);
     EXPECT_EQ(ColumnCatalogue.Count, ColumnCatalogueCapacity);
     EXPECT_EQ(ColumnCatalogue.ItemName[ColumnCatalogueCapacity - 1], "项目3000");
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
 TEST_F(Loaders, CatalogueUsesThePasswordSettingAndStillReadsAnUnprotectedWorkbook)
@@ -168,7 +167,7 @@ TEST_F(Loaders, ButtonsAreLabelledAndShortCommandsDisabled)
     EXPECT_EQ(CommandButtonTable.CommandText[2], "x");
     EXPECT_EQ(CommandButtonTable.Caption[3], "旧按钮");
     EXPECT_EQ(CommandButtonTable.CommandText[3], "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0");
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
 TEST_F(Loaders, ButtonCommandOfTwoBytesOrOneChineseCharacterStaysEnabled)
@@ -200,7 +199,7 @@ TEST_F(Loaders, ButtonSheetWithoutDisplayColumnFailsAsAWhole)
     RecordingButtons buttons;
     EXPECT_EQ(LoadCommandButtons(buttons), 0);
     EXPECT_TRUE(buttons.Calls.empty());
-    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示”"});
+    EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示”"});
 }
 
 TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
@@ -217,7 +216,7 @@ TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {sheet, ScheduleSheet(1)}));
 
     EXPECT_EQ(LoadDeviceInventory(), 1);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
     ASSERT_EQ(DeviceInventory.Count, 500);
     for (int n : {0, 255, 499}) {
         const int key = n + 1;
@@ -249,7 +248,7 @@ TEST_F(Loaders, ScheduleFolderComesFromTheLastRowRead)
     sheet.Rows.push_back({13, 83000, "/srv/记录/13"});
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, sheet}));
     EXPECT_EQ(LoadSchedule(), 1);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
     ASSERT_EQ(ScheduleTable.Count, 13);
     EXPECT_EQ(ScheduleTable.TimeText[0], "080011");
     EXPECT_EQ(ScheduleTable.TimeText[11], "080022");
@@ -326,7 +325,7 @@ TEST_P(WorkbookSize, BeyondTheReadersLimitsIsCalledDamaged)
     const long before = PeakKilobytes();
 
     EXPECT_EQ(LoadDeviceInventory(), c.Damaged ? 0 : 1);
-    const QStringList messages = MessageBox::TakeRecorded();
+    const QStringList messages = Messages.TakeRecorded();
     if (c.Damaged) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("数据库错误: 工作簿“基表.xls”已损坏")) << messages[0].left(300).toStdString();
@@ -352,7 +351,7 @@ TEST_F(Loaders, EveryLoaderReportsAMissingDriver)
     EXPECT_EQ(LoadDeviceInventory(), 0);
     EXPECT_EQ(LoadColumnCatalogue(), 0);
     EXPECT_EQ(LoadCommandButtons(buttons), 0);
-    EXPECT_EQ(MessageBox::TakeRecorded(), QStringList(4, "没有安装Excel驱动!"));
+    EXPECT_EQ(Messages.TakeRecorded(), QStringList(4, "没有安装Excel驱动!"));
 }
 
 TEST_F(Loaders, EveryLoaderReportsAMissingWorkbook)
@@ -362,7 +361,7 @@ TEST_F(Loaders, EveryLoaderReportsAMissingWorkbook)
     EXPECT_EQ(LoadDeviceInventory(), 0);
     EXPECT_EQ(LoadColumnCatalogue(), 0);
     EXPECT_EQ(LoadCommandButtons(buttons), 0);
-    EXPECT_EQ(MessageBox::TakeRecorded(), (QStringList{
+    EXPECT_EQ(Messages.TakeRecorded(), (QStringList{
         "数据库错误: 找不到工作簿文件“基表.xls”", "数据库错误: 找不到工作簿文件“基表.xls”",
         "数据库错误: 找不到工作簿文件“ZZ.dat”", "数据库错误: 找不到工作簿文件“ZZ.dat”"}));
 }

@@ -1,6 +1,6 @@
 #include "DemoSite.h"
 
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <arpa/inet.h>
 #include <cstdio>

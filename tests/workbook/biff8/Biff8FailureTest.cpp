@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "WorkbookReaders.h"
 #include "XlsFixtures.h"
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <gtest/gtest.h>
 

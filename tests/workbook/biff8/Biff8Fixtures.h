@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <cstddef>
 #include <string>

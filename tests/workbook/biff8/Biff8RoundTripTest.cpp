@@ -1,7 +1,7 @@
 #include "Biff8Fixtures.h"
 #include "TestSupport.h"
 #include "WorkbookReaders.h"
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Biff8Fixtures.h"
-#include "workbook/biff8/WorkbookStream.h"
+#include "workbook/driver/biff8/WorkbookStream.h"
 
 #include <gtest/gtest.h>
 

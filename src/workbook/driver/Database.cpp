@@ -1,12 +1,12 @@
-#include "workbook/Database.h"
+#include "workbook/driver/Database.h"
 
-#include "workbook/ConnectString.h"
-#include "workbook/DBException.h"
-#include "workbook/InstalledDrivers.h"
-#include "workbook/SheetTables.h"
-#include "workbook/WorkbookReader.h"
-#include "workbook/biff8/Biff8Writer.h"
-#include "workbook/biff8/WorksheetLimits.h"
+#include "workbook/driver/ConnectString.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/InstalledDrivers.h"
+#include "workbook/driver/SheetTables.h"
+#include "workbook/driver/WorkbookReader.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/WorksheetLimits.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "workbook/FindExcelDriver.h"
+#include "workbook/driver/FindExcelDriver.h"
 
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/InstalledDrivers.h"
 
 #include <cstring>
 

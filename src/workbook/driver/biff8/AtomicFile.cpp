@@ -1,4 +1,4 @@
-#include "workbook/biff8/AtomicFile.h"
+#include "workbook/driver/biff8/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdlib>

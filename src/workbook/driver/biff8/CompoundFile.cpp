@@ -1,6 +1,6 @@
-#include "workbook/biff8/CompoundFile.h"
+#include "workbook/driver/biff8/CompoundFile.h"
 
-#include "workbook/biff8/AtomicFile.h"
+#include "workbook/driver/biff8/AtomicFile.h"
 
 #include <cstring>
 #include <gsf/gsf-outfile-msole.h>

@@ -1,8 +1,8 @@
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
-#include "workbook/biff8/CompoundFile.h"
-#include "workbook/biff8/WorkbookStream.h"
-#include "workbook/biff8/WorksheetLimits.h"
+#include "workbook/driver/biff8/CompoundFile.h"
+#include "workbook/driver/biff8/WorkbookStream.h"
+#include "workbook/driver/biff8/WorksheetLimits.h"
 
 #include <cstdint>
 #include <new>

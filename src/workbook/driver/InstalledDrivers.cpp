@@ -1,4 +1,4 @@
-#include "workbook/InstalledDrivers.h"
+#include "workbook/driver/InstalledDrivers.h"
 
 #include <cstring>
 

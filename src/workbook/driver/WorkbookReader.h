@@ -22,7 +22,9 @@ struct SheetContents
     std::vector<SheetCellAt> Cells; // the cells that hold something, row by row, left to right
 };
 
+inline constexpr const char *ReaderProgramName = "clockadmin-xls-reader";
+
 // Reads every worksheet of the .xls workbook at path (BIFF5 or BIFF8, whatever the file's name).
-// The parsing runs in a child process, so that no file, however damaged, can bring this process
-// down. Throws CDBException naming fileName when the workbook cannot be read.
+// The parsing runs in the reader program, a process of its own, so that no file, however damaged, can
+// bring this process down. Throws CDBException naming fileName when the workbook cannot be read.
 std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName);

@@ -1,4 +1,4 @@
-#include "workbook/SqlText.h"
+#include "workbook/driver/SqlText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workbook/biff8/RecordWriter.h"
+#include "workbook/driver/biff8/RecordWriter.h"
 
 #include <bit>
 #include <cassert>

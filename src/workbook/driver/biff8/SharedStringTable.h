@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbook/biff8/RecordWriter.h"
+#include "workbook/driver/biff8/RecordWriter.h"
 
 #include <cstdint>
 #include <string>

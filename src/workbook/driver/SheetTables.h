@@ -1,8 +1,8 @@
 #pragma once
 
-#include "workbook/SqlText.h"
-#include "workbook/WorkbookReader.h"
-#include "workbook/biff8/Biff8Writer.h"
+#include "workbook/driver/SqlText.h"
+#include "workbook/driver/WorkbookReader.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <string>
 #include <vector>

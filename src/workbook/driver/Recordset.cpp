@@ -1,9 +1,9 @@
-#include "workbook/Recordset.h"
+#include "workbook/driver/Recordset.h"
 
-#include "workbook/DBException.h"
-#include "workbook/Database.h"
-#include "workbook/FieldConversion.h"
-#include "workbook/SheetTables.h"
+#include "workbook/driver/DBException.h"
+#include "workbook/driver/Database.h"
+#include "workbook/driver/FieldConversion.h"
+#include "workbook/driver/SheetTables.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "workbook/SheetTables.h"
+#include "workbook/driver/SheetTables.h"
 
-#include "workbook/DBException.h"
+#include "workbook/driver/DBException.h"
 
 #include <sqlite3.h>
 

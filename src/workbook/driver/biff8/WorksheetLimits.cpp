@@ -1,6 +1,6 @@
-#include "workbook/biff8/WorksheetLimits.h"
+#include "workbook/driver/biff8/WorksheetLimits.h"
 
-#include "workbook/biff8/Utf16Text.h"
+#include "workbook/driver/biff8/Utf16Text.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "workbook/DBException.h"
+#include "workbook/driver/DBException.h"
 
 #include <utility>
 

@@ -1,0 +1,8 @@
+#pragma once
+
+class CColorListCtrl;
+class QWidget;
+
+// Button 1014 "保存记录": asks for a file, starting in the export folder when it exists, and saves what
+// the grid shows there; a failure is shown to the operator.
+void SaveRecords(const CColorListCtrl &grid, QWidget *parent);
