@@ -23,13 +23,6 @@ struct ColumnCatalogueTable
     int32_t Count = 0;
 };
 
-// The names of the seven inventory fields, in the order of the grid's first columns and of every record
-// workbook's first columns.
-inline constexpr int InventoryFieldCount = 7;
-inline constexpr const char *InventoryFieldNames[InventoryFieldCount] = {
-    "IP地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号",
-};
-
 struct DeviceInventoryTable
 {
     std::array<std::string, DeviceInventoryCapacity> IpText;
@@ -40,6 +33,26 @@ struct DeviceInventoryTable
     std::array<std::string, DeviceInventoryCapacity> Type;
     std::array<std::string, DeviceInventoryCapacity> SwitchNumber;
     int32_t Count = 0;
+};
+
+// The seven inventory fields, in the order of the grid's first columns and of every record workbook's
+// first columns: the table's column, the heading (in the grid and in records) and the inventory
+// workbook's column it is loaded from.
+struct InventoryField
+{
+    std::array<std::string, DeviceInventoryCapacity> DeviceInventoryTable::*Column;
+    const char *Heading;
+    const char *WorkbookColumn;
+};
+inline constexpr int InventoryFieldCount = 7;
+inline constexpr InventoryField InventoryFields[InventoryFieldCount] = {
+    {&DeviceInventoryTable::IpText, "IP地址", "ip地址"},
+    {&DeviceInventoryTable::Number, "编号", "编号"},
+    {&DeviceInventoryTable::Location, "位置", "位置"},
+    {&DeviceInventoryTable::Floor, "楼层", "楼层"},
+    {&DeviceInventoryTable::Description, "时钟描述", "时钟描述"},
+    {&DeviceInventoryTable::Type, "类型", "类型"},
+    {&DeviceInventoryTable::SwitchNumber, "交换机编号", "交换机编号"},
 };
 
 // No count: entry i belongs to command button 1001 + i.

@@ -17,7 +17,7 @@ GridColumns CurrentGridColumns()
 {
     GridColumns columns;
     for (int column = 0; column < InventoryFieldCount; ++column) {
-        columns.Headings << QString::fromUtf8(InventoryFieldNames[column]);
+        columns.Headings << QString::fromUtf8(InventoryFields[column].Heading);
         columns.WidthPercents.push_back(InventoryColumnWidths[column]);
         columns.Hidden.push_back(false);
     }
@@ -40,15 +40,10 @@ void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns)
 
 QStringList InventoryTexts(int clock)
 {
-    return {
-        QString::fromStdString(DeviceInventory.IpText[clock]),
-        QString::fromStdString(DeviceInventory.Number[clock]),
-        QString::fromStdString(DeviceInventory.Location[clock]),
-        QString::fromStdString(DeviceInventory.Floor[clock]),
-        QString::fromStdString(DeviceInventory.Description[clock]),
-        QString::fromStdString(DeviceInventory.Type[clock]),
-        QString::fromStdString(DeviceInventory.SwitchNumber[clock]),
-    };
+    QStringList texts;
+    for (const InventoryField &field : InventoryFields)
+        texts << QString::fromStdString((DeviceInventory.*field.Column)[clock]);
+    return texts;
 }
 
 void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount)

@@ -19,7 +19,9 @@ constexpr int NumberColumn = 1;
 
 std::vector<std::string> RecordColumnNames()
 {
-    std::vector<std::string> names(std::begin(InventoryFieldNames), std::end(InventoryFieldNames));
+    std::vector<std::string> names;
+    for (const InventoryField &field : InventoryFields)
+        names.emplace_back(field.Heading);
     for (int item = 0; item < ColumnCatalogue.Count; ++item)
         names.push_back(ColumnCatalogue.ItemName[item]);
     return names;

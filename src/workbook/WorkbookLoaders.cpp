@@ -77,20 +77,16 @@ int LoadDeviceInventory()
     return ReadWorkbookSheet(
         InventoryWorkbookName, ReadForm, DeviceInventoryQuery, DeviceInventoryCapacity,
         [](CRecordset &records) {
-            std::string fields[7] = {Text(records, "ip地址"), Text(records, "编号"), Text(records, "位置"),
-                                     Text(records, "楼层"), Text(records, "时钟描述"), Text(records, "类型"),
-                                     Text(records, "交换机编号")};
+            // Every field is read before anything is stored, so that a failing field leaves no half row.
+            std::string fields[InventoryFieldCount];
+            for (int field = 0; field < InventoryFieldCount; ++field)
+                fields[field] = Text(records, InventoryFields[field].WorkbookColumn);
             std::lock_guard lock(TablesMutex);
             const int32_t n = DeviceInventory.Count;
             if (n >= DeviceInventoryCapacity)
                 return;
-            DeviceInventory.IpText[n] = std::move(fields[0]);
-            DeviceInventory.Number[n] = std::move(fields[1]);
-            DeviceInventory.Location[n] = std::move(fields[2]);
-            DeviceInventory.Floor[n] = std::move(fields[3]);
-            DeviceInventory.Description[n] = std::move(fields[4]);
-            DeviceInventory.Type[n] = std::move(fields[5]);
-            DeviceInventory.SwitchNumber[n] = std::move(fields[6]);
+            for (int field = 0; field < InventoryFieldCount; ++field)
+                (DeviceInventory.*InventoryFields[field].Column)[n] = std::move(fields[field]);
             DeviceInventory.Count = n + 1;
         },
         &DeviceInventory.Count);
