@@ -33,7 +33,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCLOCKADMIN_FUZZ=ON -DCLOCKADMIN_TESTS=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
-# A small quarantine keeps fuzz_workbook, which forks for every read, small and quick to fork.
+# A small quarantine keeps fuzz_workbook small; it starts the reader program for every read.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=16:suppressions=$root/fuzz/asan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0}
