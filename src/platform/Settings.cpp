@@ -1,5 +1,8 @@
 #include "platform/Settings.h"
 
+#include "platform/SiteLog.h"
+
+#include <charconv>
 #include <fstream>
 
 ClockAdminSettings Settings;
@@ -13,6 +16,19 @@ std::string Trimmed(const std::string &text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+void ReadWholeNumber(const std::string &key, const std::string &value, int minimum, int maximum, int &target,
+                     std::vector<std::string> &problems)
+{
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error == std::errc() && end == value.data() + value.size() && number >= minimum && number <= maximum) {
+        target = number;
+        return;
+    }
+    problems.push_back(std::string(SettingsFileName) + ": " + key + "=" + value + " 不可用（应为 " + std::to_string(minimum)
+                       + " 到 " + std::to_string(maximum) + " 的整数），取默认值 " + std::to_string(target));
 }
 
 } // namespace
@@ -39,6 +55,10 @@ ClockAdminSettings LoadSettings(const std::string &path)
             settings.ConfigWorkbookPassword = value;
         else if (key == "ClockEncoding")
             settings.ClockEncoding = value;
+        else if (key == "ReadingConcurrency")
+            ReadWholeNumber(key, value, 1, MaxReadingConcurrency, settings.ReadingConcurrency, settings.Problems);
     }
+    for (const std::string &problem : settings.Problems)
+        SiteLog::Write(problem);
     return settings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The console's settings, read from "clockadmin.ini" in the current directory.
 // A missing file or key keeps the default shown here.
@@ -10,11 +11,20 @@ struct ClockAdminSettings
     std::string WriteCommunity = "vendrix";
     std::string ConfigWorkbookPassword = "tusk";
     std::string ClockEncoding = "GBK";
+    // Clocks read at once; 1 reads one clock after another.
+    int ReadingConcurrency = 64;
+
+    // What was wrong in the file: a key whose value cannot be used keeps its default, and says so here
+    // (and in the site log).
+    std::vector<std::string> Problems;
 };
+
+inline constexpr int MaxReadingConcurrency = 500;
 
 inline constexpr const char *SettingsFileName = "clockadmin.ini";
 
-// Reads key=value lines; [sections], blank lines and lines starting with ';' or '#' are skipped.
+// Reads key=value lines; [sections], blank lines and lines starting with ';' or '#' are skipped. A value
+// that cannot be used is noted in Problems and in the site log, and the key keeps its default.
 ClockAdminSettings LoadSettings(const std::string &path = SettingsFileName);
 
 // The settings in force for the whole process; the console loads them once at start-up.

@@ -39,3 +39,28 @@ TEST(Settings, ValueMayContainEqualsSignsAndBeEmpty)
     EXPECT_EQ(settings.WriteCommunity, "a=b");
     EXPECT_EQ(settings.ConfigWorkbookPassword, "");
 }
+
+TEST(Settings, ReadingConcurrencyTakesAWholeNumberOrKeepsItsDefaultWithALogLine)
+{
+    const struct
+    {
+        const char *Value;
+        int Expected;
+        bool Problem;
+    } cases[] = {
+        {"8", 8, false}, {"1", 1, false}, {"500", 500, false}, {"0", 64, true},
+        {"-3", 64, true}, {"501", 64, true}, {"abc", 64, true}, {"12x", 64, true}, {"", 64, true},
+    };
+    for (const auto &c : cases) {
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path()); // where the site log goes
+        std::ofstream(folder.File("clockadmin.ini")) << "ReadingConcurrency=" << c.Value << "\n";
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        EXPECT_EQ(settings.ReadingConcurrency, c.Expected) << c.Value;
+        EXPECT_EQ(settings.Problems.size(), c.Problem ? 1u : 0u) << c.Value;
+        const std::string log = FileText(folder.File("clockadmin.log"));
+        EXPECT_EQ(log.find("ReadingConcurrency=" + std::string(c.Value) + " 不可用") != std::string::npos, c.Problem) << log;
+    }
+    TemporaryFolder folder;
+    EXPECT_EQ(LoadSettings(folder.File("clockadmin.ini")).ReadingConcurrency, 64);
+}
