@@ -3,8 +3,8 @@
 #include "commands/AddressDlg.h"
 #include "commands/ArgumentLine.h"
 #include "commands/CommandConsole.h"
-#include "commands/SnmpSetLauncher.h"
 #include "commands/WriteCommand.h"
+#include "commands/WriteRunner.h"
 #include "controls/ColorListCtrl.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogResources.h"
@@ -39,6 +39,8 @@ void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
         }
         QAction *action = menu.addAction(QString::fromUtf8(item.Text));
         action->setData(item.Command);
+        // One write run at a time: the address writes wait for the running one ("MAC 地址" sends nothing).
+        action->setEnabled(item.Command == MacAddressCommand || !console.Writes().IsRunning());
     }
     if (QAction *chosen = menu.exec(globalPosition))
         RunAddressCommand(console, chosen->data().toInt());
@@ -50,7 +52,7 @@ void RunAddressCommand(CommandConsole &console, int command)
     for (const AddressCommand &candidate : AddressCommands)
         if (candidate.Command == command)
             found = &candidate;
-    if (!found)
+    if (!found || console.Writes().IsRunning())
         return;
 
     // The list's own selection, not the last click: the two differ after keyboard moves.
@@ -60,12 +62,13 @@ void RunAddressCommand(CommandConsole &console, int command)
         console.ShowStatus(NoClockSelectedMessage);
         return;
     }
-    const std::string address = grid.GetItemText(row, 0).toStdString();
+    // The row's own texts: the address as the grid shows it, and its number and place.
+    const WriteTarget target = {grid.GetItemText(row, 0).toStdString(), grid.GetItemText(row, 1).toStdString(),
+                                grid.GetItemText(row, 2).toStdString()};
 
     CAddressDlg dialog(console.DialogParent());
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    LaunchSnmpSet(ObjectWriteArguments(address, found->Object, dialog.Result().toStdString()));
-    PauseFor(BusyAfterLastLaunch);
+    console.Writes().Start({ObjectWriteStep(target, 0, found->Object, dialog.Result().toStdString())}, 0);
 }

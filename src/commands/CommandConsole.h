@@ -4,6 +4,8 @@
 
 class CColorListCtrl;
 class CIPAddressCtrl;
+class CStatusLine;
+class CWriteRunner;
 class QWidget;
 struct ConsoleFields;
 
@@ -22,6 +24,7 @@ public:
 
     virtual CColorListCtrl &Grid() = 0;
     virtual CIPAddressCtrl &AddressControl(int controlId) = 0;
+    virtual QWidget *Control(int controlId) const = 0;
     // What a control shows now: an edit's or a button's text, a check box's state.
     virtual QString ControlText(int controlId) const = 0;
     virtual bool IsChecked(int controlId) const = 0;
@@ -30,4 +33,7 @@ public:
     virtual QWidget *DialogParent() = 0;
     // Puts a text on the console's status line.
     virtual void ShowStatus(const QString &text) = 0;
+    virtual CStatusLine &StatusLine() = 0;
+    // The console's write runs, one at a time.
+    virtual CWriteRunner &Writes() = 0;
 };

@@ -2,8 +2,8 @@
 
 #include "commands/ArgumentLine.h"
 #include "commands/CommandConsole.h"
-#include "commands/SnmpSetLauncher.h"
 #include "commands/WriteCommand.h"
+#include "commands/WriteRunner.h"
 #include "console/ConsoleFields.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/Clock.h"
@@ -32,12 +32,13 @@ void SendToSelectedClock(CommandConsole &console, int buttonId, int objectNumber
 {
     if (!PassesSelectedClockGuard(console))
         return;
-    BusyButton busy(console, buttonId);
-    LaunchSnmpSet(ObjectWriteArguments(SelectedClockAddress(console.Grid()), objectNumber, value));
+    console.Writes().Start({ObjectWriteStep(SelectedClockTarget(console.Grid()), 0, objectNumber, value)}, buttonId);
 }
 
 void SendAddress(CommandConsole &console, int buttonId, int addressControl, int objectNumber)
 {
+    if (console.Writes().IsRunning())
+        return;
     console.ReadFields();
     const std::optional<std::string> address = AddressValue(console.AddressControl(addressControl));
     if (!address)
@@ -49,13 +50,13 @@ void SendAddress(CommandConsole &console, int buttonId, int addressControl, int 
 
 void SendBrightnessLevel(CommandConsole &console)
 {
-    if (ReadFieldsFor(console, {BrightnessLevelEdit}))
+    if (!console.Writes().IsRunning() && ReadFieldsFor(console, {BrightnessLevelEdit}))
         SendToSelectedClock(console, BrightnessLevelButton, BrightnessLevelObject, std::to_string(console.Fields().BrightnessLevel));
 }
 
 void SendLayoutAdjustment(CommandConsole &console)
 {
-    if (!ReadFieldsFor(console, {PositionEdit, BrightnessEdit}))
+    if (console.Writes().IsRunning() || !ReadFieldsFor(console, {PositionEdit, BrightnessEdit}))
         return;
     const ConsoleFields &fields = console.Fields();
     SendToSelectedClock(console, LayoutButton, LayoutObject,
@@ -64,7 +65,7 @@ void SendLayoutAdjustment(CommandConsole &console)
 
 void SendSyncPeriod(CommandConsole &console)
 {
-    if (ReadFieldsFor(console, {SyncPeriodEdit}))
+    if (!console.Writes().IsRunning() && ReadFieldsFor(console, {SyncPeriodEdit}))
         SendToSelectedClock(console, SyncPeriodButton, SyncPeriodObject, std::to_string(console.Fields().SyncPeriod));
 }
 
@@ -80,27 +81,29 @@ void SendUpgradeServerAddress(CommandConsole &console)
 
 void SendBackupServerAddress(CommandConsole &console)
 {
+    if (console.Writes().IsRunning())
+        return;
     console.ReadFields();
     const std::optional<std::string> address = AddressValue(console.AddressControl(BackupServerAddress));
     if (!address || !PassesSelectedClockGuard(console))
         return;
-    BusyButton busy(console, BackupServerButton);
     const SideFile sideFile = ReadSideFile();
-    const std::vector<std::string> targets = console.Fields().AllDevices
-        ? AllClockAddresses()
-        : std::vector<std::string>{SelectedClockAddress(console.Grid())};
-    for (const std::string &target : targets) {
-        PauseFor(LaunchSpacing);
-        LaunchSnmpSet(ObjectWriteArguments(target, BackupServerObject, *address));
-        if (sideFile.Exists) {
-            PauseFor(LaunchSpacing);
-            LaunchSnmpSet(ObjectWriteArguments(target, SideFileObject, sideFile.Value));
-        }
+    const std::vector<WriteTarget> targets = console.Fields().AllDevices
+        ? AllClockTargets()
+        : std::vector<WriteTarget>{SelectedClockTarget(console.Grid())};
+    std::vector<WriteStep> steps;
+    for (int clock = 0; clock < static_cast<int>(targets.size()); ++clock) {
+        steps.push_back(ObjectWriteStep(targets[clock], clock, BackupServerObject, *address, LaunchSpacing));
+        if (sideFile.Exists)
+            steps.push_back(ObjectWriteStep(targets[clock], clock, SideFileObject, sideFile.Value, LaunchSpacing));
     }
+    console.Writes().Start(std::move(steps), BackupServerButton);
 }
 
 void SendCountdown(CommandConsole &console)
 {
+    if (console.Writes().IsRunning())
+        return;
     console.ReadFields();
     // The edit and the box as they are now, even when an earlier field stopped the reading.
     const QString typed = console.ControlText(CountdownEdit);

@@ -1,13 +1,15 @@
 #include "commands/SnmpSetLauncher.h"
 
 #include "commands/SnmpConfigFolder.h"
-#include "platform/SiteLog.h"
+
+#include <QString>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,15 +21,18 @@ namespace {
 
 ProcessLauncher *Installed = nullptr;
 
-// Waits for the started processes so that none stays behind as a zombie. One thread for all of them;
-// it sleeps while nothing runs.
+// Enough for any message of snmpset; the rest is read and dropped.
+constexpr size_t ErrorOutputLimit = 4096;
+
+// Reads the error output of the started processes and waits for them, so that none stays behind as a
+// zombie, and hands each its outcome. One thread for all of them; it sleeps while nothing runs.
 class Reaper
 {
 public:
-    void Add(pid_t pid)
+    void Add(pid_t pid, int errorPipe, OutcomeReport report)
     {
         std::lock_guard lock(m_mutex);
-        m_pids.push_back(pid);
+        m_children.push_back({pid, errorPipe, {}, std::move(report)});
         if (!m_started) {
             std::thread([this] { Run(); }).detach();
             m_started = true;
@@ -38,24 +43,81 @@ public:
     int Count()
     {
         std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_pids.size());
+        return static_cast<int>(m_children.size());
     }
 
 private:
+    struct Child
+    {
+        pid_t Pid;
+        int Pipe; // -1 once its end of file was read
+        std::string Output;
+        OutcomeReport Report;
+    };
+
+    static void ReadAvailable(Child &child)
+    {
+        char buffer[1024];
+        while (child.Pipe >= 0) {
+            const ssize_t n = read(child.Pipe, buffer, sizeof buffer);
+            if (n > 0) {
+                const size_t room = ErrorOutputLimit - std::min(ErrorOutputLimit, child.Output.size());
+                child.Output.append(buffer, std::min(static_cast<size_t>(n), room));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            close(child.Pipe);
+            child.Pipe = -1;
+        }
+    }
+
     void Run()
     {
-        std::unique_lock lock(m_mutex);
+        std::vector<pollfd> pipes;
         for (;;) {
-            m_wake.wait(lock, [this] { return !m_pids.empty(); });
-            std::erase_if(m_pids, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-            if (!m_pids.empty())
-                m_wake.wait_for(lock, std::chrono::milliseconds(20));
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_children.empty(); });
+                pipes.clear();
+                for (const Child &child : m_children)
+                    if (child.Pipe >= 0)
+                        pipes.push_back({child.Pipe, POLLIN, 0});
+            }
+            // A child's output or its end wakes the poll through its pipe; the 20 ms bound picks up
+            // children added meanwhile.
+            poll(pipes.data(), pipes.size(), 20);
+
+            std::vector<std::pair<OutcomeReport, LaunchOutcome>> ended;
+            {
+                std::lock_guard lock(m_mutex);
+                std::erase_if(m_children, [&ended](Child &child) {
+                    ReadAvailable(child);
+                    int status = 0;
+                    const pid_t result = waitpid(child.Pid, &status, WNOHANG);
+                    if (result == 0)
+                        return false;
+                    // Gone: whatever it wrote is in the pipe by now.
+                    ReadAvailable(child);
+                    if (child.Pipe >= 0)
+                        close(child.Pipe);
+                    ended.emplace_back(std::move(child.Report),
+                                       result == child.Pid ? SnmpSetOutcome(status, child.Output)
+                                                           : LaunchOutcome{false, "snmpset 的结束状态无法取得"});
+                    return true;
+                });
+            }
+            for (const auto &[report, outcome] : ended)
+                if (report)
+                    report(outcome);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<pid_t> m_pids;
+    std::vector<Child> m_children;
     bool m_started = false;
 };
 
@@ -65,13 +127,23 @@ Reaper &TheReaper()
     return *reaper;
 }
 
-std::function<void(const QString &)> FailureReport;
-
-// The clock's address follows the "--" that ends snmpset's options.
-std::string TargetOf(const std::vector<std::string> &arguments)
+void Report(const OutcomeReport &report, LaunchOutcome outcome)
 {
-    const auto end = std::find(arguments.begin(), arguments.end(), "--");
-    return end != arguments.end() && end + 1 != arguments.end() ? *(end + 1) : std::string();
+    if (report)
+        report(outcome);
+}
+
+std::string StartFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "找不到 snmpset";
+    case EACCES:
+    case EPERM:
+        return "没有权限启动 snmpset";
+    default:
+        return "无法启动 snmpset（系统错误 " + std::to_string(error) + "）";
+    }
 }
 
 } // namespace
@@ -87,24 +159,48 @@ void InstallLauncher(ProcessLauncher *launcher)
     Installed = launcher;
 }
 
-void LaunchSnmpSet(const std::vector<std::string> &arguments)
+void LaunchSnmpSet(const std::vector<std::string> &arguments, OutcomeReport report)
 {
-    CurrentLauncher().Launch(arguments);
+    CurrentLauncher().Launch(arguments, std::move(report));
 }
 
-void InstallLaunchFailureReport(std::function<void(const QString &)> report)
+LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput)
 {
-    FailureReport = std::move(report);
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
+        return {true, {}};
+    std::vector<std::string_view> lines;
+    while (!errorOutput.empty()) {
+        const size_t end = std::min(errorOutput.find('\n'), errorOutput.size());
+        std::string_view line = errorOutput.substr(0, end);
+        errorOutput.remove_prefix(std::min(end + 1, errorOutput.size()));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        // The first write after a new configuration folder notes the folder it made there.
+        if (!line.empty() && !line.starts_with("Created directory:"))
+            lines.push_back(line);
+    }
+    std::string reason;
+    if (!lines.empty()) {
+        reason = lines[0];
+        if (lines[0] == "Error in packet." && lines.size() > 1 && lines[1].starts_with("Reason:"))
+            reason += " " + std::string(lines[1]);
+    } else if (WIFEXITED(waitStatus)) {
+        reason = "snmpset 结束，退出码 " + std::to_string(WEXITSTATUS(waitStatus));
+    } else if (WIFSIGNALED(waitStatus)) {
+        reason = "snmpset 被信号 " + std::to_string(WTERMSIG(waitStatus)) + " 终止";
+    } else {
+        reason = "snmpset 异常结束";
+    }
+    // What a clock sent back may be in any encoding; the log and the window take UTF-8.
+    return {false, QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())).toStdString()};
 }
 
-void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments)
+void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, OutcomeReport report)
 {
     std::string reason;
     const std::string configuration = SnmpConfigFolder::Prepare(reason);
     if (configuration.empty()) {
-        SiteLog::Write("写入 " + TargetOf(arguments) + " 未发出：" + reason);
-        if (FailureReport)
-            FailureReport(QString::fromUtf8("写入未发出：" + reason));
+        Report(report, {false, "写入未发出：" + reason});
         return;
     }
 
@@ -127,15 +223,28 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments)
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
+    // Both ends close on exec, so that no other child holds the write end and delays the end of file.
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        Report(report, {false, "无法启动 snmpset（系统错误 " + std::to_string(errno) + "）"});
+        return;
+    }
+    fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, "snmpset", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (result == 0)
-        TheReaper().Add(pid);
+    close(errorPipe[1]);
+    if (result != 0) {
+        close(errorPipe[0]);
+        Report(report, {false, StartFailure(result)});
+        return;
+    }
+    TheReaper().Add(pid, errorPipe[0], std::move(report));
 }
 
 int SnmpSetProcessLauncher::RunningCount()

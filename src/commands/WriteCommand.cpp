@@ -4,7 +4,15 @@
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
-#include "platform/Clock.h"
+
+namespace {
+
+WriteTarget InventoryTarget(int index)
+{
+    return {DeviceInventory.IpText[index], DeviceInventory.Number[index], DeviceInventory.Location[index]};
+}
+
+} // namespace
 
 int HighlightedClock(const CColorListCtrl &grid)
 {
@@ -34,34 +42,15 @@ std::optional<std::string> AddressValue(const CIPAddressCtrl &control)
     return DottedDecimal(bytes).toStdString();
 }
 
-BusyButton::BusyButton(CommandConsole &console, int buttonId)
-    : m_console(console)
-    , m_buttonId(buttonId)
-    , m_caption(console.ControlText(buttonId))
+std::vector<WriteTarget> AllClockTargets()
 {
-    m_console.SetControlText(m_buttonId, BusyCaption);
-}
-
-BusyButton::~BusyButton()
-{
-    PauseFor(BusyAfterLastLaunch);
-    m_console.SetControlText(m_buttonId, m_caption);
-}
-
-void PauseFor(std::chrono::milliseconds duration)
-{
-    Clock::Current().Sleep(duration);
-}
-
-std::vector<std::string> AllClockAddresses()
-{
-    std::vector<std::string> addresses;
+    std::vector<WriteTarget> targets;
     for (int clock = 0; clock < DeviceInventory.Count; ++clock)
-        addresses.push_back(DeviceInventory.IpText[clock]);
-    return addresses;
+        targets.push_back(InventoryTarget(clock));
+    return targets;
 }
 
-std::string SelectedClockAddress(const CColorListCtrl &grid)
+WriteTarget SelectedClockTarget(const CColorListCtrl &grid)
 {
-    return DeviceInventory.IpText[HighlightedClock(grid)];
+    return InventoryTarget(HighlightedClock(grid));
 }

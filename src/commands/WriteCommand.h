@@ -1,9 +1,10 @@
 #pragma once
 
+#include "commands/WriteStep.h"
+
 #include <QString>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,10 +13,6 @@
 class CColorListCtrl;
 class CommandConsole;
 class CIPAddressCtrl;
-
-inline const QString BusyCaption = QString::fromUtf8("发  送");
-inline constexpr std::chrono::milliseconds LaunchSpacing{30};
-inline constexpr std::chrono::milliseconds BusyAfterLastLaunch{1000};
 
 inline const QString NoClockSelectedMessage = QString::fromUtf8("请先选择一台时钟");
 inline const QString NoClockAddressMessage = QString::fromUtf8("所选时钟的IP地址不可用");
@@ -33,26 +30,7 @@ bool PassesSelectedClockGuard(CommandConsole &console);
 // The dotted-decimal value of an address control, or nothing when none of its fields is filled.
 std::optional<std::string> AddressValue(const CIPAddressCtrl &control);
 
-// Shows "发  送" on a push button for the life of the object and puts its caption back afterwards,
-// once the final second after the last launch has passed.
-class BusyButton
-{
-public:
-    BusyButton(CommandConsole &console, int buttonId);
-    ~BusyButton();
-    BusyButton(const BusyButton &) = delete;
-    BusyButton &operator=(const BusyButton &) = delete;
-
-private:
-    CommandConsole &m_console;
-    int m_buttonId;
-    QString m_caption;
-};
-
-// Waits the given time on the console's clock.
-void PauseFor(std::chrono::milliseconds duration);
-
-// The IP texts of every inventory entry, index 0 up to the clock count, whatever each holds.
-std::vector<std::string> AllClockAddresses();
-// The IP text of the inventory entry of the highlighted row; call after the guard passed.
-std::string SelectedClockAddress(const CColorListCtrl &grid);
+// Every inventory entry as a write target, index 0 up to the clock count, whatever each IP text holds.
+std::vector<WriteTarget> AllClockTargets();
+// The inventory entry of the highlighted row; call after the guard passed.
+WriteTarget SelectedClockTarget(const CColorListCtrl &grid);

@@ -3,7 +3,7 @@
 #include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
-#include "commands/SnmpSetLauncher.h"
+#include "commands/WriteRunner.h"
 #include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
 #include "console/Schedule.h"
@@ -68,17 +68,17 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     // The cells are 46 pixels high; the resource's 13 dialog units would show only their top half.
     m_clock->resize(m_clock->width(), CSegmentClock::CellHeight);
     AddStatusLine();
+    m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
-    InstallLaunchFailureReport([this](const QString &text) { ShowStatus(text); });
     InstallLoaderMessages(&LoaderMessageBoxes);
 }
 
 CClockAdminDlg::~CClockAdminDlg()
 {
-    InstallLaunchFailureReport(nullptr);
+    m_writes->Stop();
     InstallLoaderMessages(nullptr);
     StopReading(*this);
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
@@ -188,6 +188,7 @@ void CClockAdminDlg::OnTick()
 
 void CClockAdminDlg::done(int result)
 {
+    m_writes->Stop();
     StopReading(*this);
     WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();
@@ -281,11 +282,14 @@ void CClockAdminDlg::SetReadButtonCaption(const QString &caption)
 
 void CClockAdminDlg::SetButtonCaption(int id, const std::string &caption)
 {
-    SetControlText(id, QString::fromStdString(caption));
+    // A button busy with a write run shows its new caption once the run has ended.
+    if (!m_writes->KeepCaption(id, QString::fromStdString(caption)))
+        SetControlText(id, QString::fromStdString(caption));
 }
 
 void CClockAdminDlg::DisableButton(int id)
 {
+    m_writes->KeepDisabled(id);
     if (QWidget *button = Control(id))
         button->setEnabled(false);
 }

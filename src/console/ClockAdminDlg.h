@@ -10,9 +10,12 @@
 #include <QHash>
 #include <QTimer>
 
+#include <memory>
+
 class CColorListCtrl;
 class CSegmentClock;
 class CStatusLine;
+class CWriteRunner;
 class QAbstractButton;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
@@ -45,10 +48,10 @@ public:
     const ConsoleFields &Fields() const override { return m_fields; }
     ConsoleFields &Fields() { return m_fields; }
 
-    QWidget *Control(int id) const { return m_controls.value(id); }
+    QWidget *Control(int id) const override { return m_controls.value(id); }
     CColorListCtrl &Grid() override { return *m_grid; }
     CSegmentClock &SegmentClock() { return *m_clock; }
-    CStatusLine &StatusLine() { return *m_statusLine; }
+    CStatusLine &StatusLine() override { return *m_statusLine; }
 
     // ReadingHost
     CColorListCtrl *ReadingGrid() override { return m_grid; }
@@ -63,9 +66,10 @@ public:
     void SetControlText(int controlId, const QString &text) override;
     QWidget *DialogParent() override { return this; }
     void ShowStatus(const QString &text) override;
+    CWriteRunner &Writes() override { return *m_writes; }
 
 public slots:
-    // Closing stops a running reading first.
+    // Closing stops a running reading and a running write first.
     void done(int result) override;
 
 protected:
@@ -83,6 +87,7 @@ private:
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
     ConsoleFields m_fields;
+    std::unique_ptr<CWriteRunner> m_writes;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
     bool m_closeRequested = false;

@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QThread>
 
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -21,12 +23,29 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         std::this_thread::sleep_for(duration);
     }
+
+    bool SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop) override
+    {
+        std::mutex mutex;
+        std::condition_variable_any woken;
+        std::unique_lock lock(mutex);
+        woken.wait_for(lock, stop, duration, [] { return false; });
+        return !stop.stop_requested();
+    }
 };
 
 SystemClock TheSystemClock;
 Clock *Installed = nullptr;
 
 } // namespace
+
+bool Clock::SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        return false;
+    Sleep(duration);
+    return !stop.stop_requested();
+}
 
 Clock &Clock::Current()
 {

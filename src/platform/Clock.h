@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 
 // Every "now" and every wait of the console goes through the current clock, so that tests can check
@@ -15,6 +16,9 @@ public:
     // Blocks the calling thread. On the user-interface thread, paints pending changes first, so that a
     // caption set just before the wait is on screen while it lasts.
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // Sleep for a worker thread that must end promptly: returns early, with false, once stop is
+    // requested. A clock that does not really wait may keep this default, which calls Sleep.
+    virtual bool SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop);
 
     // The clock in use: the system's, unless a test installed its own.
     static Clock &Current();

@@ -5,12 +5,15 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // Stands in for the clock and the launcher at once, so that a test sees launches and waits in the
-// order the command made them, and what a chosen button showed during each wait.
+// order the command made them, and what a chosen button showed during each wait. A write run makes
+// them on its own thread: read Events once the run has ended.
 class CommandRecorder : public Clock, public ProcessLauncher
 {
 public:
@@ -29,19 +32,51 @@ public:
     }
     ~CommandRecorder() override
     {
+        Release();
         Clock::Install(nullptr);
         InstallLauncher(nullptr);
     }
 
     TimePoint Now() override { return CurrentTime; }
-    void Sleep(std::chrono::milliseconds duration) override
+    void Sleep(std::chrono::milliseconds duration) override { SleepUnlessStopped(duration, {}); }
+    // A held wait lasts until Release or a stop; it is noted either way.
+    bool SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop) override
     {
-        Events.push_back({"wait", static_cast<int>(duration.count()), {}, WatchedCaption ? WatchedCaption() : QString()});
+        std::unique_lock lock(m_mutex);
+        ++m_waits;
+        m_released.wait(lock, stop, [this] { return m_holdFrom == 0 || m_waits < m_holdFrom; });
+        // The run sets the caption before it starts and puts it back after it ended: nothing changes
+        // it while the run waits.
+        Events.push_back(
+            {"wait", static_cast<int>(duration.count()), {}, WatchedCaption ? WatchedCaption() : QString()});
         CurrentTime += duration;
+        return !stop.stop_requested();
     }
-    void Launch(const std::vector<std::string> &arguments) override
+    void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override
     {
         Events.push_back({"launch", 0, arguments, {}});
+        if (report)
+            report(Outcome ? Outcome(arguments) : LaunchOutcome{true, {}});
+    }
+
+    // Holds the waits from the given one on (counted from 1 since the recorder was made; 0 holds none).
+    void HoldFrom(int wait)
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdFrom = m_waits + wait;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holdFrom = 0;
+        }
+        m_released.notify_all();
+    }
+    bool Holding()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holdFrom != 0 && m_waits >= m_holdFrom;
     }
 
     std::vector<Event> Launches() const
@@ -68,4 +103,12 @@ public:
     TimePoint CurrentTime = std::chrono::system_clock::now();
     std::vector<Event> Events;
     std::function<QString()> WatchedCaption;
+    // What each launch ends with; success when unset.
+    std::function<LaunchOutcome(const std::vector<std::string> &)> Outcome;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_released;
+    int m_waits = 0;
+    int m_holdFrom = 0;
 };

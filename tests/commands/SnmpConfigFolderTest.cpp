@@ -7,6 +7,8 @@
 #include "commands/ArgumentLine.h"
 #include "commands/SnmpConfigFolder.h"
 #include "commands/SnmpSetLauncher.h"
+#include "commands/WriteResultDlg.h"
+#include "commands/WriteRunner.h"
 #include "console/ClockAdminApp.h"
 #include "controls/StatusLine.h"
 #include "platform/Settings.h"
@@ -198,12 +200,19 @@ TEST_F(SnmpConfigFolderTest, AWriteThatCannotBeSetUpIsReported)
 
     ClickRow(fixture.Console.Grid(), 0);
     fixture.Type(1021, "6");
-    fixture.Press(1020);
+    fixture.Send(1020);
+    // The status line sums the run up; the result window gives the reason.
     const std::string status = fixture.Console.StatusLine().Text().toStdString();
+    EXPECT_EQ(status, "发送完成：1 台，成功 0，失败 1");
+    ASSERT_NE(fixture.Console.Writes().ResultWindow(), nullptr);
+    ASSERT_EQ(fixture.Console.Writes().ResultWindow()->Rows().size(), 1u);
+    const std::string reason = fixture.Console.Writes().ResultWindow()->Rows()[0].last().toStdString();
     const std::string log = FileText(temp.File(SiteLog::FileName));
-    EXPECT_NE(status.find("写入未发出"), std::string::npos) << status;
-    EXPECT_NE(status.find(missingTemp), std::string::npos) << status;
-    EXPECT_NE(log.find("写入 " + peer + " 未发出"), std::string::npos) << log;
+    EXPECT_NE(reason.find("写入未发出"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(missingTemp), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("vendrix"), std::string::npos);
+    EXPECT_NE(log.find("写入 " + peer + "（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 6：写入未发出"), std::string::npos)
+        << log;
     EXPECT_NE(log.find(missingTemp), std::string::npos) << log;
     EXPECT_EQ(status.find("vendrix"), std::string::npos);
     EXPECT_EQ(log.find("vendrix"), std::string::npos);
@@ -212,7 +221,7 @@ TEST_F(SnmpConfigFolderTest, AWriteThatCannotBeSetUpIsReported)
 
     // Once the temp folder is back, the next write goes out.
     ASSERT_EQ(mkdir(missingTemp.c_str(), 0700), 0);
-    fixture.Press(1020);
+    fixture.Send(1020);
     EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "6"));
     EXPECT_EQ(fs::path(SnmpConfigFolder::Current()).parent_path().string(), missingTemp);
 }
@@ -239,6 +248,7 @@ TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
         ClickRow(console->Grid(), 0);
         qobject_cast<QLineEdit *>(console->Control(1021))->setText("17");
         qobject_cast<QAbstractButton *>(console->Control(1020))->click();
+        WaitUntil([&] { return !console->Writes().IsRunning(); });
         WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; });
         const std::string written = std::string(report) + ".new";
         std::ofstream(written) << SnmpConfigFolder::Current();

@@ -8,7 +8,10 @@
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
 #include "commands/WriteCommand.h"
+#include "commands/WriteResultDlg.h"
+#include "commands/WriteRunner.h"
 #include "controls/StatusLine.h"
+#include "platform/SiteLog.h"
 #include "snmp/PollWorker.h"
 #include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -76,6 +80,8 @@ TEST_F(WriteCommandsTest, SettingsButtonsSendTheirValueToTheSelectedClock)
         Watch(c.Button);
         const QString caption = Caption(c.Button);
         Press(c.Button);
+        EXPECT_EQ(Caption(c.Button), BusyCaption) << c.Button;
+        WaitForWrites();
         ASSERT_EQ(recorder.Pattern(), "L w1000") << c.Button;
         EXPECT_EQ(recorder.Events[0].Arguments, c.Expected) << c.Button;
         EXPECT_EQ(recorder.Events[1].CaptionDuringWait, BusyCaption) << c.Button;
@@ -110,21 +116,21 @@ TEST_F(WriteCommandsTest, TheGuardStopsEveryCommandWithoutAClock)
         for (int button : {1020, 1031, 1034}) {
             recorder.Events.clear();
             Console.ShowStatus(QString());
-            Press(button);
+            Send(button);
             EXPECT_EQ(recorder.Pattern(), "") << c.Name << " " << button;
             EXPECT_EQ(Console.StatusLine().Text(), reason) << c.Name << " " << button;
         }
         // A command button shows its busy caption for the second all the same.
         recorder.Events.clear();
         Watch(1001);
-        Press(1001);
+        Send(1001);
         ASSERT_EQ(recorder.Pattern(), "w1000") << c.Name;
         EXPECT_EQ(recorder.Events[0].CaptionDuringWait, BusyCaption) << c.Name;
     }
     DeviceInventory.IpText[1] = "127.0.0.11";
     Select(1);
     recorder.Events.clear();
-    Press(1020);
+    Send(1020);
     EXPECT_EQ(recorder.Pattern(), "L w1000"); // six bytes or more pass, valid address or not
 }
 
@@ -138,7 +144,7 @@ TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)
         return arguments;
     };
 
-    Press(1003);
+    Send(1003);
     ASSERT_EQ(recorder.Pattern(), "L w1000");
     EXPECT_EQ(recorder.Events[0].Arguments, expected("127.0.0.11"));
 
@@ -146,7 +152,7 @@ TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)
     Select(0);
     Check(1019, true);
     recorder.Events.clear();
-    Press(1003);
+    Send(1003);
     ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w1000");
     const std::vector<CommandRecorder::Event> launches = recorder.Launches();
     EXPECT_EQ(launches[0].Arguments, expected("127.0.0.10"));
@@ -161,19 +167,19 @@ TEST_F(WriteCommandsTest, BackupServerWritesAlternateWithTheSideFile)
     TypeAddress(1042, {"10", "2", "", "9"});
     const Arguments backup11 = Write("127.0.0.11", 9, "a", "10.2.0.9");
 
-    Press(1031);
+    Send(1031);
     ASSERT_EQ(recorder.Pattern(), "w30 L w1000");
     EXPECT_EQ(recorder.Events[1].Arguments, backup11);
 
     std::ofstream("jkh.dll") << "7";
     recorder.Events.clear();
-    Press(1031);
+    Send(1031);
     ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w1000");
     EXPECT_EQ(recorder.Events[3].Arguments, Write("127.0.0.11", 24, "i", "7"));
 
     Check(1019, true);
     recorder.Events.clear();
-    Press(1031);
+    Send(1031);
     ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w30 L w30 L w30 L w1000");
     const std::vector<CommandRecorder::Event> launches = recorder.Launches();
     for (int clock = 0; clock < 3; ++clock) {
@@ -203,12 +209,12 @@ TEST_F(WriteCommandsTest, CountdownIsOneArgumentAndTakesTodaysDateWhenAsked)
     recorder.CurrentTime = std::chrono::system_clock::from_time_t(std::mktime(&day));
 
     Type(1037, "");
-    Press(1034);
+    Send(1034);
     EXPECT_EQ(recorder.Pattern(), ""); // nothing at all, not even the busy caption
 
     const QString hostile = QString::fromUtf8("19:00 \"a b\"; $(reboot) `id` 倒计时");
     Type(1037, hostile);
-    Press(1034);
+    Send(1034);
     ASSERT_EQ(recorder.Launches().size(), 1u);
     EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", Utf8ToClockText(hostile.toStdString())));
 
@@ -216,7 +222,7 @@ TEST_F(WriteCommandsTest, CountdownIsOneArgumentAndTakesTodaysDateWhenAsked)
     EXPECT_EQ(Caption(1044), QString::fromUtf8("格式:19:00:00"));
     Type(1037, "19:00:00");
     recorder.Events.clear();
-    Press(1034);
+    Send(1034);
     EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", "2012-01-20 19:00:00"));
     Press(1035);
     EXPECT_EQ(Caption(1044), QString::fromUtf8("格式:2012-01-20 19:00:00"));
@@ -225,25 +231,25 @@ TEST_F(WriteCommandsTest, CountdownIsOneArgumentAndTakesTodaysDateWhenAsked)
 TEST_F(WriteCommandsTest, OnlyTheButtonsOwnFieldsStopIt)
 {
     Type(1021, "21");
-    Press(1020);
+    Send(1020);
     EXPECT_EQ(recorder.Pattern(), "");
     EXPECT_EQ(MessageBox::TakeRecorded(), QStringList{QString::fromUtf8("请输入一个介于 0 和 20 之间的整数。")});
 
     // Edit 1021 is still out of range: its message shows, but the sync period goes out.
     Type(1026, "200");
-    Press(1027);
+    Send(1027);
     EXPECT_EQ(MessageBox::TakeRecorded().size(), 1);
     ASSERT_EQ(recorder.Launches().size(), 1u);
     EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 18, "i", "200"));
 
     recorder.Events.clear();
     Type(1022, "x5");
-    Press(1024);
+    Send(1024);
     EXPECT_EQ(recorder.Pattern(), "");
 
     recorder.Events.clear();
     TypeAddress(1041, {});
-    Press(1029);
+    Send(1029);
     EXPECT_EQ(recorder.Pattern(), ""); // an empty address control sends nothing
 }
 
@@ -279,6 +285,7 @@ TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
 
     answer(true);
     RunAddressCommand(Console, 32771);
+    WaitForWrites();
     ASSERT_EQ(recorder.Pattern(), "L w1000");
     EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 2, "a", "10.0.0.0"));
 
@@ -320,7 +327,7 @@ TEST_F(WriteCommandsTest, TypedAddressesAreSentAsTheOperatorTypedThem)
         ASSERT_TRUE(server.Field(0)->hasFocus());
         enter(c);
         recorder.Events.clear();
-        Press(1029);
+        Send(1029);
         ASSERT_EQ(recorder.Pattern(), "L w1000");
         EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 8, "a", c.Sent));
 
@@ -338,6 +345,7 @@ TEST_F(WriteCommandsTest, TypedAddressesAreSentAsTheOperatorTypedThem)
                 dialog->reject();
         });
         RunAddressCommand(Console, 32772);
+        WaitForWrites();
         ASSERT_EQ(recorder.Pattern(), "L w1000");
         EXPECT_EQ(recorder.Events[0].Arguments, Write("127.0.0.12", 3, "a", c.Sent));
     }
@@ -386,8 +394,12 @@ class RecordingLauncher : public ProcessLauncher
 public:
     RecordingLauncher() { InstallLauncher(this); }
     ~RecordingLauncher() override { InstallLauncher(nullptr); }
-    void Launch(const std::vector<std::string> &) override { ++Launches; }
-    int Launches = 0;
+    void Launch(const std::vector<std::string> &, OutcomeReport report) override
+    {
+        ++Launches;
+        report({true, {}});
+    }
+    std::atomic<int> Launches = 0;
 };
 
 } // namespace
@@ -402,11 +414,20 @@ TEST(BusyCaption, IsPaintedWhileTheRealClockWaits)
     ProcessEventsFor(std::chrono::milliseconds(50));
     RecordingLauncher launcher;
     PaintWatcher watcher(qobject_cast<QAbstractButton *>(fixture.Console.Control(1020)));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
 
-    fixture.Press(1020); // blocks for the final second on the system clock
+    // The final second passes on the system clock, off the user-interface thread.
+    fixture.Press(1020);
+    EXPECT_TRUE(fixture.Console.Writes().IsRunning());
+    fixture.WaitForWrites();
     EXPECT_EQ(launcher.Launches, 1);
     EXPECT_TRUE(watcher.Painted.contains(BusyCaption)) << watcher.Painted.join('|').toStdString();
     EXPECT_EQ(fixture.Caption(1020), QString::fromUtf8("亮度等级"));
+    // Had the second blocked this thread, its timer would have ticked once at most.
+    EXPECT_GE(ticks, 10);
 }
 
 TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
@@ -417,7 +438,7 @@ TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
     Type(1021, "4");
     const auto pressAndTarget = [this] {
         recorder.Events.clear();
-        Press(1020);
+        Send(1020);
         const std::vector<CommandRecorder::Event> launches = recorder.Launches();
         return launches.size() == 1 ? launches[0].Arguments.at(2) : std::string("none");
     };
@@ -463,7 +484,142 @@ TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
     EXPECT_EQ(grid.GetItemText(1, 7), "1"); // the rows were built anew
     EXPECT_EQ(grid.FirstSelectedRow(), 1);
     Type(1021, "6");
-    Press(1020);
+    Send(1020);
     ASSERT_EQ(recorder.Launches().size(), 1u);
     EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 21, "i", "6"));
+}
+
+TEST_F(WriteCommandsTest, OneRunAtATimeWhileTheOtherWriteButtonsRest)
+{
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    CommandButtonTable.CommandText[1] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 8";
+    Console.SetButtonCaption(1001, "亮度七");
+    Console.DisableButton(1010); // a button that the configuration left without a command
+    Check(1019, true);
+    recorder.HoldFrom(2); // the wait before the second clock's launch
+    Press(1001);
+    ASSERT_TRUE(WaitUntil([this] { return recorder.Holding(); }));
+    EXPECT_TRUE(Console.Writes().IsRunning());
+    EXPECT_EQ(Caption(1001), BusyCaption);
+    EXPECT_TRUE(Console.Control(1001)->isEnabled());
+    for (int id : {1002, 1010, 1020, 1024, 1027, 1029, 1031, 1033, 1034})
+        EXPECT_FALSE(Console.Control(id)->isEnabled()) << id;
+    EXPECT_TRUE(WaitUntil([this] {
+        return Console.StatusLine().Text() == QString::fromUtf8("正在发送：3 台，已完成 1，成功 1，失败 0");
+    })) << Console.StatusLine().Text().toStdString();
+    EXPECT_TRUE(Console.StatusLine().ProgressShown());
+    EXPECT_EQ(Console.StatusLine().ProgressValue(), 1);
+
+    // Nothing starts a second run: the busy button again, another command, the address menu.
+    int dialogs = 0;
+    QTimer::singleShot(0, [&dialogs] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            ++dialogs;
+            dialog->close();
+        }
+    });
+    Press(1001);
+    SendCommandButton(Console, 1);
+    SendBrightnessLevel(Console);
+    Console.Grid().SelectRow(2, 1);
+    RunAddressCommand(Console, 32771);
+    ProcessEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(recorder.Launches().size(), 1u);
+
+    // A reload meanwhile gives the busy button a new caption and leaves another one without a command.
+    Console.SetButtonCaption(1001, "亮度八");
+    Console.DisableButton(1002);
+    EXPECT_EQ(Caption(1001), BusyCaption);
+
+    recorder.Release();
+    WaitForWrites();
+    EXPECT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w1000");
+    for (const CommandRecorder::Event &launch : recorder.Launches())
+        EXPECT_EQ(launch.Arguments.back(), "7");
+    EXPECT_EQ(Caption(1001), QString::fromUtf8("亮度八"));
+    for (int id : {1002, 1010})
+        EXPECT_FALSE(Console.Control(id)->isEnabled()) << id;
+    for (int id : {1001, 1003, 1020, 1024, 1027, 1029, 1031, 1033, 1034})
+        EXPECT_TRUE(Console.Control(id)->isEnabled()) << id;
+    EXPECT_EQ(Console.StatusLine().Text(), QString::fromUtf8("发送完成：3 台，成功 3，失败 0"));
+    EXPECT_FALSE(Console.StatusLine().ProgressShown());
+    EXPECT_EQ(Console.Writes().ResultWindow(), nullptr); // nothing opens for a run without failures
+}
+
+TEST_F(WriteCommandsTest, ClosingDuringARunDropsTheLaunchesNotYetMade)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    Check(1019, true);
+    recorder.HoldFrom(2);
+    Press(1001);
+    ASSERT_TRUE(WaitUntil([this] { return recorder.Holding(); }));
+
+    Press(1013); // "退出软件"
+    EXPECT_FALSE(Console.Writes().IsRunning()); // ended with the close, not after it
+    EXPECT_FALSE(Console.isVisible());
+    EXPECT_EQ(recorder.Pattern(), "w30 L w30");
+    const std::string log = FileText(site.File(SiteLog::FileName));
+    EXPECT_NE(log.find("写入 127.0.0.10（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7：成功"), std::string::npos) << log;
+    EXPECT_NE(log.find("发送中止：2 次写入未发出，0 次写入的结果未等到"), std::string::npos) << log;
+    EXPECT_EQ(log.find("127.0.0.11"), std::string::npos) << log;
+}
+
+TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailures)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    for (int clock = 0; clock < 3; ++clock)
+        DeviceInventory.Location[clock] = "大厅" + std::to_string(clock + 1);
+    std::ofstream("jkh.dll") << "7";
+    const std::string refusal = "Error in packet. Reason: (badValue) The value given has the wrong type or length.";
+    // The second clock takes the address but refuses the side file's value: that clock has failed.
+    recorder.Outcome = [&refusal](const Arguments &arguments) {
+        const bool refused = arguments.at(2) == "127.0.0.11" && arguments.at(3).ends_with(".24.0");
+        return refused ? LaunchOutcome{false, refusal} : LaunchOutcome{true, {}};
+    };
+    TypeAddress(1042, {"10", "0", "0", "9"});
+    Check(1019, true);
+    Send(1031);
+
+    const QString summary = QString::fromUtf8("发送完成：3 台，成功 2，失败 1");
+    EXPECT_EQ(Console.StatusLine().Text(), summary);
+    CWriteResultDlg *window = Console.Writes().ResultWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("发送结果"));
+    EXPECT_EQ(window->Summary(), summary);
+    EXPECT_EQ(window->Rows(),
+              (std::vector<QStringList>{{"127.0.0.11", "2", QString::fromUtf8("大厅2"),
+                                         "1.3.6.1.4.1.12.807.3.1.1.2.24.0", "7", QString::fromStdString(refusal)}}));
+    const std::string log = FileText(site.File(SiteLog::FileName));
+    for (const std::string line : {"发送开始：3 台，6 次写入",
+                                   "写入 127.0.0.10（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.9.0 a 10.0.0.9：成功",
+                                   "写入 127.0.0.11（编号 2）1.3.6.1.4.1.12.807.3.1.1.2.24.0 i 7：Error in packet.",
+                                   "写入 127.0.0.12（编号 3）1.3.6.1.4.1.12.807.3.1.1.2.24.0 i 7：成功",
+                                   "发送完成：3 台，成功 2，失败 1"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // A run without failures opens nothing; a click on its summary shows the window, without rows.
+    window->close();
+    recorder.Outcome = nullptr;
+    Type(1021, "4");
+    Send(1020);
+    const QString clean = QString::fromUtf8("发送完成：1 台，成功 1，失败 0");
+    EXPECT_EQ(Console.StatusLine().Text(), clean);
+    EXPECT_FALSE(window->isVisible());
+    QTest::mouseClick(&Console.StatusLine(), Qt::LeftButton);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Summary(), clean);
+    EXPECT_TRUE(window->Rows().empty());
+
+    // Once the line says something else, a click on it is not about the writes.
+    window->close();
+    Console.ShowStatus(NoClockSelectedMessage);
+    QTest::mouseClick(&Console.StatusLine(), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
 }

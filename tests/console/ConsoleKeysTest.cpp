@@ -27,6 +27,7 @@ protected:
         widget->setFocus();
         ASSERT_TRUE(WaitUntil([widget] { return widget->hasFocus(); }));
         QTest::keyClick(widget, Qt::Key_Return);
+        WaitForWrites();
     }
 
     // The object numbers that the recorded launches wrote.

@@ -4,10 +4,13 @@
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
+#include "commands/WriteResultDlg.h"
+#include "commands/WriteRunner.h"
 #include "console/ClockAdminDlg.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
+#include "controls/StatusLine.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -156,6 +159,17 @@ TEST_F(EndToEndTest, ACommandButtonSendsToEveryClock)
             continue;
         EXPECT_TRUE(WaitUntil([&] { return AgentValue(clock, 21) == level; }, 20s)) << clock;
     }
+
+    // Once the silent clock's snmpset has given up, the run says which clock did not take it.
+    ASSERT_TRUE(WaitUntil([&] { return !console.Writes().IsRunning(); }, 60s));
+    EXPECT_EQ(console.StatusLine().Text(),
+              QString::fromUtf8("发送完成：%1 台，成功 %2，失败 1").arg(DemoClockCount()).arg(DemoClockCount() - 1));
+    ASSERT_NE(console.Writes().ResultWindow(), nullptr);
+    const std::vector<QStringList> rows = console.Writes().ResultWindow()->Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const QString silentPeer = QString::fromStdString(DeviceInventory.IpText[Silent]);
+    EXPECT_EQ(rows[0][0], silentPeer);
+    EXPECT_EQ(rows[0][5], "Timeout: No Response from " + silentPeer);
 }
 
 TEST_F(EndToEndTest, SavedRecordsHoldEveryGridValue)

@@ -2,9 +2,15 @@
 #include "GuiWait.h"
 #include "TestSupport.h"
 #include "commands/SnmpSetLauncher.h"
+#include "commands/WriteRunner.h"
+#include "controls/StatusLine.h"
 #include "platform/Clock.h"
 #include "snmp/GridSetUp.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +20,8 @@
 
 namespace {
 
-// The system's clock, with every wait noted in the order of events before it is spent for real.
+// The system's clock, with every wait noted in the order of events before it is spent for real (on
+// the run's thread).
 class NotingClock : public Clock
 {
 public:
@@ -47,8 +54,9 @@ private:
 class NotingLauncher : public ProcessLauncher
 {
 public:
-    explicit NotingLauncher(std::vector<std::string> &events)
+    NotingLauncher(std::vector<std::string> &events, const std::atomic<int> &ticks)
         : m_events(events)
+        , m_ticks(ticks)
     {
         InstallLauncher(this);
     }
@@ -57,20 +65,24 @@ public:
         InstallLauncher(nullptr);
         unsetenv("STRESS_LAUNCH");
     }
-    void Launch(const std::vector<std::string> &arguments) override
+    void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override
     {
         setenv("STRESS_LAUNCH", std::to_string(m_launches++).c_str(), 1);
         m_events.push_back("launch " + arguments.at(2));
+        TicksAtLaunch.push_back(m_ticks.load());
         const auto start = std::chrono::steady_clock::now();
-        m_real.Launch(arguments);
+        m_real.Launch(arguments, std::move(report));
         Spent += std::chrono::steady_clock::now() - start;
     }
 
     std::chrono::duration<double> Spent{0};
+    // How often the user-interface thread's timer had ticked at each launch.
+    std::vector<int> TicksAtLaunch;
 
 private:
     SnmpSetProcessLauncher m_real;
     std::vector<std::string> &m_events;
+    const std::atomic<int> &m_ticks;
     int m_launches = 0;
 };
 
@@ -95,12 +107,29 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
     fixture.Select(0);
     fixture.Check(1019, true); // "全部设备"
 
+    // A timer on the user-interface thread: it ticks on while the run goes on.
+    std::atomic<int> ticks = 0;
+    auto lastTick = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap{};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        ++ticks;
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
     std::vector<std::string> events;
     NotingClock clock(events);
-    NotingLauncher launcher(events);
+    NotingLauncher launcher(events, ticks);
+    timer.start(10);
     const auto start = std::chrono::steady_clock::now();
+    lastTick = start;
     fixture.Press(1001);
+    EXPECT_EQ(fixture.Caption(1001), BusyCaption);
+    ASSERT_TRUE(WaitUntil([&] { return !fixture.Console.Writes().IsRunning(); }, std::chrono::minutes(5)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timer.stop();
 
     std::vector<std::string> expectedEvents, expectedLog;
     for (const std::string &address : clocks) {
@@ -111,6 +140,11 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
     expectedEvents.push_back("wait 1000 ms");
     EXPECT_EQ(events, expectedEvents);
     EXPECT_EQ(fixture.Caption(1001), QString::fromUtf8("亮度七"));
+    EXPECT_EQ(fixture.Console.StatusLine().Text(), QString::fromUtf8("发送完成：500 台，成功 500，失败 0"));
+    EXPECT_EQ(fixture.Console.Writes().ResultWindow(), nullptr);
+    // The user-interface thread ran between the first launch and the last.
+    ASSERT_EQ(launcher.TicksAtLaunch.size(), clocks.size());
+    EXPECT_GT(launcher.TicksAtLaunch.back(), launcher.TicksAtLaunch.front());
 
     ASSERT_TRUE(WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; }));
     const int zombies = ZombieChildren();
@@ -132,10 +166,12 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
 
     std::printf("all-devices run: %d clocks, launches %d, snmpset runs logged %d (%d of them appended out of launch "
                 "order, as the processes run side by side), total time %.2f s, of which %.2f s in the waits (%d x 30 "
-                "ms + 1000 ms asked for) and %.2f s in the launches, zombies: %d\n",
+                "ms + 1000 ms asked for) and %.2f s in the launches, all off the user-interface thread, whose 10 ms "
+                "timer ticked %d times with a longest gap of %.0f ms; zombies: %d\n",
                 static_cast<int>(clocks.size()),
                 static_cast<int>(std::count_if(events.begin(), events.end(),
                                                [](const std::string &event) { return event.starts_with("launch "); })),
                 lines, appendedOutOfOrder, seconds, clock.Spent.count(), static_cast<int>(clocks.size()),
-                launcher.Spent.count(), zombies);
+                launcher.Spent.count(), ticks.load(), std::chrono::duration<double, std::milli>(longestGap).count(),
+                zombies);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GuiWait.h"
+#include "commands/WriteRunner.h"
 #include "console/ClockAdminDlg.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
@@ -49,6 +51,16 @@ public:
             control.Field(static_cast<int>(i))->setText(fields[i]);
     }
     void Press(int buttonId) { qobject_cast<QAbstractButton *>(Console.Control(buttonId))->click(); }
+    // Presses a write button and waits for the end of the write run it started, if any.
+    void Send(int buttonId)
+    {
+        Press(buttonId);
+        WaitForWrites();
+    }
+    void WaitForWrites()
+    {
+        WaitUntil([this] { return !Console.Writes().IsRunning(); });
+    }
     void Check(int boxId, bool on) { qobject_cast<QAbstractButton *>(Console.Control(boxId))->setChecked(on); }
     // Highlights grid row `row` as the operator would; any other number leaves no row highlighted.
     void Select(int row)

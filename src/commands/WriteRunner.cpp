@@ -1,0 +1,154 @@
+#include "commands/WriteRunner.h"
+
+#include "commands/CommandConsole.h"
+#include "commands/WriteResultDlg.h"
+#include "controls/StatusLine.h"
+#include "resources/ControlIds.h"
+
+#include <QWidget>
+
+namespace {
+
+constexpr int SettingsPanelButtons[] = {BrightnessLevelButton, LayoutButton,        SyncPeriodButton, MainServerButton,
+                                        BackupServerButton,    UpgradeServerButton, CountdownButton};
+
+std::vector<int> WriteButtons()
+{
+    std::vector<int> buttons(std::begin(SettingsPanelButtons), std::end(SettingsPanelButtons));
+    for (int entry = 0; entry < CommandButtonCount; ++entry)
+        buttons.push_back(FirstCommandButton + entry);
+    return buttons;
+}
+
+QString ProgressText(const WriteRunCounts &counts)
+{
+    return QString::fromUtf8("正在发送：%1 台，已完成 %2，成功 %3，失败 %4")
+        .arg(counts.Clocks)
+        .arg(counts.Done)
+        .arg(counts.Succeeded)
+        .arg(counts.Failed);
+}
+
+} // namespace
+
+CWriteRunner::CWriteRunner(CommandConsole &console)
+    : m_console(console)
+{
+    connect(&console.StatusLine(), &CStatusLine::Activated, this, &CWriteRunner::OnStatusLineActivated);
+}
+
+CWriteRunner::~CWriteRunner() = default;
+
+void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId)
+{
+    if (m_run)
+        return;
+    m_busyButton = buttonId;
+    if (buttonId != 0) {
+        m_busyCaption = m_console.ControlText(buttonId);
+        m_console.SetControlText(buttonId, BusyCaption);
+    }
+    m_disabledByRun.clear();
+    for (const int id : WriteButtons()) {
+        QWidget *button = m_console.Control(id);
+        if (id != buttonId && button && button->isEnabled()) {
+            button->setEnabled(false);
+            m_disabledByRun.insert(id);
+        }
+    }
+    // The run calls these on its own thread; each becomes a queued call here, which a later run ignores.
+    const int number = ++m_runNumber;
+    const auto queued = [this, number](void (CWriteRunner::*handler)()) {
+        return [this, number, handler] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, number, handler] {
+                    if (number == m_runNumber)
+                        (this->*handler)();
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    m_run = std::make_unique<CWriteRun>(std::move(steps), BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),
+                                        queued(&CWriteRunner::FinishRun));
+    ShowProgress();
+    m_run->Start();
+}
+
+void CWriteRunner::Stop()
+{
+    EndRun(false);
+}
+
+bool CWriteRunner::KeepCaption(int id, const QString &caption)
+{
+    if (!m_run || id == 0 || id != m_busyButton)
+        return false;
+    m_busyCaption = caption;
+    return true;
+}
+
+void CWriteRunner::KeepDisabled(int id)
+{
+    m_disabledByRun.remove(id);
+}
+
+void CWriteRunner::ShowResults()
+{
+    if (!m_resultWindow)
+        m_resultWindow = new CWriteResultDlg(m_console.DialogParent());
+    m_resultWindow->SetResults(m_summary, m_failures);
+    m_resultWindow->show();
+    m_resultWindow->raise();
+    m_resultWindow->activateWindow();
+}
+
+void CWriteRunner::ShowProgress()
+{
+    if (!m_run)
+        return;
+    const WriteRunCounts counts = m_run->Counts();
+    // A run without a clock (a command button whose guard failed) leaves the guard's message alone.
+    if (counts.Clocks > 0)
+        m_console.StatusLine().ShowProgress(ProgressText(counts), counts.Done, counts.Clocks);
+}
+
+void CWriteRunner::EndRun(bool show)
+{
+    if (!m_run)
+        return;
+    m_run->Stop();
+    const WriteRunCounts counts = m_run->Counts();
+    std::vector<WriteFailure> failures = m_run->Failures();
+    m_run.reset();
+    ++m_runNumber;
+
+    if (m_busyButton != 0)
+        m_console.SetControlText(m_busyButton, m_busyCaption);
+    for (const int id : m_disabledByRun)
+        if (QWidget *button = m_console.Control(id))
+            button->setEnabled(true);
+    m_disabledByRun.clear();
+    m_busyButton = 0;
+
+    if (show && counts.Clocks > 0) {
+        m_summary = QString::fromStdString(RunSummary(counts));
+        m_failures = std::move(failures);
+        m_console.StatusLine().ShowText(m_summary);
+        // An open window shows the latest run, with or without failures.
+        if (!m_failures.empty() || (m_resultWindow && m_resultWindow->isVisible()))
+            ShowResults();
+    }
+    emit RunEnded();
+}
+
+void CWriteRunner::FinishRun()
+{
+    EndRun(true);
+}
+
+void CWriteRunner::OnStatusLineActivated()
+{
+    if (!m_summary.isEmpty() && m_console.StatusLine().Text() == m_summary)
+        ShowResults();
+}

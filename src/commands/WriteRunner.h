@@ -1,0 +1,68 @@
+#pragma once
+
+#include "commands/WriteRun.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CommandConsole;
+class CWriteResultDlg;
+
+inline const QString BusyCaption = QString::fromUtf8("发  送");
+inline constexpr std::chrono::milliseconds LaunchSpacing{30};
+inline constexpr std::chrono::milliseconds BusyAfterLastLaunch{1000};
+
+// The console's side of the write runs, one at a time, on the user-interface thread: the clicked
+// button shows "发  送" until the run's end and the other write buttons are disabled meanwhile; the
+// status line follows the run and gives its summary; the result window lists the failed writes and
+// opens by itself when there were any, or on a click on the summary.
+class CWriteRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CWriteRunner(CommandConsole &console);
+    ~CWriteRunner() override;
+
+    bool IsRunning() const { return m_run != nullptr; }
+    // Starts a run of steps; buttonId (0: none) shows the busy caption. Nothing happens while a run goes
+    // on. A run without steps only shows the busy caption for its final wait.
+    void Start(std::vector<WriteStep> steps, int buttonId);
+    // Ends a run at once (the console closes): the launches not yet made are dropped.
+    void Stop();
+
+    // While a run shows its busy caption on button id: keeps caption to put back at the end and returns
+    // true. False for any other button.
+    bool KeepCaption(int id, const QString &caption);
+    // Button id stays disabled after the run, whatever it was before.
+    void KeepDisabled(int id);
+
+    void ShowResults();
+    CWriteResultDlg *ResultWindow() const { return m_resultWindow; }
+
+signals:
+    void RunEnded();
+
+private:
+    void ShowProgress();
+    void FinishRun();
+    // Puts the buttons back; with show, the summary goes on the status line and the failures into
+    // the result window.
+    void EndRun(bool show);
+    void OnStatusLineActivated();
+
+    CommandConsole &m_console;
+    std::unique_ptr<CWriteRun> m_run;
+    int m_runNumber = 0;
+    int m_busyButton = 0;
+    QString m_busyCaption;
+    QSet<int> m_disabledByRun;
+    // What the last finished run showed, for the result window.
+    QString m_summary;
+    std::vector<WriteFailure> m_failures;
+    CWriteResultDlg *m_resultWindow = nullptr;
+};
