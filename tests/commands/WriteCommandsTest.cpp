@@ -43,6 +43,12 @@ protected:
         SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
         Select(1);
     }
+    // A run still going (a test that stopped early) ends before the recorder goes.
+    void TearDown() override
+    {
+        recorder.Release();
+        Console.Writes().Stop();
+    }
 
     // Records what the button showed during each wait.
     void Watch(int buttonId)
