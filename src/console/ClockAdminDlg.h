@@ -10,7 +10,10 @@
 #include <QHash>
 #include <QTimer>
 
+#include <memory>
+
 class CColorListCtrl;
+class CPollWorker;
 class CSegmentClock;
 class CStatusLine;
 class QAbstractButton;
@@ -53,6 +56,8 @@ public:
     // ReadingHost
     CColorListCtrl *ReadingGrid() override { return m_grid; }
     void SetReadButtonCaption(const QString &caption) override;
+    void ShowReadingStatus(const QString &text, int done, int total) override;
+    CPollWorker &Reading() override { return *m_reading; }
     // CommandButtonHost
     void SetButtonCaption(int id, const std::string &caption) override;
     void DisableButton(int id) override;
@@ -82,6 +87,7 @@ private:
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
+    std::unique_ptr<CPollWorker> m_reading;
     ConsoleFields m_fields;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
