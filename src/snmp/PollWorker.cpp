@@ -176,6 +176,7 @@ void CPollWorker::EmptyGrid(Run &run)
 {
     // The highlight names the clock that writes go to; it comes back on the same clock's row when that
     // row is added again, unless the operator has highlighted another row by then.
+    const auto start = std::chrono::steady_clock::now();
     CColorListCtrl &grid = *m_host.ReadingGrid();
     run.HighlightedClock = grid.FirstSelectedRow();
     grid.DeleteAllRows();
@@ -183,6 +184,7 @@ void CPollWorker::EmptyGrid(Run &run)
     // that every value stands under its own item's heading.
     if (!GridHasColumns(grid, run.Columns))
         LayOutGridColumns(grid, run.Columns);
+    LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
 }
 
 void CPollWorker::AddRows(int runId)
