@@ -7,6 +7,7 @@
 #include "workbook/CommandButtonHost.h"
 #include "workbook/WorkbookLoaders.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,4 +170,19 @@ TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
     const CliResult missingSite = RunCli({"--site", folder.File("none"), "check"}, folder.Path());
     EXPECT_EQ(missingSite.Status, 1);
     EXPECT_TRUE(Contains(missingSite.Err, "无法进入站点文件夹"));
+}
+
+TEST(CliProgram, LinksNeitherQtWidgetsNorQtGui)
+{
+    const std::string command = std::string("ldd '") + CLOCKADMIN_CLI + "'";
+    FILE *ldd = popen(command.c_str(), "r");
+    ASSERT_NE(ldd, nullptr);
+    std::string libraries;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, ldd)) > 0;)
+        libraries.append(buffer, n);
+    ASSERT_EQ(pclose(ldd), 0) << libraries;
+    EXPECT_TRUE(Contains(libraries, "libQt6Core"));
+    EXPECT_FALSE(Contains(libraries, "libQt6Widgets"));
+    EXPECT_FALSE(Contains(libraries, "libQt6Gui"));
 }
