@@ -59,7 +59,8 @@ void PrintConfigurationWorkbook(const CButtonsRead &buttons)
     std::vector<std::vector<std::string>> rows;
     for (const auto &[id, caption] : buttons.Captions) {
         const std::string &command = CommandButtonTable.CommandText[id - FirstCommandButton];
-        rows.push_back({std::to_string(id), caption, command, buttons.Disabled.contains(id) ? "（命令太短，按钮不可用）" : ""});
+        rows.push_back({std::to_string(id), caption, command,
+                        buttons.Disabled.contains(id) ? "（命令太短，按钮不可用）" : ""});
     }
     std::fputs(FormatTable(rows, "    ").c_str(), stdout);
 }

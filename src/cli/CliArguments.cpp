@@ -36,8 +36,8 @@ int WholeNumberOption(const std::string &name, const std::string &value, int min
     int number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (error != std::errc() || end != value.data() + value.size() || number < minimum || number > maximum)
-        throw CUsageError(name + " 应为 " + std::to_string(minimum) + " 到 " + std::to_string(maximum) + " 的整数: "
-                          + value);
+        throw CUsageError(name + " 应为 " + std::to_string(minimum) + " 到 " + std::to_string(maximum)
+                          + " 的整数: " + value);
     return number;
 }
 

@@ -97,8 +97,8 @@ int CReadCommand::Run()
     if (!LoadSiteSheets({.Inventory = true, .Catalogue = true}))
         return CliStatus::Failure;
     const bool showProgress = isatty(STDERR_FILENO);
-    const FullReading reading =
-        ReadEveryClock(m_concurrency.value_or(Settings.ReadingConcurrency), showProgress ? ShowProgress : ReadingProgress());
+    const FullReading reading = ReadEveryClock(m_concurrency.value_or(Settings.ReadingConcurrency),
+                                               showProgress ? ShowProgress : ReadingProgress());
     const std::vector<std::string> header = RecordColumnNames();
 
     if (m_csvPath == "-") {
@@ -116,7 +116,8 @@ int CReadCommand::Run()
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }
-    if (!m_exportPath.empty() && !WriteRecordWorkbook(reading.Rows, m_exportPath, RecordNumberColumn::NumberOrText, error)) {
+    if (!m_exportPath.empty()
+        && !WriteRecordWorkbook(reading.Rows, m_exportPath, RecordNumberColumn::NumberOrText, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
         failed = true;
     }

@@ -13,7 +13,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class IgnoredButtons : public CommandButtonHost
@@ -63,7 +62,8 @@ TEST(CheckCommand, PrintsWhatTheFourSheetsHoldAndNoCommunity)
     std::ofstream(site.File("clockadmin.ini")) << "ReadCommunity=read-secret-7\nWriteCommunity=write-secret-9\n";
     // From within the site folder, and from elsewhere with --site.
     TemporaryFolder elsewhere;
-    for (const CliResult &result : {RunCli({"check"}, site.Path()), RunCli({"--site", site.Path(), "check"}, elsewhere.Path())}) {
+    for (const CliResult &result :
+         {RunCli({"check"}, site.Path()), RunCli({"--site", site.Path(), "check"}, elsewhere.Path())}) {
         EXPECT_EQ(result.Status, 0) << result.Out << result.Err;
         const std::string &out = result.Out;
         EXPECT_TRUE(Contains(out, "基表.xls\n  Sheet1 时钟: 2 台\n  Sheet2 定时时间: 3 个\n"));

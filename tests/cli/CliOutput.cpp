@@ -17,7 +17,8 @@ std::vector<std::string> Lines(const std::string &text)
 std::string LineWith(const std::string &text, const std::vector<std::string> &parts)
 {
     for (const std::string &line : Lines(text)) {
-        if (std::all_of(parts.begin(), parts.end(), [&line](const std::string &part) { return line.find(part) != std::string::npos; }))
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&line](const std::string &part) { return line.find(part) != std::string::npos; }))
             return line;
     }
     return {};
@@ -43,11 +44,12 @@ testing::AssertionResult SameWorkbook(const std::vector<XlsSheet> &actual, const
         return testing::AssertionFailure() << actual.size() << " sheets, expected " << expected.size();
     for (size_t sheet = 0; sheet < actual.size(); ++sheet) {
         if (actual[sheet].Name != expected[sheet].Name)
-            return testing::AssertionFailure() << "sheet " << actual[sheet].Name << ", expected " << expected[sheet].Name;
+            return testing::AssertionFailure()
+                << "sheet " << actual[sheet].Name << ", expected " << expected[sheet].Name;
         if (actual[sheet].Rows != expected[sheet].Rows)
-            return testing::AssertionFailure() << "sheet " << actual[sheet].Name << ": "
-                                               << testing::PrintToString(actual[sheet].Rows) << "\nexpected "
-                                               << testing::PrintToString(expected[sheet].Rows);
+            return testing::AssertionFailure()
+                << "sheet " << actual[sheet].Name << ": " << testing::PrintToString(actual[sheet].Rows) << "\nexpected "
+                << testing::PrintToString(expected[sheet].Rows);
     }
     return testing::AssertionSuccess();
 }

@@ -23,7 +23,8 @@ std::unique_ptr<CColorListCtrl> ReadIntoConsoleGrid(const std::string &site)
     for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
         for (int item = 0; item < ColumnCatalogue.Count; ++item) {
             char value[SnmpValueBufferSize] = {};
-            const bool read = SnmpGetValue(DeviceInventory.IpText[clock].c_str(), ColumnCatalogue.ObjectId[item].c_str(), value)
+            const bool read = SnmpGetValue(DeviceInventory.IpText[clock].c_str(),
+                                           ColumnCatalogue.ObjectId[item].c_str(), value)
                 && value[0] != '\0';
             grid->SetItemText(clock, InventoryFieldCount + item,
                               QString::fromStdString(read ? ClockTextToUtf8(value) : std::string("未知")));

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class ReadingCommands : public testing::Test
@@ -85,8 +84,8 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
     const std::vector<XlsSheet> saved = ReadXls(console.File("console.xls"));
 
     // File names are taken against the caller's folder, not the site's.
-    const CliResult result =
-        RunCli({"--site", site.Path(), "read", "--export", "记录.xls", "--csv", "rows.csv"}, caller.Path());
+    const CliResult result = RunCli({"--site", site.Path(), "read", "--export", "记录.xls", "--csv", "rows.csv"},
+                                    caller.Path());
     EXPECT_EQ(result.Status, 3) << result.Err;
     ASSERT_TRUE(std::filesystem::exists(caller.File("记录.xls"))) << result.Err;
     EXPECT_FALSE(std::filesystem::exists(site.File("记录.xls")));
@@ -106,7 +105,8 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
     EXPECT_EQ(Lines(result.Out).size(), 6u);
 
     // A record that cannot be written is a failure, whatever the reading gave.
-    const CliResult failed = RunCli({"--site", site.Path(), "read", "--export", caller.File("none/记录.xls")}, caller.Path());
+    const CliResult failed = RunCli({"--site", site.Path(), "read", "--export", caller.File("none/记录.xls")},
+                                    caller.Path());
     EXPECT_EQ(failed.Status, 1);
     EXPECT_TRUE(Contains(failed.Err, "保存记录失败: "));
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 std::vector<std::string> Records(const std::string &folder)
@@ -57,9 +56,10 @@ TEST(ScheduleCommand, ReadsAtTheScheduledTimeThenSavesThatReadingEvenWhenAskedTo
 
     const std::string out = service.Out();
     const std::string log = FileText(site.File("clockadmin.log"));
-    for (const std::string &event : {"定时服务启动: 站点 " + site.Path() + "，2 个定时时间，2 台时钟",
-                                     std::string("定时读取开始: 2 台时钟"), std::string("定时读取完成: 2 台时钟，1 台未知"),
-                                     "定时保存记录 " + record, std::string("定时服务停止（收到 SIGTERM）")}) {
+    for (const std::string &event :
+         {"定时服务启动: 站点 " + site.Path() + "，2 个定时时间，2 台时钟", std::string("定时读取开始: 2 台时钟"),
+          std::string("定时读取完成: 2 台时钟，1 台未知"), "定时保存记录 " + record,
+          std::string("定时服务停止（收到 SIGTERM）")}) {
         EXPECT_NE(LineWith(out, {event}), "") << event << "\n" << out;
         EXPECT_NE(LineWith(log, {event}), "") << event << "\n" << log;
     }
@@ -85,7 +85,8 @@ TEST(ScheduleCommand, StopsAtOnceWhileWaitingAndFailsWhenTheWorkbooksCannotBeRea
     const CliResult failed = RunCli({"--site", site.Path(), "schedule"}, site.Path());
     EXPECT_EQ(failed.Status, 1);
     const std::string log = FileText(site.File("clockadmin.log"));
-    for (const std::string &event : {std::string("数据库错误: 找不到工作簿文件“ZZ.dat”"), std::string("定时服务无法启动")}) {
+    for (const std::string &event :
+         {std::string("数据库错误: 找不到工作簿文件“ZZ.dat”"), std::string("定时服务无法启动")}) {
         EXPECT_NE(LineWith(failed.Out, {event}), "") << failed.Out;
         EXPECT_NE(LineWith(log, {event}), "") << log;
     }
