@@ -2,28 +2,18 @@
 
 #include "console/MonitoringTables.h"
 #include "snmp/ReadingEngine.h"
+#include "snmp/ReadingPlanOfTables.h"
 
 #include <condition_variable>
 #include <mutex>
 
 FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
 {
-    ReadingPlan plan;
+    TablesReading tables = ReadingOfTables();
+    ReadingPlan plan = std::move(tables.Plan);
     FullReading reading;
-    size_t columns = 0;
-    {
-        std::lock_guard lock(TablesMutex);
-        for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
-            plan.Peers.push_back(DeviceInventory.IpText[clock]);
-            std::vector<std::string> texts;
-            for (const InventoryField &field : InventoryFields)
-                texts.push_back((DeviceInventory.*field.Column)[clock]);
-            reading.Rows.push_back(std::move(texts));
-        }
-        for (int item = 0; item < ColumnCatalogue.Count; ++item)
-            plan.ObjectIds.push_back(ColumnCatalogue.ObjectId[item]);
-        columns = InventoryFieldCount + plan.ObjectIds.size();
-    }
+    reading.Rows = std::move(tables.InventoryTexts);
+    const size_t columns = InventoryFieldCount + plan.ObjectIds.size();
     plan.Concurrency = concurrency;
     const int total = static_cast<int>(plan.Peers.size());
 

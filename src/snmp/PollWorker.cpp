@@ -6,6 +6,7 @@
 #include "snmp/GridSetUp.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
+#include "snmp/ReadingPlanOfTables.h"
 
 #include <QHeaderView>
 #include <QMetaObject>
@@ -118,18 +119,16 @@ void CPollWorker::Start()
     ReapStopped();
     auto run = std::make_unique<Run>();
     run->Id = m_nextRunId++;
-    ReadingPlan plan;
     run->Columns = CurrentGridColumns();
-    {
-        std::lock_guard lock(TablesMutex);
-        for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
-            run->Inventory.push_back(InventoryTexts(clock));
-            plan.Peers.push_back(DeviceInventory.IpText[clock]);
-        }
-        for (int item = 0; item < ColumnCatalogue.Count; ++item)
-            plan.ObjectIds.push_back(ColumnCatalogue.ObjectId[item]);
-        run->CatalogueCount = ColumnCatalogue.Count;
+    TablesReading tables = ReadingOfTables();
+    ReadingPlan plan = std::move(tables.Plan);
+    for (const std::vector<std::string> &texts : tables.InventoryTexts) {
+        QStringList row;
+        for (const std::string &text : texts)
+            row << QString::fromStdString(text);
+        run->Inventory.push_back(row);
     }
+    run->CatalogueCount = static_cast<int>(plan.ObjectIds.size());
     plan.Concurrency = Concurrency > 0 ? Concurrency : Settings.ReadingConcurrency;
     plan.RetryPause = RetryPause;
     plan.Readers = Readers;
