@@ -1,14 +1,20 @@
-// One full reading of S simulated clocks x M items through the polling worker and the grid (offscreen),
-// and the same S x M reads with SnmpGetValue in a plain loop. Prints both times, their ratio, the
-// longest time the user-interface thread spent on one grid change, and the peak memory.
+// Full readings of S clocks x M items through the console's reading and its grid (offscreen), some of
+// the clocks silent, and in the same run the plain SnmpGetValue loop over the clocks that answer.
+// Each round does both, the reading first; several rounds alternate them, so that neither is measured
+// on agents that have just started. Prints, per round and for the best round, the times, the rows, the
+// rows with "未知", the longest stretch of the user-interface thread, and the peak memory.
 //
-//   sweep [S] [M] [--shared]     defaults S = 50, M = 10; --shared serves all clocks from one agent
+//   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R]
+//     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
+//     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
+//     eight agents instead of one agent per clock.
 
 #include "SimClockFleet.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
+#include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
 #include "snmp/SnmpGetValue.h"
 
@@ -16,6 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +44,81 @@ public:
     }
     CColorListCtrl *ReadingGrid() override { return &Grid; }
     void SetReadButtonCaption(const QString &) override {}
+    void ShowReadingStatus(const QString &, int, int) override {}
+    CPollWorker &Reading() override { return Poll; }
+
     CColorListCtrl Grid;
+    CPollWorker Poll{*this};
 };
 
 // The objects of the standard clock that render as text, as the catalogue would name them.
 const int ReadableObjects[] = {1, 2, 3, 4, 6, 8, 9, 18, 19, 21, 24};
 
-double Seconds(std::chrono::steady_clock::duration d)
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Round
+{
+    double Reading = 0, Loop = 0, LongestGap = 0, LongestStretch = 0;
+    int Rows = 0, UnknownRows = 0, LoopFailures = 0;
+};
+
+// One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
+// timer on that thread tells the longest time it was kept from its events.
+Round ReadOnce(SweepConsole &console, int items)
+{
+    Round round;
+    console.Poll.LongestStretch = {};
+    QEventLoop waiting;
+    QTimer ticks;
+    Clock::time_point lastTick = Clock::now();
+    Clock::duration longestGap{};
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        if (!console.Poll.IsRunning())
+            waiting.quit();
+    });
+    const Clock::time_point start = Clock::now();
+    ToggleReading(console);
+    lastTick = Clock::now();
+    ticks.start(5);
+    waiting.exec();
+    round.Reading = Seconds(Clock::now() - start);
+    round.LongestGap = Milliseconds(longestGap) - 5;
+    round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
+    round.Rows = console.Grid.RowCount();
+    for (int row = 0; row < round.Rows; ++row) {
+        for (int column = 7; column < 7 + items; ++column) {
+            if (console.Grid.GetItemText(row, column) == QString::fromUtf8(UnknownValue)) {
+                ++round.UnknownRows;
+                break;
+            }
+        }
+    }
+    return round;
+}
+
+void LoopOnce(const std::vector<std::string> &live, int items, Round &round)
+{
+    const Clock::time_point start = Clock::now();
+    for (const std::string &peer : live) {
+        for (int j = 0; j < items; ++j) {
+            char value[SnmpValueBufferSize] = {};
+            round.LoopFailures += !SnmpGetValue(peer.c_str(), ColumnCatalogue.ObjectId[j].c_str(), value);
+        }
+    }
+    round.Loop = Seconds(Clock::now() - start);
 }
 
 } // namespace
@@ -54,12 +127,19 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    int clocks = 50, items = 10;
+    int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
     bool shared = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
+        const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
         if (std::strcmp(argv[i], "--shared") == 0)
             shared = true;
+        else if (std::strcmp(argv[i], "--dead") == 0)
+            value(dead);
+        else if (std::strcmp(argv[i], "--concurrency") == 0)
+            value(concurrency);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            value(rounds);
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -67,19 +147,34 @@ int main(int argc, char **argv)
         clocks = numbers[0];
     if (numbers.size() > 1)
         items = numbers[1];
-    if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1) {
-        std::fprintf(stderr, "usage: sweep [clocks 1..500] [items] [--shared]\n");
+    if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
+        || concurrency > 500 || rounds < 1) {
+        std::fprintf(stderr, "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                             "[--rounds R]\n");
         return 2;
     }
 
+    // The silent clocks stand evenly spread through the inventory.
+    std::vector<bool> silent(static_cast<size_t>(clocks), false);
+    for (int k = 0; k < dead; ++k)
+        silent[static_cast<size_t>(static_cast<long>(k) * clocks / dead)] = true;
     SimClockFleet fleet;
-    std::vector<std::string> peers;
-    if (shared)
-        peers = fleet.StartShared(StandardClockValues(0), clocks);
-    else
-        peers = fleet.StartStandard(clocks);
-    for (int i = 0; i < clocks; ++i) {
-        DeviceInventory.IpText[i] = peers[i];
+    const int answering = clocks - dead;
+    std::vector<std::string> live;
+    if (shared) {
+        constexpr int Agents = 8;
+        for (int a = 0; a < Agents; ++a) {
+            const int count = answering * (a + 1) / Agents - answering * a / Agents;
+            if (count > 0) {
+                const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(a), count);
+                live.insert(live.end(), peers.begin(), peers.end());
+            }
+        }
+    } else {
+        live = fleet.StartStandard(answering);
+    }
+    for (int i = 0, next = 0; i < clocks; ++i) {
+        DeviceInventory.IpText[i] = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer() : live[static_cast<size_t>(next++)];
         DeviceInventory.Number[i] = std::to_string(i + 1);
     }
     DeviceInventory.Count = clocks;
@@ -93,47 +188,30 @@ int main(int argc, char **argv)
     ColumnCatalogue.Count = items;
 
     SweepConsole console;
+    console.Poll.Concurrency = concurrency;
     SetUpGrid(console.Grid);
     QApplication::processEvents();
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
-    SnmpGetValue(peers[0].c_str(), ColumnCatalogue.ObjectId[0].c_str(), warmUp);
+    SnmpGetValue(live[0].c_str(), ColumnCatalogue.ObjectId[0].c_str(), warmUp);
 
-    auto start = std::chrono::steady_clock::now();
-    ToggleReading(console);
-    // The user-interface thread idles in its event loop, as the console's would.
-    QEventLoop waiting;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&waiting] {
-        if (!PollWorkerHandle)
-            waiting.quit();
-    });
-    poll.start(5);
-    waiting.exec();
-    const double worker = Seconds(std::chrono::steady_clock::now() - start);
-    int unknown = 0;
-    for (int row = 0; row < console.Grid.RowCount(); ++row)
-        unknown += console.Grid.GetItemText(row, 7 + items - 1).isEmpty();
-
-    int failures = 0;
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < clocks; ++i) {
-        for (int j = 0; j < items; ++j) {
-            char value[SnmpValueBufferSize] = {};
-            failures += !SnmpGetValue(peers[i].c_str(), ColumnCatalogue.ObjectId[j].c_str(), value);
-        }
+    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s)\n", clocks, items, dead, concurrency,
+                shared ? "eight shared agents" : "one agent per clock");
+    Round best;
+    for (int r = 0; r < rounds; ++r) {
+        Round round = ReadOnce(console, items);
+        LoopOnce(live, items, round);
+        std::printf("round %d:            reading %.3f s (%d rows, %d with 未知), plain loop over the %zu live "
+                    "clocks %.3f s (%d failed reads), ratio %.2f, longest UI stretch %.1f ms (rows %.1f ms)\n",
+                    r + 1, round.Reading, round.Rows, round.UnknownRows, live.size(), round.Loop, round.LoopFailures,
+                    round.Reading / round.Loop, round.LongestGap, round.LongestStretch);
+        if (r == 0 || round.Reading < best.Reading)
+            best = round;
     }
-    const double loop = Seconds(std::chrono::steady_clock::now() - start);
-
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("clocks x items:                 %d x %d (%s)\n", clocks, items,
-                shared ? "one shared agent" : "one agent per clock");
-    std::printf("reading through the worker:     %.3f s (%d rows, %d incomplete)\n", worker, console.Grid.RowCount(),
-                unknown);
-    std::printf("plain SnmpGetValue loop:        %.3f s (%d failed reads)\n", loop, failures);
-    std::printf("ratio worker / loop:            %.2f\n", worker / loop);
-    std::printf("longest grid change on UI:      %.3f ms\n",
-                std::chrono::duration<double, std::milli>(LongestGridChange).count());
-    std::printf("peak memory (this process):     %.1f MiB\n", usage.ru_maxrss / 1024.0);
+    std::printf("best reading:       %.3f s (%d rows, %d with 未知)\n", best.Reading, best.Rows, best.UnknownRows);
+    std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", best.Loop, best.Reading / best.Loop);
+    std::printf("longest UI stretch: %.1f ms\n", best.LongestGap);
+    std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -68,6 +68,7 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     // The cells are 46 pixels high; the resource's 13 dialog units would show only their top half.
     m_clock->resize(m_clock->width(), CSegmentClock::CellHeight);
     AddStatusLine();
+    m_reading = std::make_unique<CPollWorker>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
@@ -80,8 +81,8 @@ CClockAdminDlg::~CClockAdminDlg()
 {
     m_writes->Stop();
     InstallLoaderMessages(nullptr);
-    StopReading(*this);
-    WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    // The reading goes before the grid it fills.
+    m_reading.reset();
 }
 
 void CClockAdminDlg::AddStatusLine()
@@ -190,7 +191,7 @@ void CClockAdminDlg::done(int result)
 {
     m_writes->Stop();
     StopReading(*this);
-    WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    m_reading->WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();
     QDialog::done(result);
 }
@@ -273,6 +274,14 @@ bool CClockAdminDlg::ReadNumberField(int controlId)
 {
     const NumberFieldRule *rule = FindNumberFieldRule(controlId);
     return rule && ReadNumberEdit(*rule, true);
+}
+
+void CClockAdminDlg::ShowReadingStatus(const QString &text, int done, int total)
+{
+    if (total < 0)
+        m_statusLine->ShowText(text);
+    else
+        m_statusLine->ShowProgress(text, done, total);
 }
 
 void CClockAdminDlg::SetReadButtonCaption(const QString &caption)

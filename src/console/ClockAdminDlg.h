@@ -13,6 +13,7 @@
 #include <memory>
 
 class CColorListCtrl;
+class CPollWorker;
 class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
@@ -56,6 +57,8 @@ public:
     // ReadingHost
     CColorListCtrl *ReadingGrid() override { return m_grid; }
     void SetReadButtonCaption(const QString &caption) override;
+    void ShowReadingStatus(const QString &text, int done, int total) override;
+    CPollWorker &Reading() override { return *m_reading; }
     // CommandButtonHost
     void SetButtonCaption(int id, const std::string &caption) override;
     void DisableButton(int id) override;
@@ -86,6 +89,7 @@ private:
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
+    std::unique_ptr<CPollWorker> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;
     QTimer m_timer;

@@ -74,9 +74,10 @@ extern DeviceInventoryTable DeviceInventory;
 extern CommandButtonTableType CommandButtonTable;
 extern ScheduleTableType ScheduleTable;
 
-// Only the user-interface thread writes the tables. It holds this lock while it writes them, and the
-// polling worker holds it while it copies texts out of them, so a reload can never tear a text that
-// the worker is copying. Nobody holds it for longer than a copy.
+// Only the thread that loads the workbooks writes the tables. It holds this lock while it writes them,
+// and anyone who reads them from another thread holds it while copying texts out (a reading takes its
+// copy when it starts), so a reload can never tear a text being copied. Nobody holds it for longer
+// than a copy.
 extern std::mutex TablesMutex;
 
 // The reset of the console: the three counts become 0 and the export folder empty.

@@ -240,14 +240,17 @@ int CColorListCtrl::DeleteRow(int row)
 
 int CColorListCtrl::DeleteAllRows()
 {
-    // DeleteRow leaves a row without a record in place; such a row is removed here directly, so
-    // that the loop always ends.
-    while (RowCount() > 0) {
-        if (GetRowColors(0))
-            DeleteRow(0);
-        else
-            RemoveRow(0);
+    // Every record is detached and freed first, as DeleteRow does it row by row, so that a paint in
+    // between finds none; then the rows go at once. Row by row from the top, each removal would move
+    // every row after it: a grid of 500 rows took a tenth of a second. Rows without a record go too.
+    for (int row = 0; row < RowCount(); ++row) {
+        if (auto *item = AsColorRow(topLevelItem(row))) {
+            RowColors *colors = item->Record;
+            item->Record = nullptr;
+            delete colors;
+        }
     }
+    clear();
     return 1;
 }
 

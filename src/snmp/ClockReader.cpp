@@ -28,13 +28,8 @@ public:
         std::string peerName = peer;
         std::string community = Settings.ReadCommunity;
         netsnmp_session session;
-        snmp_sess_init(&session);
-        session.peername = peerName.data();
-        session.version = SNMP_VERSION_1;
-        session.timeout = 10000;
-        session.community = reinterpret_cast<u_char *>(community.data());
-        session.community_len = community.size();
-        m_session = snmp_sess_open(&session); // copies what it keeps
+        PrepareReadSession(session, peerName, community);
+        m_session = snmp_sess_open(&session);
     }
     ~SnmpClockReader() override
     {

@@ -2,81 +2,26 @@
 
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
-#include "platform/TextCodec.h"
+#include "platform/Settings.h"
 #include "snmp/GridSetUp.h"
+#include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
-#include "snmp/SnmpGetValue.h"
+#include "snmp/ReadingPlanOfTables.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
+#include <deque>
+#include <mutex>
 #include <string>
-#include <vector>
-
-std::shared_ptr<PollWorkerState> PollWorkerHandle;
-bool (*PollReadValue)(const char *peer, const char *objectId, char *value) = SnmpGetValue;
-std::chrono::milliseconds PollRetryPause{3000};
-std::chrono::nanoseconds LongestGridChange{0};
 
 namespace {
 
-// Held around every request, so that a worker started right after a stop sends its first request only
-// once the stopped worker's last one has ended.
-std::mutex RequestMutex;
-
-// Workers that were stopped but whose thread may still be finishing its request. UI thread only.
-std::vector<std::shared_ptr<PollWorkerState>> StoppedWorkers;
-
-struct WorkerThreadEnd
-{
-    PollWorkerState &State;
-    ~WorkerThreadEnd() { State.Finished = true; }
-};
-
-// Runs change on the user-interface thread, unless the worker has been stopped by the time it gets there.
-void PostGridChange(const std::shared_ptr<PollWorkerState> &self, std::function<void()> change)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, change = std::move(change)] {
-            if (self->Stopped)
-                return;
-            const auto start = std::chrono::steady_clock::now();
-            change();
-            LongestGridChange = std::max(LongestGridChange, std::chrono::steady_clock::now() - start);
-        },
-        Qt::QueuedConnection);
-}
-
-// Copies text into one of the worker's 64-byte buffers; a text that does not fit is not cut short
-// (a shortened identifier could name another object), it makes the read fail instead.
-bool CopyToBuffer(const std::string &text, char (&buffer)[SnmpValueBufferSize])
-{
-    std::memset(buffer, 0, sizeof buffer);
-    if (text.size() >= sizeof buffer)
-        return false;
-    std::memcpy(buffer, text.data(), text.size());
-    return true;
-}
-
-bool ReadOnce(PollWorkerState &self, const char *peer, const char *objectId, char *value)
-{
-    std::lock_guard lock(RequestMutex);
-    if (self.Stopped)
-        return false;
-    return PollReadValue(peer, objectId, value) && value[0] != '\0';
-}
-
-// False when the worker was stopped during the pause.
-bool PauseBeforeRetry(PollWorkerState &self)
-{
-    std::unique_lock lock(self.PauseMutex);
-    return !self.Pause.wait_for(lock, PollRetryPause, [&self] { return self.Stopped.load(); });
-}
+// How long the user-interface thread adds rows at a stretch before it lets everything else run.
+constexpr auto RowStretch = std::chrono::milliseconds(15);
+// How often the status line shows a reading's progress.
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
 bool GridHasColumns(const CColorListCtrl &grid, const GridColumns &columns)
 {
@@ -118,138 +63,236 @@ void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
     texts << QString::fromUtf8(UnknownValue);
 }
 
-void JoinFinishedWorkers()
-{
-    std::erase_if(StoppedWorkers, [](const std::shared_ptr<PollWorkerState> &worker) {
-        if (!worker->Finished)
-            return false;
-        worker->Thread.join();
-        return true;
-    });
-}
-
 } // namespace
 
-PollWorkerState::~PollWorkerState()
+// One reading: the copies it took when it started, its engine, and the rows that the engine's threads
+// have handed on and the user-interface thread has not yet added.
+struct CPollWorker::Run
 {
-    if (Thread.joinable())
-        Thread.detach();
+    struct Incoming
+    {
+        std::mutex Mutex;
+        std::deque<ClockValues> Rows;
+        bool Ended = false;
+        bool Posted = false; // a call that adds the rows is on its way
+    };
+
+    int Id = 0;
+    std::vector<QStringList> Inventory; // the seven inventory texts of each clock
+    GridColumns Columns;
+    int CatalogueCount = 0;
+    int HighlightedClock = -1;
+    std::chrono::steady_clock::time_point Started;
+    std::shared_ptr<Incoming> Queue = std::make_shared<Incoming>();
+    // Last, so that it goes first: its threads stop before anything they use.
+    std::unique_ptr<CReadingEngine> Engine;
+
+    int Total() const { return static_cast<int>(Inventory.size()); }
+};
+
+CPollWorker::CPollWorker(ReadingHost &host)
+    : m_host(host)
+{
+    m_progress.setInterval(ProgressInterval);
+    connect(&m_progress, &QTimer::timeout, this, &CPollWorker::ShowProgress);
 }
 
-int PollWorker(ReadingHost *console, std::shared_ptr<PollWorkerState> self)
+CPollWorker::~CPollWorker()
 {
-    WorkerThreadEnd end{*self};
+    Stop();
+    if (!WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
+        for (const std::unique_ptr<Run> &run : m_stopped)
+            run->Engine->Detach();
+    }
+}
 
+void CPollWorker::Toggle()
+{
+    if (m_running)
+        Stop();
+    else
+        Start();
+}
+
+void CPollWorker::Start()
+{
+    ReapStopped();
+    auto run = std::make_unique<Run>();
+    run->Id = m_nextRunId++;
+    run->Columns = CurrentGridColumns();
+    TablesReading tables = ReadingOfTables();
+    ReadingPlan plan = std::move(tables.Plan);
+    for (const std::vector<std::string> &texts : tables.InventoryTexts) {
+        QStringList row;
+        for (const std::string &text : texts)
+            row << QString::fromStdString(text);
+        run->Inventory.push_back(row);
+    }
+    run->CatalogueCount = static_cast<int>(plan.ObjectIds.size());
+    plan.Concurrency = Concurrency > 0 ? Concurrency : Settings.ReadingConcurrency;
+    plan.RetryPause = RetryPause;
+    plan.Readers = Readers;
+
+    m_host.SetReadButtonCaption(StopCaption);
+    // The grid empties as the reading's first change, after the rest of this turn: the schedule saves
+    // the grid of the previous reading right after it started this one.
+    const int id = run->Id;
+    QMetaObject::invokeMethod(
+        this, [this, id] {
+            if (m_running && m_running->Id == id)
+                EmptyGrid(*m_running);
+        },
+        Qt::QueuedConnection);
+
+    // The engine's threads only queue rows and ask for them to be added; the engine stops calling
+    // once it has been stopped, before this object or its console can go.
+    std::shared_ptr<Run::Incoming> queue = run->Queue;
+    const auto handOn = [this, queue, id](ClockValues *row) {
+        std::lock_guard lock(queue->Mutex);
+        if (row)
+            queue->Rows.push_back(std::move(*row));
+        else
+            queue->Ended = true;
+        if (!queue->Posted) {
+            queue->Posted = true;
+            PostAddRows(id);
+        }
+    };
+    run->Started = std::chrono::steady_clock::now();
+    run->Engine = std::make_unique<CReadingEngine>(
+        std::move(plan), [handOn](ClockValues &&row) { handOn(&row); }, [handOn] { handOn(nullptr); });
+    m_running = std::move(run);
+    ShowProgress();
+    m_progress.start();
+}
+
+void CPollWorker::PostAddRows(int runId)
+{
+    QMetaObject::invokeMethod(this, [this, runId] { AddRows(runId); }, Qt::QueuedConnection);
+}
+
+void CPollWorker::EmptyGrid(Run &run)
+{
+    // The highlight names the clock that writes go to; it comes back on the same clock's row when that
+    // row is added again, unless the operator has highlighted another row by then.
+    const auto start = std::chrono::steady_clock::now();
+    CColorListCtrl &grid = *m_host.ReadingGrid();
+    run.HighlightedClock = grid.FirstSelectedRow();
+    grid.DeleteAllRows();
     // A reload may have changed the catalogue since the grid was laid out: lay it out anew then, so
     // that every value stands under its own item's heading.
-    const GridColumns columns = CurrentGridColumns();
-    // The highlight names the clock that writes go to; it comes back on the same clock's row when
-    // that row is added again, unless the operator has highlighted another row by then.
-    auto highlightedClock = std::make_shared<int>(-1);
-    PostGridChange(self, [console, columns, highlightedClock] {
-        CColorListCtrl &grid = *console->ReadingGrid();
-        *highlightedClock = grid.FirstSelectedRow();
-        grid.DeleteAllRows();
-        if (!GridHasColumns(grid, columns))
-            LayOutGridColumns(grid, columns);
-    });
+    if (!GridHasColumns(grid, run.Columns))
+        LayOutGridColumns(grid, run.Columns);
+    LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
+}
 
-    char peer[SnmpValueBufferSize];
-    char objectId[SnmpValueBufferSize];
-    char value[SnmpValueBufferSize];
-    for (int clock = 0;; ++clock) {
-        QStringList texts;
-        bool peerFits;
+void CPollWorker::AddRows(int runId)
+{
+    // A stopped reading's rows that were already on their way are dropped here.
+    if (!m_running || m_running->Id != runId)
+        return;
+    Run &run = *m_running;
+    CColorListCtrl &grid = *m_host.ReadingGrid();
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = false;
+    for (;;) {
+        ClockValues row;
         {
-            std::lock_guard lock(TablesMutex);
-            if (clock >= DeviceInventory.Count)
-                break;
-            texts = InventoryTexts(clock);
-            peerFits = CopyToBuffer(DeviceInventory.IpText[clock], peer);
-        }
-
-        for (int item = 0;; ++item) {
-            bool objectFits;
-            {
-                std::lock_guard lock(TablesMutex);
-                if (item >= ColumnCatalogue.Count)
-                    break;
-                objectFits = CopyToBuffer(ColumnCatalogue.ObjectId[item], objectId);
-            }
-            const bool usable = peerFits && objectFits;
-            std::memset(value, 0, sizeof value);
-            bool read = usable && ReadOnce(*self, peer, objectId, value);
-            if (!read) {
-                if (!PauseBeforeRetry(*self))
-                    return 0;
-                read = usable && ReadOnce(*self, peer, objectId, value);
-            }
-            if (self->Stopped)
-                return 0;
-            if (!read) {
-                AppendUnknown(texts, columns.Hidden);
+            std::lock_guard lock(run.Queue->Mutex);
+            if (run.Queue->Rows.empty()) {
+                run.Queue->Posted = false;
+                ended = run.Queue->Ended;
                 break;
             }
-            texts << QString::fromStdString(ClockTextToUtf8(value));
+            row = std::move(run.Queue->Rows.front());
+            run.Queue->Rows.pop_front();
         }
-
-        int catalogueCount;
-        {
-            std::lock_guard lock(TablesMutex);
-            catalogueCount = ColumnCatalogue.Count;
+        QStringList texts = run.Inventory[static_cast<size_t>(row.Clock)];
+        const size_t values = row.Texts.size() - (row.Unknown ? 1 : 0);
+        for (size_t value = 0; value < values; ++value)
+            texts << QString::fromStdString(row.Texts[value]);
+        if (row.Unknown)
+            AppendUnknown(texts, run.Columns.Hidden);
+        AddClockRow(grid, texts, run.CatalogueCount);
+        if (row.Clock == run.HighlightedClock && grid.FirstSelectedRow() < 0)
+            grid.HighlightRow(row.Clock);
+        if (std::chrono::steady_clock::now() - start >= RowStretch) {
+            PostAddRows(runId); // the rest after whatever else waits, paints included
+            break;
         }
-        PostGridChange(self, [console, texts, catalogueCount, highlightedClock, clock] {
-            CColorListCtrl &grid = *console->ReadingGrid();
-            AddClockRow(grid, texts, catalogueCount);
-            if (clock == *highlightedClock && grid.FirstSelectedRow() < 0)
-                grid.HighlightRow(clock);
-        });
     }
+    LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
+    if (ended)
+        Finish();
+}
 
-    PostGridChange(self, [console, self] {
-        console->SetReadButtonCaption(ReadCaption);
-        if (PollWorkerHandle == self) {
-            PollWorkerHandle.reset();
-            StoppedWorkers.push_back(self); // its thread ends right after this was posted
-        }
-    });
-    return 0;
+void CPollWorker::Finish()
+{
+    const Run &run = *m_running;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Started).count();
+    m_progress.stop();
+    m_host.SetReadButtonCaption(ReadCaption);
+    m_host.ShowReadingStatus(QString::fromUtf8("读取完成：%1 台，未知 %2，用时 %3 秒")
+                                 .arg(run.Total())
+                                 .arg(run.Engine->ClocksUnknown())
+                                 .arg(seconds, 0, 'f', 1),
+                             0, -1);
+    Retire(std::move(m_running));
+}
+
+void CPollWorker::Stop()
+{
+    if (!m_running)
+        return;
+    m_running->Engine->Stop();
+    m_progress.stop();
+    m_host.SetReadButtonCaption(ReadCaption);
+    m_host.ShowReadingStatus(QString::fromUtf8("读取已停止：%1/%2 台，未知 %3")
+                                 .arg(m_running->Engine->ClocksDone())
+                                 .arg(m_running->Total())
+                                 .arg(m_running->Engine->ClocksUnknown()),
+                             0, -1);
+    Retire(std::move(m_running));
+}
+
+void CPollWorker::ShowProgress()
+{
+    if (!m_running)
+        return;
+    const int done = m_running->Engine->ClocksDone();
+    m_host.ShowReadingStatus(QString::fromUtf8("读取中 %1/%2 台，未知 %3")
+                                 .arg(done)
+                                 .arg(m_running->Total())
+                                 .arg(m_running->Engine->ClocksUnknown()),
+                             done, m_running->Total());
+}
+
+void CPollWorker::Retire(std::unique_ptr<Run> run)
+{
+    // A stopped reading's threads may still be inside a request; they end on their own, shortly.
+    m_stopped.push_back(std::move(run));
+    ReapStopped();
+}
+
+void CPollWorker::ReapStopped()
+{
+    std::erase_if(m_stopped, [](const std::unique_ptr<Run> &run) { return run->Engine->Finished(); });
+}
+
+bool CPollWorker::WaitForStopped(std::chrono::steady_clock::time_point deadline)
+{
+    for (const std::unique_ptr<Run> &run : m_stopped)
+        run->Engine->WaitFinished(deadline);
+    ReapStopped();
+    return m_stopped.empty();
 }
 
 void ToggleReading(ReadingHost &console)
 {
-    if (PollWorkerHandle) {
-        StopReading(console);
-        return;
-    }
-    JoinFinishedWorkers();
-    console.SetReadButtonCaption(StopCaption);
-    auto worker = std::make_shared<PollWorkerState>();
-    worker->Thread = std::thread([&console, worker] { PollWorker(&console, worker); });
-    PollWorkerHandle = worker;
+    console.Reading().Toggle();
 }
 
 void StopReading(ReadingHost &console)
 {
-    if (!PollWorkerHandle)
-        return;
-    std::shared_ptr<PollWorkerState> worker;
-    worker.swap(PollWorkerHandle);
-    {
-        std::lock_guard lock(worker->PauseMutex);
-        worker->Stopped = true;
-    }
-    worker->Pause.notify_all();
-    console.SetReadButtonCaption(ReadCaption);
-    StoppedWorkers.push_back(worker);
-}
-
-bool WaitForStoppedWorkers(std::chrono::steady_clock::time_point deadline)
-{
-    for (const auto &worker : StoppedWorkers) {
-        while (!worker->Finished && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    JoinFinishedWorkers();
-    return StoppedWorkers.empty();
+    console.Reading().Stop();
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "snmp/ReadingEngine.h"
+#include "snmp/ClockReader.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 class ReadingHost;
 
@@ -17,41 +16,60 @@ class ReadingHost;
 inline const QString ReadCaption = QString::fromUtf8("读　取");
 inline const QString StopCaption = QString::fromUtf8("停　止");
 
-// One polling worker: its thread and the flag that stops it. A stopped worker starts no further read,
-// and the grid changes it had already sent are dropped when they reach the user-interface thread.
-struct PollWorkerState
+// The console's reading of all clocks, started and stopped by button 1017 and the schedule: the reading
+// that runs (at most one), the ones stopped whose threads may still finish a request, and the knobs that
+// tests and benchmarks turn. A reading takes one copy of the inventory and the catalogue when it starts
+// and reads up to ReadingConcurrency clocks at once (CReadingEngine); its rows come here, on the
+// user-interface thread, in inventory order, and go into the grid in short stretches.
+// This object is the context of everything a reading sends to the grid: nothing reaches a console that
+// is gone, and nothing of a stopped reading reaches the grid.
+class CPollWorker : public QObject
 {
-    ~PollWorkerState();
+    Q_OBJECT
 
-    std::atomic<bool> Stopped{false};
-    std::atomic<bool> Finished{false}; // the thread has returned from its work
-    std::mutex PauseMutex;
-    std::condition_variable Pause;
-    std::thread Thread;
+public:
+    explicit CPollWorker(ReadingHost &host);
+    // Stops the reading and waits at most a second for the threads of every stopped one.
+    ~CPollWorker() override;
+
+    // Starts a reading while none runs, and stops the running one otherwise.
+    void Toggle();
+    // Stops the running reading, if any: no row of it appears afterwards, its requests under way are
+    // abandoned, and the next reading can start at once.
+    void Stop();
+    bool IsRunning() const { return m_running != nullptr; }
+    // Waits until the threads of every stopped reading have ended, at most until the deadline.
+    bool WaitForStopped(std::chrono::steady_clock::time_point deadline);
+
+    // Used from the next start on. Concurrency 0 takes the setting ReadingConcurrency.
+    ClockReaderSource Readers = SnmpClockReaders;
+    std::chrono::milliseconds RetryPause{3000};
+    int Concurrency = 0;
+
+    // The longest time the user-interface thread spent at once on a reading's grid changes.
+    std::chrono::nanoseconds LongestStretch{0};
+
+private:
+    struct Run;
+
+    void Start();
+    void EmptyGrid(Run &run);
+    void AddRows(int runId);
+    void Finish();
+    void ShowProgress();
+    void PostAddRows(int runId);
+    void Retire(std::unique_ptr<Run> run);
+    void ReapStopped();
+
+    ReadingHost &m_host;
+    std::unique_ptr<Run> m_running;
+    std::vector<std::unique_ptr<Run>> m_stopped;
+    QTimer m_progress;
+    int m_nextRunId = 1;
 };
-
-// The running worker; empty while no reading runs. Used on the user-interface thread only.
-extern std::shared_ptr<PollWorkerState> PollWorkerHandle;
-
-// The read path of the worker; tests and benchmarks may wrap it. SnmpGetValue by default.
-extern bool (*PollReadValue)(const char *peer, const char *objectId, char *value);
-
-// How long the worker waits before its second attempt at a value.
-extern std::chrono::milliseconds PollRetryPause;
-
-// The longest time the user-interface thread spent on one grid change sent by a worker.
-extern std::chrono::nanoseconds LongestGridChange;
-
-// The body of the reading thread: empties the grid, then reads every clock, item by item, and adds
-// each clock's row when its reads are done. Returns 0.
-int PollWorker(ReadingHost *console, std::shared_ptr<PollWorkerState> self);
 
 // Button 1017: starts a reading while none runs, and stops the running one otherwise.
 void ToggleReading(ReadingHost &console);
 
 // Stops the running reading, if any, as button 1017 would.
 void StopReading(ReadingHost &console);
-
-// Waits until every stopped worker has ended its last request, at most until the deadline; true when
-// all have ended. For closing the console: the grid must not go while a worker may still post to it.
-bool WaitForStoppedWorkers(std::chrono::steady_clock::time_point deadline);

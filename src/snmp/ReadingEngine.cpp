@@ -22,6 +22,8 @@ struct CReadingEngine::State
     size_t NextToHandOn = 0;
 
     std::atomic<size_t> NextClock{0};
+    std::atomic<int> ClocksDone{0};
+    std::atomic<int> ClocksUnknown{0};
     std::thread Coordinator;
 
     bool IsStopped()
@@ -88,6 +90,8 @@ struct CReadingEngine::State
             std::optional<ClockValues> row = ReadClock(open, clock);
             if (!row)
                 return;
+            ClocksUnknown += row->Unknown ? 1 : 0;
+            ++ClocksDone;
             HandOn(std::move(*row));
         }
     }
@@ -129,9 +133,18 @@ CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd)
 CReadingEngine::~CReadingEngine()
 {
     Stop();
+    if (!m_state->Coordinator.joinable())
+        return;
     if (WaitFinished(std::chrono::steady_clock::now() + std::chrono::seconds(1)))
         m_state->Coordinator.join();
     else
+        m_state->Coordinator.detach();
+}
+
+void CReadingEngine::Detach()
+{
+    Stop();
+    if (m_state->Coordinator.joinable())
         m_state->Coordinator.detach();
 }
 
@@ -152,4 +165,14 @@ bool CReadingEngine::Finished() const
 {
     std::lock_guard lock(m_state->Mutex);
     return m_state->Finished;
+}
+
+int CReadingEngine::ClocksDone() const
+{
+    return m_state->ClocksDone;
+}
+
+int CReadingEngine::ClocksUnknown() const
+{
+    return m_state->ClocksUnknown;
 }

@@ -53,9 +53,16 @@ public:
 
     // No row and no end reaches the sinks once this has returned; requests under way are abandoned.
     void Stop();
+    // Stops, and lets the threads end on their own, so that the engine can go at once.
+    void Detach();
     // Waits until every thread of the reading has ended, at most until the deadline.
     bool WaitFinished(std::chrono::steady_clock::time_point deadline);
     bool Finished() const;
+
+    // How far the reading has got: clocks whose reading is done, and those of them that ended with
+    // "未知"; rows may still wait to be handed on behind an earlier clock.
+    int ClocksDone() const;
+    int ClocksUnknown() const;
 
 private:
     struct State;

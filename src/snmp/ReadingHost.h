@@ -3,13 +3,17 @@
 #include <QString>
 
 class CColorListCtrl;
+class CPollWorker;
 
-// What reading all clocks needs of the console: its grid and the caption of button 1017.
-// Both are used on the user-interface thread only.
+// What reading all clocks needs of the console: its grid, the caption of button 1017, its status line
+// and the reading it owns. Used on the user-interface thread only.
 class ReadingHost
 {
 public:
     virtual ~ReadingHost() = default;
     virtual CColorListCtrl *ReadingGrid() = 0;
     virtual void SetReadButtonCaption(const QString &caption) = 0;
+    // The status line: a text, with a progress bar at done of total while total is not negative.
+    virtual void ShowReadingStatus(const QString &text, int done, int total) = 0;
+    virtual CPollWorker &Reading() = 0;
 };

@@ -10,17 +10,10 @@ bool SnmpGetValue(const char *peer, const char *objectId, char *value)
 {
     init_snmp("snmpdemoapp");
 
-    // The library keeps pointers to these until snmp_open has copied them.
     std::string peerName = peer;
     std::string community = Settings.ReadCommunity;
-
     netsnmp_session session;
-    snmp_sess_init(&session);
-    session.peername = peerName.data();
-    session.version = SNMP_VERSION_1;
-    session.timeout = 10000;
-    session.community = reinterpret_cast<u_char *>(community.data());
-    session.community_len = community.size();
+    PrepareReadSession(session, peerName, community);
 
     SOCK_STARTUP;
     netsnmp_session *handle = snmp_open(&session);

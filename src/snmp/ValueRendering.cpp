@@ -24,6 +24,16 @@ size_t FittingLength(const u_char *bytes, size_t length)
 
 } // namespace
 
+void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string &community)
+{
+    snmp_sess_init(&session);
+    session.peername = peer.data();
+    session.version = SNMP_VERSION_1;
+    session.timeout = 10000;
+    session.community = reinterpret_cast<u_char *>(community.data());
+    session.community_len = community.size();
+}
+
 bool RenderValue(const netsnmp_variable_list &variable, char (&value)[SnmpValueBufferSize])
 {
     std::memset(value, 0, sizeof value);

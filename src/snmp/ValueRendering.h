@@ -5,6 +5,13 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <string>
+
+// The settings of every read session: the library's defaults, then the peer, SNMP version 1, a 10 ms
+// timeout and the read community. The session points into peer and community, which must live until
+// the session has been opened (opening copies them).
+void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string &community);
+
 // Renders the first variable of an answer as the grid shows it: an OCTET STRING byte for byte (at most
 // 63 bytes, never ending in the first byte of a two-byte GBK character), an INTEGER in signed decimal,
 // an IpAddress in dotted decimal. Any other type gives false. value is zero-filled first; on false it

@@ -17,16 +17,6 @@ namespace {
 
 constexpr int NumberColumn = 1;
 
-std::vector<std::string> RecordColumnNames()
-{
-    std::vector<std::string> names;
-    for (const InventoryField &field : InventoryFields)
-        names.emplace_back(field.Heading);
-    for (int item = 0; item < ColumnCatalogue.Count; ++item)
-        names.push_back(ColumnCatalogue.ItemName[item]);
-    return names;
-}
-
 // "D:\记录" names nothing on this machine: taken as it is, it would be a relative name, and every
 // scheduled save would land somewhere nobody looks.
 bool IsWindowsFolder(const std::string &folder)
@@ -59,6 +49,16 @@ std::filesystem::path ScheduledSaveFolder(const std::string &exportFolder, std::
 }
 
 } // namespace
+
+std::vector<std::string> RecordColumnNames()
+{
+    std::vector<std::string> names;
+    for (const InventoryField &field : InventoryFields)
+        names.emplace_back(field.Heading);
+    for (int item = 0; item < ColumnCatalogue.Count; ++item)
+        names.push_back(ColumnCatalogue.ItemName[item]);
+    return names;
+}
 
 std::string RecordConnectString(const std::string &path)
 {

@@ -10,6 +10,9 @@ inline constexpr const char *RecordTableName = "demo";
 // scheduled save declares every column TEXT.
 enum class RecordNumberColumn { NumberOrText, Text };
 
+// The record's header: the seven inventory headings, then every catalogue item's name in catalogue order.
+std::vector<std::string> RecordColumnNames();
+
 // The creation connection string for a record workbook at path.
 std::string RecordConnectString(const std::string &path);
 

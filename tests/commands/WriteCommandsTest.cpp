@@ -470,20 +470,18 @@ TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
 
 TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
 {
-    const auto savedRead = PollReadValue;
-    PollReadValue = [](const char *, const char *, char *value) {
+    Console.Reading().Readers = ReadFunctionReaders([](const char *, const char *, char *value) {
         value[0] = '1';
         return true;
-    };
+    });
     ColumnCatalogue.ItemName[0] = "亮度";
     ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
     ColumnCatalogue.DisplayFlag[0] = "1.0";
     ColumnCatalogue.Count = 1;
     Select(1);
     ToggleReading(Console);
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !Console.Reading().IsRunning(); }));
     ProcessEventsFor(std::chrono::milliseconds(20));
-    PollReadValue = savedRead;
 
     CColorListCtrl &grid = Console.Grid();
     ASSERT_EQ(grid.RowCount(), 3);

@@ -98,7 +98,7 @@ TEST_F(ConsoleStartTest, StartsWithEveryClockAndNothingRunning)
     for (int edit : {1021, 1022, 1023, 1026})
         EXPECT_EQ(Text(*console, edit), "0") << edit;
     EXPECT_EQ(Text(*console, 1017), QString::fromUtf8("读  取"));
-    EXPECT_FALSE(PollWorkerHandle);
+    EXPECT_FALSE(console->Reading().IsRunning());
     EXPECT_EQ(Text(*console, 1001), QString::fromUtf8("重启"));
     EXPECT_FALSE(console->Control(1002)->isEnabled()); // its command text is too short
     EXPECT_TRUE(console->Control(1003)->isEnabled());
@@ -150,7 +150,7 @@ TEST_F(ConsoleStartTest, ReloadUnchecksAutoSaveAndEmptiesTheGridUntilTheNextRead
     EXPECT_EQ(DeviceInventory.Count, 2);
 
     qobject_cast<QPushButton *>(console->Control(1017))->click();
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !console->Reading().IsRunning(); }));
     ASSERT_EQ(console->Grid().RowCount(), 2);
     EXPECT_EQ(console->Grid().GetItemText(1, 7), "2");
     EXPECT_EQ(console->Grid().GetItemText(1, 9), "198.51.100.1");
@@ -163,13 +163,12 @@ TEST_F(ConsoleStartTest, ReloadDuringAReadingStopsItFirst)
     WriteSite({fleet.Start(StandardClockValues(1)), SimClockFleet::DeadPeer()});
     console = std::make_unique<CClockAdminDlg>();
     console->OnInitDialog();
-    PollRetryPause = 3000ms;
     ToggleReading(*console);
     ASSERT_TRUE(WaitUntil([this] { return console->Grid().RowCount() == 1; }));
     console->ReloadWorkbooks();
-    EXPECT_FALSE(PollWorkerHandle);
+    EXPECT_FALSE(console->Reading().IsRunning());
     EXPECT_EQ(Text(*console, 1017), ReadCaption);
-    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    EXPECT_TRUE(console->Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     ProcessEventsFor(50ms);
     EXPECT_EQ(console->Grid().RowCount(), 0); // nothing of the stopped reading arrives afterwards
 }
@@ -228,7 +227,7 @@ TEST_F(ConsoleStartTest, InertButtonsDoNothingAndEscapeCloses)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(console.get(), &escape);
     EXPECT_FALSE(console->isVisible());
-    EXPECT_FALSE(PollWorkerHandle); // the reading was stopped first
+    EXPECT_FALSE(console->Reading().IsRunning()); // the reading was stopped first
 }
 
 TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
@@ -329,10 +328,9 @@ TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
     CClockAdminDlg console;
     console.OnInitDialog();
     console.show();
-    PollRetryPause = 100ms;
+    console.Reading().RetryPause = 100ms;
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
-    PollRetryPause = 3000ms;
+    ASSERT_TRUE(WaitUntil([&] { return !console.Reading().IsRunning(); }));
     console.OnTick();
     ProcessEventsFor(100ms);
     const QImage picture = console.grab().toImage();

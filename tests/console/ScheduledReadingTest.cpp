@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         StopReading(Console);
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
+        EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
     }
 
     size_t Records() const
@@ -59,7 +59,7 @@ TEST_F(ScheduledReadingTest, WithoutAutoSaveOnlyTheDisplayChanges)
     Check(1018, false);
     Console.OnTick();
     EXPECT_EQ(Console.SegmentClock().Text(), "08.30.00");
-    EXPECT_FALSE(PollWorkerHandle);
+    EXPECT_FALSE(Console.Reading().IsRunning());
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
@@ -67,7 +67,7 @@ TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGr
 {
     Check(1018, true);
     Console.OnTick();
-    EXPECT_TRUE(PollWorkerHandle);
+    EXPECT_TRUE(Console.Reading().IsRunning());
     EXPECT_EQ(Console.ControlText(1017), StopCaption);
     const std::string saved = folder.File("20261214083000.xls");
     ASSERT_TRUE(std::filesystem::exists(saved));
@@ -77,7 +77,7 @@ TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGr
     clock.Moment += std::chrono::seconds(1); // the next second matches nothing
     std::filesystem::remove(saved);
     Console.OnTick();
-    EXPECT_TRUE(PollWorkerHandle);
+    EXPECT_TRUE(Console.Reading().IsRunning());
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
@@ -87,7 +87,7 @@ TEST_F(ScheduledReadingTest, TwoRowsWithOneTimeStartOneReading)
     Check(1018, true);
     Console.OnTick();
     EXPECT_EQ(Records(), 1u);
-    EXPECT_TRUE(PollWorkerHandle); // not started and stopped again at once
+    EXPECT_TRUE(Console.Reading().IsRunning()); // not started and stopped again at once
     EXPECT_EQ(Console.ControlText(1017), StopCaption);
 }
 
@@ -95,11 +95,11 @@ TEST_F(ScheduledReadingTest, TwoTicksInOneSecondRunTheTimeOnce)
 {
     Check(1018, true);
     Console.OnTick();
-    ASSERT_TRUE(PollWorkerHandle);
+    ASSERT_TRUE(Console.Reading().IsRunning());
     std::filesystem::remove(folder.File("20261214083000.xls"));
     clock.Moment += std::chrono::milliseconds(600); // a late tick followed by a punctual one
     Console.OnTick();
-    EXPECT_TRUE(PollWorkerHandle);
+    EXPECT_TRUE(Console.Reading().IsRunning());
     EXPECT_EQ(Console.ControlText(1017), StopCaption);
     EXPECT_EQ(Records(), 0u);
 }
@@ -114,7 +114,7 @@ TEST_F(ScheduledReadingTest, ATimeMissedByABusyThreadRunsAtTheNextTickWithinAMin
     } cases[] = {{std::chrono::seconds(59), true}, {std::chrono::seconds(60), false}};
     for (const auto &c : cases) {
         StopReading(Console);
-        ASSERT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
+        ASSERT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
         const Clock::TimePoint scheduled = LocalTime(2026, 12, 14, 8, 30, 0) + std::chrono::hours(24 * (c.Runs ? 1 : 2));
         clock.Moment = scheduled - std::chrono::seconds(10);
         Console.OnTick();
@@ -122,7 +122,7 @@ TEST_F(ScheduledReadingTest, ATimeMissedByABusyThreadRunsAtTheNextTickWithinAMin
         Console.OnTick();
         const std::string record = folder.File(FormatLocalTime(clock.Moment, "%Y%m%d%H%M%S") + ".xls");
         EXPECT_EQ(std::filesystem::exists(record), c.Runs) << c.Late.count() << " s late";
-        EXPECT_EQ(static_cast<bool>(PollWorkerHandle), c.Runs) << c.Late.count() << " s late";
+        EXPECT_EQ(Console.Reading().IsRunning(), c.Runs) << c.Late.count() << " s late";
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextT
     EXPECT_TRUE(shown.startsWith(QString::fromUtf8("定时保存记录失败: "))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("D:\\记录"))) << shown.toStdString();
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()); // no box waits for an operator who is not there
-    EXPECT_TRUE(PollWorkerHandle); // the reading started all the same
+    EXPECT_TRUE(Console.Reading().IsRunning()); // the reading started all the same
     EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2026-12-14 08:30:00 " + shown.toStdString() + "\n");
 
     ScheduleTable.ExportFolder = folder.Path();

@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         StopReading(console);
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+        EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
         MessageBox::SetRecording(false);
     }
 
@@ -67,7 +67,7 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         Press(1017);
-        EXPECT_TRUE(WaitUntil([] { return !PollWorkerHandle; }, 60s));
+        EXPECT_TRUE(WaitUntil([&] { return !console.Reading().IsRunning(); }, 60s));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -208,7 +208,7 @@ TEST_F(EndToEndTest, TheScheduleSavesARecordNamedByItsTime)
     }
     EXPECT_TRUE(std::filesystem::exists(records + "/20261214083000.xls"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(records), {}), 1);
-    EXPECT_TRUE(PollWorkerHandle); // the scheduled time started a reading as well
+    EXPECT_TRUE(console.Reading().IsRunning()); // the scheduled time started a reading as well
     EXPECT_EQ(ReadXls(records + "/20261214083000.xls")[0].Rows.size(), static_cast<size_t>(DemoClockCount() + 1));
 }
 

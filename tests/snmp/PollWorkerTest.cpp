@@ -1,5 +1,6 @@
 #include "FixedLook.h"
 #include "ReadingFixture.h"
+#include "RequestCounter.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/SnmpGetValue.h"
 
@@ -17,63 +18,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Wraps the real reader to see what the workers send: how many requests at a time, and when each
-// clock was first asked.
-struct RequestLog
-{
-    static inline std::atomic<int> Running{0};
-    static inline std::atomic<int> MostAtOnce{0};
-    static inline std::atomic<int> Total{0};
-    static inline std::mutex Mutex;
-    static inline std::map<std::string, std::chrono::steady_clock::time_point> FirstRequest;
-
-    static bool Read(const char *peer, const char *objectId, char *value)
-    {
-        const int running = ++Running;
-        int most = MostAtOnce;
-        while (running > most && !MostAtOnce.compare_exchange_weak(most, running)) {
-        }
-        ++Total;
-        {
-            std::lock_guard lock(Mutex);
-            FirstRequest.emplace(peer, std::chrono::steady_clock::now());
-        }
-        const bool ok = SnmpGetValue(peer, objectId, value);
-        --Running;
-        return ok;
-    }
-
-    static size_t ClocksAsked()
-    {
-        std::lock_guard lock(Mutex);
-        return FirstRequest.size();
-    }
-
-    static void Reset()
-    {
-        Running = 0;
-        MostAtOnce = 0;
-        Total = 0;
-        std::lock_guard lock(Mutex);
-        FirstRequest.clear();
-    }
-};
-
 class PollWorkerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        RequestLog::Reset();
-        PollReadValue = RequestLog::Read;
-        PollRetryPause = 200ms;
+        console.Reading().Readers = requests.Source();
+        console.Reading().RetryPause = 200ms;
     }
     void TearDown() override
     {
         StopReading(console);
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
-        PollReadValue = SnmpGetValue;
-        PollRetryPause = 3000ms;
+        EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     }
 
     // Five items of the simulated clock's objects, one of them a GBK text.
@@ -84,6 +40,7 @@ protected:
     }
 
     SimClockFleet fleet;
+    RequestCounter requests; // before the console, whose reading calls it
     TestConsole console;
 };
 
@@ -91,7 +48,8 @@ protected:
 
 TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
 {
-    PollRetryPause = 3000ms;
+    console.Reading().Concurrency = 1; // one clock after another
+    console.Reading().RetryPause = 3000ms;
     const std::string full = fleet.Start(StandardClockValues(4));
     const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
     const std::string dead = SimClockFleet::DeadPeer();
@@ -125,7 +83,7 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_EQ(RowTexts(console.Grid, 3)[7], "7");
 
     // The dead clock costs the pause before its second attempt, then the next clock is read.
-    const auto gap = RequestLog::FirstRequest[after] - RequestLog::FirstRequest[dead];
+    const auto gap = requests.FirstRequest[after] - requests.FirstRequest[dead];
     EXPECT_GE(gap, 3000ms);
     EXPECT_LT(gap, 4500ms);
 
@@ -139,7 +97,7 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
         EXPECT_EQ(colours->BackColors[12], DEF_BACKGROUND) << row; // past the catalogue
     }
     EXPECT_EQ(console.Caption, ReadCaption);
-    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+    EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
 TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
@@ -152,10 +110,10 @@ TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
 
     ToggleReading(console);
     EXPECT_EQ(console.Caption, StopCaption);
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }));
     EXPECT_EQ(console.Grid.RowCount(), 0);
     EXPECT_EQ(console.Caption, ReadCaption);
-    EXPECT_EQ(RequestLog::Total, 0);
+    EXPECT_EQ(requests.Total, 0);
 }
 
 TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
@@ -171,7 +129,7 @@ TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
     EXPECT_FALSE(console.Grid.isColumnHidden(9));
 
     ASSERT_TRUE(ReadAllClocks(console));
-    EXPECT_EQ(RequestLog::Total, 6); // three requests per clock, hidden item included
+    EXPECT_EQ(requests.Total, 6); // three requests per clock, hidden item included
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("亮度等级"));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), "2");
@@ -226,48 +184,52 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     peers.push_back(fleet.Start(StandardClockValues(3)));
     SetInventory(peers);
     SetCatalogue(FiveItems());
-    PollRetryPause = 3000ms;
+    console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 2; }));
     ToggleReading(console);
     EXPECT_EQ(console.Caption, ReadCaption);
-    EXPECT_FALSE(PollWorkerHandle);
+    EXPECT_FALSE(console.Reading().IsRunning());
 
     // The pause ends at once on the stop, and nothing the stopped worker did reaches the grid.
-    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     ProcessEventsFor(100ms);
     EXPECT_EQ(console.Grid.RowCount(), 2);
     EXPECT_EQ(console.Caption, ReadCaption);
 
-    PollRetryPause = 200ms;
+    console.Reading().RetryPause = 200ms;
     ASSERT_TRUE(ReadAllClocks(console)); // a new reading starts from an empty grid
     ASSERT_EQ(console.Grid.RowCount(), 4);
     EXPECT_EQ(console.Grid.GetItemText(2, 7), QString::fromUtf8("未知"));
     EXPECT_EQ(console.Grid.GetItemText(3, 7), "3");
 }
 
-TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoWorkersOrLeaveStaleRows)
+TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(peers);
     SetCatalogue(FiveItems());
 
+    console.Reading().Concurrency = 1;
     for (int i = 0; i < 200; ++i) {
         ToggleReading(console);
         ProcessEventsFor(std::chrono::milliseconds(i % 7));
     }
     StopReading(console);
-    ASSERT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
-    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+    ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
+    // A new reading starts at once after a stop, beside what the stopped ones still had under way;
+    // those requests end on their own.
+    EXPECT_EQ(requests.Running, 0);
 
+    requests.Reset();
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(console.Grid.RowCount(), 3);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(peers[row]));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
     }
-    EXPECT_EQ(RequestLog::MostAtOnce, 1);
+    EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
 TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
@@ -275,20 +237,20 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     const std::string live = fleet.Start(StandardClockValues(1));
     SetInventory({live, SimClockFleet::DeadPeer()});
     SetCatalogue(FiveItems());
-    PollRetryPause = 3000ms;
+    console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([] { return RequestLog::Total > 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return requests.Total > 0; }));
     StopReading(console); // during the requests to the live clock
-    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
 
-    RequestLog::Reset();
+    requests.Reset();
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 1; }));
-    ASSERT_TRUE(WaitUntil([] { return RequestLog::ClocksAsked() == 2; }));
+    ASSERT_TRUE(WaitUntil([this] { return requests.ClocksAsked() == 2; }));
     ProcessEventsFor(300ms); // the dead clock's first attempt has failed; the worker pauses
     StopReading(console);
-    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
 }
 
 TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
@@ -305,7 +267,7 @@ TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
     EXPECT_EQ(row[7], "2");
     EXPECT_EQ(row[8], QString::fromUtf8("未知"));
     EXPECT_EQ(row[9], ""); // the row ends at the failed item
-    EXPECT_EQ(RequestLog::Total, 3); // the empty value was asked for twice, the item after it never
+    EXPECT_EQ(requests.Total, 3); // the empty value was asked for twice, the item after it never
 }
 
 TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
@@ -391,4 +353,69 @@ TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
             EXPECT_GT(textPixels, 5);
         }
     }
+}
+
+TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
+{
+    std::vector<std::string> peers = fleet.StartStandard(5);
+    peers.insert(peers.begin() + 1, SimClockFleet::DeadPeer());
+    peers.insert(peers.begin() + 3, fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n"));
+    peers.push_back(SimClockFleet::DeadPeer());
+    SetInventory(peers);
+    std::vector<CatalogueItem> items = FiveItems();
+    items[2].Flag = "0"; // a hidden item: the partly answering clock fails on it
+    SetCatalogue(items);
+    SetUpGrid(console.Grid);
+
+    const auto readWith = [this](int concurrency) {
+        console.Reading().Concurrency = concurrency;
+        EXPECT_TRUE(ReadAllClocks(console));
+        std::vector<std::vector<QString>> texts;
+        std::vector<std::vector<int32_t>> colours;
+        for (int row = 0; row < console.Grid.RowCount(); ++row) {
+            texts.push_back(RowTexts(console.Grid, row));
+            const RowColors *record = console.Grid.GetRowColors(row);
+            colours.emplace_back(record->TextColors.get(), record->TextColors.get() + record->SlotCount);
+            colours.back().insert(colours.back().end(), record->BackColors.get(), record->BackColors.get() + record->SlotCount);
+        }
+        return std::make_pair(texts, colours);
+    };
+    const auto parallel = readWith(8);
+    const int mostAtOnce = requests.MostAtOnce;
+    requests.Reset();
+    const auto serial = readWith(1);
+
+    ASSERT_EQ(parallel.first.size(), peers.size());
+    EXPECT_EQ(parallel.first, serial.first);
+    EXPECT_EQ(parallel.second, serial.second);
+    EXPECT_EQ(parallel.first[1][7], QString::fromUtf8("未知"));
+    EXPECT_EQ(parallel.first[3][9], QString::fromUtf8("未知")); // its own, hidden cell
+    EXPECT_EQ(parallel.first[3][10], QString::fromUtf8("未知")); // and the first shown one after it
+    EXPECT_GT(mostAtOnce, 1);
+    EXPECT_LE(mostAtOnce, 8);
+    EXPECT_EQ(requests.MostAtOnce, 1);
+}
+
+TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
+{
+    const std::vector<std::string> live = fleet.StartStandard(3);
+    SetInventory({live[0], SimClockFleet::DeadPeer(), live[1], live[2]});
+    SetCatalogue(FiveItems());
+    console.Reading().RetryPause = 1000ms;
+
+    ToggleReading(console);
+    EXPECT_EQ(console.Status, QString::fromUtf8("读取中 0/4 台，未知 0"));
+    EXPECT_TRUE(console.ProgressShown);
+    ASSERT_TRUE(WaitUntil([this] { return console.Status == QString::fromUtf8("读取中 3/4 台，未知 0"); }));
+    EXPECT_EQ(console.Done, 3); // the silent clock is in its pause; the others are done
+    ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }));
+    EXPECT_FALSE(console.ProgressShown);
+    EXPECT_TRUE(console.Status.startsWith(QString::fromUtf8("读取完成：4 台，未知 1，用时 "))) << qPrintable(console.Status);
+    EXPECT_TRUE(console.Status.endsWith(QString::fromUtf8(" 秒")));
+
+    console.Reading().RetryPause = 3000ms;
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([this] { return console.Status == QString::fromUtf8("读取中 3/4 台，未知 0"); }));
+    ToggleReading(console);
+    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：3/4 台，未知 0"));
 }

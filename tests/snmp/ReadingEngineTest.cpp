@@ -1,3 +1,4 @@
+#include "RequestCounter.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "snmp/ReadingEngine.h"
@@ -42,50 +43,6 @@ struct Collected
         std::unique_lock lock(Mutex);
         return Changed.wait_for(lock, 60s, [this] { return Ended; });
     }
-};
-
-// Counts the requests under way around the real read path, and notes the order of events.
-struct RequestWatch
-{
-    std::atomic<int> Running{0};
-    std::atomic<int> MostAtOnce{0};
-    std::mutex Mutex;
-    std::vector<std::string> Events; // "peer" at each request's end
-
-    ClockReaderSource Source()
-    {
-        return [this](const std::vector<std::string> &objectIds) -> OpenClockReader {
-            OpenClockReader real = SnmpClockReaders(objectIds);
-            return [this, real](const std::string &peer) -> std::unique_ptr<ClockReader> {
-                return std::make_unique<Watched>(*this, real(peer), peer);
-            };
-        };
-    }
-
-    struct Watched : ClockReader
-    {
-        Watched(RequestWatch &watch, std::unique_ptr<ClockReader> real, std::string peer)
-            : Watch(watch), Real(std::move(real)), Peer(std::move(peer))
-        {
-        }
-        bool Read(int item, char (&value)[SnmpValueBufferSize]) override
-        {
-            const int running = ++Watch.Running;
-            int most = Watch.MostAtOnce;
-            while (running > most && !Watch.MostAtOnce.compare_exchange_weak(most, running)) {
-            }
-            const bool ok = Real->Read(item, value);
-            {
-                std::lock_guard lock(Watch.Mutex);
-                Watch.Events.push_back(Peer);
-            }
-            --Watch.Running;
-            return ok;
-        }
-        RequestWatch &Watch;
-        std::unique_ptr<ClockReader> Real;
-        std::string Peer;
-    };
 };
 
 std::vector<std::string> FiveItems()
@@ -148,7 +105,7 @@ TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
     plan.ObjectIds = FiveItems();
     plan.RetryPause = 1000ms;
     plan.Concurrency = 4;
-    RequestWatch watch;
+    RequestCounter watch;
     plan.Readers = watch.Source();
 
     const std::vector<ClockValues> rows = ReadFleet(plan);
@@ -157,10 +114,10 @@ TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
     EXPECT_LE(watch.MostAtOnce, 4);
     // Every live clock was read whole before any silent clock had its second attempt.
     std::lock_guard lock(watch.Mutex);
-    size_t liveReads = 0, firstSecondAttempt = watch.Events.size();
+    size_t liveReads = 0, firstSecondAttempt = watch.Peers.size();
     std::map<std::string, int> attempts;
-    for (size_t i = 0; i < watch.Events.size(); ++i) {
-        const std::string &peer = watch.Events[i];
+    for (size_t i = 0; i < watch.Peers.size(); ++i) {
+        const std::string &peer = watch.Peers[i];
         if (std::find(live.begin(), live.end(), peer) != live.end()) {
             ++liveReads;
             EXPECT_LT(i, firstSecondAttempt) << "a live clock waited for a silent one";

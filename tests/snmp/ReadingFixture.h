@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-// A console stand-in for reading: a real grid of capacity 20 and the caption of button 1017.
+// A console stand-in for reading: a real grid of capacity 20, the caption of button 1017, the status
+// line's text and the reading.
 class TestConsole : public ReadingHost
 {
 public:
@@ -24,9 +25,22 @@ public:
     }
     CColorListCtrl *ReadingGrid() override { return &Grid; }
     void SetReadButtonCaption(const QString &caption) override { Caption = caption; }
+    void ShowReadingStatus(const QString &text, int done, int total) override
+    {
+        Status = text;
+        StatusTexts.push_back(text);
+        ProgressShown = total >= 0;
+        Done = done;
+    }
+    CPollWorker &Reading() override { return Poll; }
 
     CColorListCtrl Grid;
     QString Caption = QString::fromUtf8("读  取");
+    QString Status;
+    std::vector<QString> StatusTexts;
+    bool ProgressShown = false;
+    int Done = 0;
+    CPollWorker Poll{*this}; // last: it goes before the grid it fills
 };
 
 struct CatalogueItem
@@ -70,7 +84,7 @@ inline void SetCatalogue(const std::vector<CatalogueItem> &items)
 inline bool ReadAllClocks(TestConsole &console)
 {
     ToggleReading(console);
-    return WaitUntil([] { return !PollWorkerHandle; });
+    return WaitUntil([&console] { return !console.Reading().IsRunning(); });
 }
 
 inline std::vector<QString> RowTexts(const CColorListCtrl &grid, int row)

@@ -34,11 +34,14 @@ protected:
             items.push_back({"对象" + std::to_string(n), ClockOid(n)});
         SetCatalogue(items);
         SetUpGrid(Console.Grid());
+        // One clock after another, so that the outage meets the readings at the moments planned.
+        Console.Reading().Readers = CountingReader::Source();
+        Console.Reading().Concurrency = 1;
     }
     void TearDown() override
     {
         StopReading(Console);
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+        EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     }
 
     std::vector<QString> ValueCells(int row)
@@ -50,7 +53,7 @@ protected:
     void ReadAll()
     {
         Press(1017);
-        ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+        ASSERT_TRUE(WaitUntil([this] { return !Console.Reading().IsRunning(); }));
         ASSERT_EQ(Console.Grid().RowCount(), 4);
     }
 

@@ -1,36 +1,41 @@
 #pragma once
 
-#include "snmp/PollWorker.h"
-#include "snmp/SnmpGetValue.h"
+#include "snmp/ClockReader.h"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
+#include <memory>
 #include <pthread.h>
 #include <string>
+#include <vector>
 
-// Stands between the polling worker and the real reader: counts the requests, the most that ran at
-// once and the failed ones, and the forks made while a request ran; lets a test act on the worker's
-// thread right after a request.
-// Installed for as long as it lives; change AfterRequest only while no worker runs.
+// Stands between a reading and the real session readers (install Source() as the reading's Readers):
+// counts the requests, the most that ran at once and the failed ones, and the forks made while a
+// request ran; lets a test act on the reading's thread right after a request. Change AfterRequest
+// only while no reading runs.
 class CountingReader
 {
 public:
     CountingReader()
     {
         Reset();
-        PollReadValue = Read;
         [[maybe_unused]] static const int watchingForks =
             pthread_atfork([] { ForksDuringRequests += Running > 0; }, nullptr, nullptr);
     }
-    ~CountingReader()
-    {
-        PollReadValue = SnmpGetValue;
-        PollRetryPause = std::chrono::milliseconds(3000);
-        AfterRequest = nullptr;
-    }
+    ~CountingReader() { AfterRequest = nullptr; }
     CountingReader(const CountingReader &) = delete;
     CountingReader &operator=(const CountingReader &) = delete;
+
+    static ClockReaderSource Source()
+    {
+        return [](const std::vector<std::string> &objectIds) -> OpenClockReader {
+            OpenClockReader real = SnmpClockReaders(objectIds);
+            auto ids = std::make_shared<const std::vector<std::string>>(objectIds);
+            return [real, ids](const std::string &peer) -> std::unique_ptr<ClockReader> {
+                return std::make_unique<Counted>(real(peer), ids, peer);
+            };
+        };
+    }
 
     static void Reset()
     {
@@ -51,19 +56,33 @@ public:
     static inline std::function<void(const std::string &peer, const std::string &objectId, bool read)> AfterRequest;
 
 private:
-    static bool Read(const char *peer, const char *objectId, char *value)
+    struct Counted : ClockReader
     {
-        const int running = ++Running;
-        int most = MostAtOnce;
-        while (running > most && !MostAtOnce.compare_exchange_weak(most, running)) {
+        Counted(std::unique_ptr<ClockReader> real, std::shared_ptr<const std::vector<std::string>> objectIds, std::string peer)
+            : Real(std::move(real))
+            , ObjectIds(std::move(objectIds))
+            , Peer(std::move(peer))
+        {
         }
-        ++Total;
-        const bool read = SnmpGetValue(peer, objectId, value);
-        if (!read)
-            ++Failed;
-        --Running;
-        if (AfterRequest)
-            AfterRequest(peer, objectId, read);
-        return read;
-    }
+
+        bool Read(int item, char (&value)[SnmpValueBufferSize]) override
+        {
+            const int running = ++Running;
+            int most = MostAtOnce;
+            while (running > most && !MostAtOnce.compare_exchange_weak(most, running)) {
+            }
+            ++Total;
+            const bool read = Real->Read(item, value);
+            if (!read)
+                ++Failed;
+            --Running;
+            if (AfterRequest)
+                AfterRequest(Peer, ObjectIds->at(static_cast<size_t>(item)), read);
+            return read;
+        }
+
+        std::unique_ptr<ClockReader> Real;
+        std::shared_ptr<const std::vector<std::string>> ObjectIds;
+        std::string Peer;
+    };
 };

@@ -148,13 +148,17 @@ protected:
     void SetUp() override
     {
         peers = fleet.StartStandard(3);
-        PollRetryPause = 200ms;
+        Console.Reading().Readers = CountingReader::Source();
+        Console.Reading().RetryPause = 200ms;
+        Console.Reading().Concurrency = 1;
     }
     void TearDown() override
     {
         StopReading(Console);
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 5s));
+        EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     }
+
+    bool Reading() { return Console.Reading().IsRunning(); }
 
     // Presses button 1017 and returns how long the press took.
     Milliseconds PressRead()
@@ -178,12 +182,12 @@ protected:
             break;
         case 2:
             if (reading) {
-                EXPECT_TRUE(WaitUntil([&] { return CountingReader::Total > requestsBefore || !PollWorkerHandle; }));
+                EXPECT_TRUE(WaitUntil([&] { return CountingReader::Total > requestsBefore || !Reading(); }));
             }
             break;
         case 3:
             if (reading) {
-                EXPECT_TRUE(WaitUntil([this] { return Console.Grid().RowCount() > 0 || !PollWorkerHandle; }));
+                EXPECT_TRUE(WaitUntil([this] { return Console.Grid().RowCount() > 0 || !Reading(); }));
             }
             break;
         }
@@ -196,13 +200,13 @@ protected:
 
 } // namespace
 
-TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoWorkersOrLeaveAStaleRow)
+TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoReadingsOrLeaveAStaleRow)
 {
     const Site site{{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1, 18}};
     FillTables(peers, site);
     SetUpGrid(Console.Grid());
     PressRead(); // a first whole reading, so that every thread the program keeps has been started
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !Reading(); }));
     const int threadsBefore = ThreadCount();
 
     constexpr int Toggles = 1000;
@@ -210,10 +214,10 @@ TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoWorkersOrLeaveAStaleRow)
     Milliseconds longestToggle{0};
     bool expectReading = false;
     for (int round = 0; round < Toggles; ++round) {
-        const bool wasReading = static_cast<bool>(PollWorkerHandle);
+        const bool wasReading = Reading();
         endedAlone += expectReading && !wasReading;
         longestToggle = std::max(longestToggle, PressRead());
-        const bool reading = static_cast<bool>(PollWorkerHandle);
+        const bool reading = Reading();
         EXPECT_NE(reading, wasReading) << "round " << round;
         (reading ? starts : stops) += 1;
         wrongCaptions += Caption(1017) != (reading ? StopCaption : ReadCaption);
@@ -223,24 +227,26 @@ TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoWorkersOrLeaveAStaleRow)
     }
     StopReading(Console);
     const auto stopped = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForStoppedWorkers(stopped + 1s));
+    ASSERT_TRUE(Console.Reading().WaitForStopped(stopped + 1s));
     const Milliseconds lastStop = std::chrono::steady_clock::now() - stopped;
     QCoreApplication::processEvents();
     staleRows += RowsOutOfStep(Console.Grid(), peers, site);
 
     PressRead();
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !Reading(); }));
     ASSERT_EQ(Console.Grid().RowCount(), 3);
     EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, site), 0);
     EXPECT_EQ(Caption(1017), ReadCaption);
     EXPECT_EQ(staleRows, 0);
     EXPECT_EQ(wrongCaptions, 0);
-    EXPECT_EQ(CountingReader::MostAtOnce, 1);
-    EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+    // A reading starts at once after a stop, beside what the stopped ones still had under way; those
+    // requests end on their own and leave nothing behind.
+    EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
+    EXPECT_EQ(CountingReader::Running, 0);
     EXPECT_LE(ThreadCount(), threadsBefore); // every worker joined; Qt may retire an idle pool thread meanwhile
 
     std::printf("toggles: %d (starts %d, stops %d, readings that ended on their own %d), requests: %d, "
-                "workers at once: max %d, stale rows: %d, longest toggle: %.2f ms, last stop ended after %.2f ms, "
+                "requests at once: max %d, stale rows: %d, longest toggle: %.2f ms, last stop ended after %.2f ms, "
                 "threads before/after: %d/%d\n",
                 Toggles, starts, stops, endedAlone, CountingReader::Total.load(), CountingReader::MostAtOnce.load(),
                 staleRows, longestToggle.count(), lastStop.count(), threadsBefore, ThreadCount());
@@ -276,9 +282,9 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         const Site &current = versions[round % 2];
         const Site &next = versions[(round + 1) % 2];
         PressRead();
-        ASSERT_TRUE(PollWorkerHandle);
+        ASSERT_TRUE(Reading());
         LetTheReadingRun(round, true);
-        whileReading += static_cast<bool>(PollWorkerHandle);
+        whileReading += Reading();
         withRowsShown += Console.Grid().RowCount() > 0;
         staleRows += RowsOutOfStep(Console.Grid(), peers, current);
 
@@ -288,7 +294,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         const Milliseconds reload = std::chrono::steady_clock::now() - start;
         longestReload = std::max(longestReload, reload);
         allReloads += reload;
-        EXPECT_FALSE(PollWorkerHandle) << "round " << round;
+        EXPECT_FALSE(Reading()) << "round " << round;
         EXPECT_EQ(Caption(1017), ReadCaption) << "round " << round;
         EXPECT_EQ(Console.Grid().RowCount(), 0) << "round " << round;
         reloadsWithoutNewTables += !TablesHoldSite(peers, next);
@@ -296,7 +302,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
 
         forksDuringRequests += CountingReader::ForksDuringRequests;
         const auto stopped = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WaitForStoppedWorkers(stopped + 1s)) << "round " << round;
+        ASSERT_TRUE(Console.Reading().WaitForStopped(stopped + 1s)) << "round " << round;
         longestStopWait = std::max(longestStopWait, Milliseconds(std::chrono::steady_clock::now() - stopped));
         QCoreApplication::processEvents(); // whatever the stopped worker had sent arrives now, and is dropped
         staleRows += Console.Grid().RowCount();
@@ -305,7 +311,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
 
     const Site &last = versions[Reloads % 2];
     PressRead();
-    ASSERT_TRUE(WaitUntil([] { return !PollWorkerHandle; }));
+    ASSERT_TRUE(WaitUntil([this] { return !Reading(); }));
     ASSERT_EQ(Console.Grid().RowCount(), static_cast<int>(last.Clocks.size()));
     EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, last), 0);
     EXPECT_EQ(staleRows, 0);
@@ -320,7 +326,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
                 allReloads.count() / Reloads, longestReload.count(), longestStopWait.count());
 }
 
-TEST_F(ReadingStressTest, AReloadDuringARequestReadsTheWorkbooksOnlyOnceTheWorkerHasEnded)
+TEST_F(ReadingStressTest, AReloadDuringARequestToASilentClockTakesTheNewTablesAtOnce)
 {
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path());
@@ -345,7 +351,7 @@ TEST_F(ReadingStressTest, AReloadDuringARequestReadsTheWorkbooksOnlyOnceTheWorke
         forksDuringRequests += CountingReader::ForksDuringRequests;
         EXPECT_TRUE(TablesHoldSite(peers, site)) << "round " << round;
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
-        EXPECT_TRUE(WaitForStoppedWorkers(std::chrono::steady_clock::now() + 1s));
+        EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     }
     EXPECT_EQ(forksDuringRequests, 0);
     std::printf("reloads during a request to a clock that does not answer: %d, workbook reader forks while the "
@@ -374,7 +380,6 @@ TEST(ConsoleCloseTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     SimClockFleet fleet;
     const std::string live = fleet.Start(StandardClockValues(1));
     CountingReader reader;
-    PollRetryPause = 3000ms;
     constexpr int Rounds = 5;
 
     for (const CloseCase &closeCase : CloseCases) {
@@ -387,6 +392,7 @@ TEST(ConsoleCloseTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
             SetInventory(clocks);
             SetCatalogue({{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}});
             CountingReader::Reset();
+            fixture.Console.Reading().Readers = CountingReader::Source();
             fixture.Press(1017);
             ASSERT_TRUE(WaitUntil(closeCase.Reached)) << closeCase.Name;
 
@@ -395,8 +401,8 @@ TEST(ConsoleCloseTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
             longestClose = std::max(longestClose, Milliseconds(std::chrono::steady_clock::now() - start));
             EXPECT_FALSE(fixture.Console.isVisible()) << closeCase.Name;
             EXPECT_EQ(fixture.Console.result(), QDialog::Rejected) << closeCase.Name;
-            EXPECT_FALSE(PollWorkerHandle) << closeCase.Name;
-            EXPECT_TRUE(WaitForStoppedWorkers(start + 1s)) << closeCase.Name << ", round " << round;
+            EXPECT_FALSE(fixture.Console.Reading().IsRunning()) << closeCase.Name;
+            EXPECT_TRUE(fixture.Console.Reading().WaitForStopped(start + 1s)) << closeCase.Name << ", round " << round;
             longestEnd = std::max(longestEnd, Milliseconds(std::chrono::steady_clock::now() - start));
         }
         std::printf("closing %s: %d closes, longest close %.2f ms, worker ended at most %.2f ms after the close "

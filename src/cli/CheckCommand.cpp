@@ -1,0 +1,106 @@
+#include "cli/CheckCommand.h"
+
+#include "cli/CliArguments.h"
+#include "cli/CliStatus.h"
+#include "cli/SiteSheets.h"
+#include "cli/TextTable.h"
+#include "console/MonitoringTables.h"
+#include "console/Schedule.h"
+#include "platform/Settings.h"
+#include "resources/ControlIds.h"
+#include "workbook/WorkbookLoaders.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string TwoDigits(int64_t value)
+{
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// When a schedule time fires: its time of day, or why never.
+std::string ScheduledTimeOfDay(const std::string &timeText)
+{
+    const int64_t seconds = ScheduleSecondsOfDay(timeText);
+    if (seconds < 0)
+        return "（负数，不会触发）";
+    if (seconds >= 24 * 3600)
+        return "（超过 24 小时）";
+    return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+void PrintInventoryWorkbook()
+{
+    std::printf("%s\n", InventoryWorkbookName);
+    std::printf("  Sheet1 时钟: %d 台\n", DeviceInventory.Count);
+    std::printf("  Sheet2 定时时间: %d 个\n", ScheduleTable.Count);
+    std::vector<std::vector<std::string>> times;
+    for (int row = 0; row < ScheduleTable.Count; ++row)
+        times.push_back({ScheduleTable.TimeText[row], ScheduledTimeOfDay(ScheduleTable.TimeText[row])});
+    std::fputs(FormatTable(times, "    ").c_str(), stdout);
+    const std::string &folder = ScheduleTable.ExportFolder;
+    std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : folder.c_str());
+}
+
+void PrintConfigurationWorkbook(const CButtonsRead &buttons)
+{
+    std::printf("%s\n", ConfigurationWorkbookName);
+    std::printf("  Sheet1 项目: %d 项\n", ColumnCatalogue.Count);
+    std::vector<std::vector<std::string>> items;
+    if (ColumnCatalogue.Count > 0)
+        items.push_back({"序", "项目", "对象标识", "显示"});
+    for (int item = 0; item < ColumnCatalogue.Count; ++item)
+        items.push_back({std::to_string(item + 1), ColumnCatalogue.ItemName[item], ColumnCatalogue.ObjectId[item],
+                         ColumnCatalogue.DisplayFlag[item] == "1.0" ? "显示" : "隐藏"});
+    std::fputs(FormatTable(items, "    ").c_str(), stdout);
+
+    std::printf("  Sheet2 命令按钮: %zu 个\n", buttons.Captions.size());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto &[id, caption] : buttons.Captions) {
+        const std::string &command = CommandButtonTable.CommandText[id - FirstCommandButton];
+        rows.push_back({std::to_string(id), caption, command,
+                        buttons.Disabled.contains(id) ? "（命令太短，按钮不可用）" : ""});
+    }
+    std::fputs(FormatTable(rows, "    ").c_str(), stdout);
+}
+
+} // namespace
+
+const char *CCheckCommand::Help() const
+{
+    return "用法: clockadmin-cli [--site 文件夹] check\n"
+           "\n"
+           "按控制台启动时的顺序读取基表.xls和ZZ.dat的四张工作表，列出读到的内容：时钟数，\n"
+           "定时时间和导出文件夹，每个项目的对象标识和是否显示，命令按钮；然后列出所有问题，\n"
+           "文字与控制台显示的相同。\n"
+           "\n"
+           "退出状态: 0 没有问题，1 有问题，2 用法错误\n";
+}
+
+void CCheckCommand::ParseArguments(const std::vector<std::string> &arguments)
+{
+    ExpectNoArguments(arguments);
+}
+
+int CCheckCommand::Run()
+{
+    CButtonsRead buttons;
+    std::vector<std::string> problems = Settings.Problems;
+    bool loaded;
+    {
+        CCollectedMessages messages;
+        loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = true}, &buttons);
+        problems.insert(problems.end(), messages.Texts.begin(), messages.Texts.end());
+    }
+    PrintInventoryWorkbook();
+    PrintConfigurationWorkbook(buttons);
+    if (loaded && problems.empty()) {
+        std::printf("没有问题\n");
+        return CliStatus::Success;
+    }
+    std::printf("问题: %zu 个\n", problems.size());
+    for (const std::string &problem : problems)
+        std::printf("  %s\n", problem.c_str());
+    return CliStatus::Failure;
+}

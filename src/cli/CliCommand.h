@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One command of clockadmin-cli.
+class CCliCommand
+{
+public:
+    virtual ~CCliCommand() = default;
+
+    // Its help text, for "--help".
+    virtual const char *Help() const = 0;
+    // Reads the arguments after the command's name, before the program enters the site folder (so that
+    // file names are taken against the caller's folder); throws CUsageError.
+    virtual void ParseArguments(const std::vector<std::string> &arguments) = 0;
+    // Runs in the site folder, with the settings loaded; returns the exit status.
+    virtual int Run() = 0;
+};

@@ -1,0 +1,45 @@
+#include "cli/FullReading.h"
+
+#include "console/MonitoringTables.h"
+#include "snmp/ReadingEngine.h"
+#include "snmp/ReadingPlanOfTables.h"
+
+#include <condition_variable>
+#include <mutex>
+
+FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
+{
+    TablesReading tables = ReadingOfTables();
+    ReadingPlan plan = std::move(tables.Plan);
+    FullReading reading;
+    reading.Rows = std::move(tables.InventoryTexts);
+    const size_t columns = InventoryFieldCount + plan.ObjectIds.size();
+    plan.Concurrency = concurrency;
+    const int total = static_cast<int>(plan.Peers.size());
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    int rowsIn = 0;
+    // Declared last, so that it is stopped and gone before what its sinks touch.
+    CReadingEngine engine(
+        std::move(plan),
+        [&](ClockValues &&row) {
+            std::lock_guard lock(mutex);
+            std::vector<std::string> &texts = reading.Rows[static_cast<size_t>(row.Clock)];
+            texts.insert(texts.end(), row.Texts.begin(), row.Texts.end());
+            texts.resize(columns);
+            reading.UnknownClocks += row.Unknown;
+            ++rowsIn;
+            if (progress)
+                progress(rowsIn, total);
+        },
+        [&] {
+            std::lock_guard lock(mutex);
+            done = true;
+            ended.notify_all();
+        });
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return done; });
+    return reading;
+}

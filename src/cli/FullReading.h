@@ -1,0 +1,21 @@
+#pragma once
+
+#include "workbook/RecordExport.h"
+
+#include <functional>
+
+// One reading of every clock of the inventory, as a record holds it.
+struct FullReading
+{
+    // Row i is clock i: its seven inventory texts, then one text per catalogue item; after a clock's
+    // "未知" the texts are empty, as in a record saved from the console's grid.
+    RecordRows Rows;
+    int UnknownClocks = 0;
+};
+
+// Called after each clock's row, in inventory order: rows done and the clock count.
+using ReadingProgress = std::function<void(int done, int total)>;
+
+// Reads every clock with the reading engine, concurrency clocks at once, and returns once the last row
+// is in. Reads the tables under TablesMutex once, at the start.
+FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress = {});

@@ -1,0 +1,110 @@
+#include "cli/ScheduleCommand.h"
+
+#include "cli/CliArguments.h"
+#include "cli/CliStatus.h"
+#include "cli/FullReading.h"
+#include "cli/SiteSheets.h"
+#include "cli/StopSignal.h"
+#include "console/MonitoringTables.h"
+#include "console/Schedule.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "platform/SiteLog.h"
+#include "workbook/RecordExport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// Standard output goes to the service's journal: every line is flushed at once, and carries the time
+// as the site log's lines do.
+void PrintLine(const std::string &text)
+{
+    std::printf("%s %s\n", FormatLocalTime(Clock::Current().Now(), "%Y-%m-%d %H:%M:%S").c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
+void Report(const std::string &text)
+{
+    SiteLog::Write(text);
+    PrintLine(text);
+}
+
+void RunScheduledReading()
+{
+    int clocks;
+    {
+        std::lock_guard lock(TablesMutex);
+        clocks = DeviceInventory.Count;
+    }
+    Report("定时读取开始: " + std::to_string(clocks) + " 台时钟");
+    const FullReading reading = ReadEveryClock(Settings.ReadingConcurrency);
+    Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
+    // AutoSaveRecords writes the outcome to the site log itself.
+    PrintLine(AutoSaveRecords(reading.Rows).Message);
+}
+
+std::string SignalName(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : std::to_string(signal);
+}
+
+} // namespace
+
+const char *CScheduleCommand::Help() const
+{
+    return "用法: clockadmin-cli [--site 文件夹] schedule\n"
+           "\n"
+           "启动时读取基表.xls的定时时间、时钟和ZZ.dat的项目，然后每秒看一次时间：到了定时时间就读取\n"
+           "所有时钟，读完后把这次读取的结果保存为定时记录（导出文件夹中的“年月日时分秒.xls”，各列\n"
+           "均为文本）。每次读取、保存和失败都写到站点日志 clockadmin.log 和标准输出。修改工作簿后\n"
+           "请重新启动它。收到 SIGTERM 或 SIGINT 时，等正在进行的读取和保存完成后结束。\n"
+           "\n"
+           "退出状态: 0 收到信号后结束，1 工作簿读取失败，2 用法错误\n";
+}
+
+void CScheduleCommand::ParseArguments(const std::vector<std::string> &arguments)
+{
+    ExpectNoArguments(arguments);
+}
+
+int CScheduleCommand::Run()
+{
+    if (!StopSignal::Install()) {
+        Report("定时服务无法启动: 不能建立信号管道");
+        return CliStatus::Failure;
+    }
+    bool loaded;
+    {
+        CCollectedMessages messages;
+        loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true});
+        for (const std::string &text : messages.Texts)
+            Report(text);
+    }
+    if (!loaded) {
+        Report("定时服务无法启动: 工作簿读取失败");
+        return CliStatus::Failure;
+    }
+
+    std::vector<int64_t> times;
+    for (int row = 0; row < ScheduleTable.Count; ++row)
+        times.push_back(ScheduleSecondsOfDay(ScheduleTable.TimeText[row]));
+    std::error_code ignored;
+    Report("定时服务启动: 站点 " + std::filesystem::current_path(ignored).string() + "，" + std::to_string(times.size())
+           + " 个定时时间，" + std::to_string(DeviceInventory.Count) + " 台时钟");
+
+    CScheduleTrigger trigger;
+    while (!StopSignal::Requested()) {
+        const Clock::TimePoint now = Clock::Current().Now();
+        // After a run the next tick comes at once: a time that fell during the run is still due.
+        if (trigger.Tick(now, times)) {
+            RunScheduledReading();
+            continue;
+        }
+        StopSignal::WaitUntil(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
+    }
+    Report("定时服务停止（收到 " + SignalName(StopSignal::Requested()) + "）");
+    return CliStatus::Success;
+}

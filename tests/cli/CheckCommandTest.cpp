@@ -1,0 +1,188 @@
+#include "CliOutput.h"
+#include "CliProcess.h"
+#include "CliSite.h"
+#include "LoaderMessageRecorder.h"
+#include "console/MonitoringTables.h"
+#include "platform/Settings.h"
+#include "workbook/CommandButtonHost.h"
+#include "workbook/WorkbookLoaders.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IgnoredButtons : public CommandButtonHost
+{
+public:
+    void SetButtonCaption(int, const std::string &) override {}
+    void DisableButton(int) override {}
+};
+
+// What the console shows for the site at start-up, in its order: the settings' problems, then the
+// loaders' messages.
+std::vector<std::string> ConsoleMessages(const std::string &site)
+{
+    CurrentDirectory here(site);
+    std::vector<std::string> messages = LoadSettings().Problems;
+    LoaderMessageRecorder recorder;
+    ResetMonitoringTables();
+    IgnoredButtons buttons;
+    LoadSchedule();
+    LoadDeviceInventory();
+    LoadColumnCatalogue();
+    LoadCommandButtons(buttons);
+    for (const QString &text : recorder.TakeRecorded())
+        messages.push_back(text.toStdString());
+    return messages;
+}
+
+std::string ProblemsSection(const std::vector<std::string> &problems)
+{
+    std::string section = "问题: " + std::to_string(problems.size()) + " 个\n";
+    for (const std::string &problem : problems)
+        section += "  " + problem + "\n";
+    return section;
+}
+
+CTestSite GoodSite()
+{
+    return CTestSite(InventorySheet({"127.0.0.1:1601", "127.0.0.1:1602"}),
+                     ScheduleSheet({"083000", "006000", "250000"}, "records"));
+}
+
+} // namespace
+
+TEST(CheckCommand, PrintsWhatTheFourSheetsHoldAndNoCommunity)
+{
+    const CTestSite site = GoodSite();
+    std::ofstream(site.File("clockadmin.ini")) << "ReadCommunity=read-secret-7\nWriteCommunity=write-secret-9\n";
+    // From within the site folder, and from elsewhere with --site.
+    TemporaryFolder elsewhere;
+    for (const CliResult &result :
+         {RunCli({"check"}, site.Path()), RunCli({"--site", site.Path(), "check"}, elsewhere.Path())}) {
+        EXPECT_EQ(result.Status, 0) << result.Out << result.Err;
+        const std::string &out = result.Out;
+        EXPECT_TRUE(Contains(out, "基表.xls\n  Sheet1 时钟: 2 台\n  Sheet2 定时时间: 3 个\n"));
+        EXPECT_NE(LineWith(out, {"083000", "08:30:00"}), "");
+        EXPECT_NE(LineWith(out, {"006000", "01:00:00"}), "");
+        EXPECT_NE(LineWith(out, {"250000", "超过 24 小时"}), "");
+        EXPECT_TRUE(Contains(out, "  导出文件夹: records\n"));
+        EXPECT_TRUE(Contains(out, "ZZ.dat\n  Sheet1 项目: 4 项\n"));
+        EXPECT_NE(LineWith(out, {"时钟名称", ClockOid(1) + " ", "显示"}), "");
+        EXPECT_NE(LineWith(out, {"主服务器", ClockOid(8) + " ", "隐藏"}), "");
+        EXPECT_NE(LineWith(out, {"亮度等级", ClockOid(21) + " ", "显示"}), "");
+        EXPECT_TRUE(Contains(out, "  Sheet2 命令按钮: 2 个\n"));
+        EXPECT_FALSE(Contains(LineWith(out, {"1001", "重启时钟"}), "不可用"));
+        EXPECT_TRUE(Contains(LineWith(out, {"1002", "备用"}), "按钮不可用"));
+        EXPECT_TRUE(EndsWith(out, "没有问题\n"));
+        EXPECT_EQ(result.Err, "");
+        for (const char *secret : {"read-secret-7", "write-secret-9"}) {
+            EXPECT_FALSE(Contains(out, secret));
+            EXPECT_FALSE(Contains(result.Err, secret));
+        }
+    }
+}
+
+TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesAndFails)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(const CTestSite &)> Spoil;
+        std::string ReadAnyway; // a line that shows what was still read
+    } cases[] = {
+        {"missing inventory workbook", [](const CTestSite &site) { std::filesystem::remove(site.File("基表.xls")); },
+         "  Sheet1 项目: 4 项\n"},
+        {"missing button sheet", [](const CTestSite &site) { WriteXls(site.File("ZZ.dat"), {TestCatalogue()}); },
+         "  Sheet1 项目: 4 项\n"},
+        {"missing inventory column",
+         [](const CTestSite &site) {
+             XlsSheet inventory = InventorySheet({"127.0.0.1:1601"});
+             for (XlsRow &row : inventory.Rows)
+                 row.erase(row.begin() + 6); // 类型
+             site.WriteInventory(inventory, ScheduleSheet({"083000"}, "records"));
+         },
+         "  Sheet2 定时时间: 1 个\n"},
+        {"damaged configuration workbook",
+         [](const CTestSite &site) { WriteBytes(site.File("ZZ.dat"), Repeated("not a workbook ", 100)); },
+         "  Sheet1 时钟: 2 台\n"},
+        {"unusable setting",
+         [](const CTestSite &site) { std::ofstream(site.File("clockadmin.ini")) << "ReadingConcurrency=abc\n"; },
+         "  Sheet1 项目: 4 项\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CTestSite site = GoodSite();
+        c.Spoil(site);
+        const std::vector<std::string> expected = ConsoleMessages(site.Path());
+        ASSERT_FALSE(expected.empty());
+        const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
+        EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+        EXPECT_TRUE(EndsWith(result.Out, ProblemsSection(expected)));
+        EXPECT_TRUE(Contains(result.Out, c.ReadAnyway));
+        for (const std::string &message : expected)
+            EXPECT_TRUE(message.starts_with("数据库错误: ") || message.starts_with("clockadmin.ini: ")) << message;
+    }
+}
+
+TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
+{
+    TemporaryFolder folder;
+    const struct
+    {
+        std::vector<std::string> Arguments;
+        const char *Says;
+    } usageErrors[] = {
+        {{}, "缺少命令"},
+        {{"show"}, "不认识的命令: show"},
+        {{"--verbose", "check"}, "不认识的参数: --verbose"},
+        {{"check", "extra"}, "不认识的参数: extra"},
+        {{"probe"}, "probe 缺少地址"},
+        {{"probe", "127.0.0.1", "127.0.0.2"}, "probe 只要一个地址"},
+        {{"read", "--concurrency", "0"}, "--concurrency 应为 1 到 500 的整数: 0"},
+        {{"read", "--concurrency=many"}, "--concurrency 应为 1 到 500 的整数: many"},
+        {{"read", "--csv"}, "--csv 缺少值"},
+        {{"read", "--export", "-"}, "--export 要一个文件名"},
+        {{"read", "--all"}, "read 不认识的参数: --all"},
+        {{"check", "--site"}, "--site 缺少值"},
+    };
+    for (const auto &c : usageErrors) {
+        const CliResult result = RunCli(c.Arguments, folder.Path());
+        EXPECT_EQ(result.Status, 2) << c.Says;
+        EXPECT_TRUE(Contains(result.Err, c.Says));
+        EXPECT_EQ(result.Out, "");
+    }
+    for (const char *command : {"check", "probe", "read", "schedule"}) {
+        const CliResult result = RunCli({command, "--help"}, folder.Path());
+        EXPECT_EQ(result.Status, 0) << command;
+        EXPECT_TRUE(result.Out.starts_with(std::string("用法: clockadmin-cli [--site 文件夹] ") + command));
+        EXPECT_TRUE(Contains(result.Out, "退出状态: 0 "));
+    }
+    const CliResult general = RunCli({"--help"}, folder.Path());
+    EXPECT_EQ(general.Status, 0);
+    for (const char *command : {"check", "probe", "read", "schedule"})
+        EXPECT_TRUE(Contains(general.Out, std::string("\n  ") + command + " "));
+
+    const CliResult missingSite = RunCli({"--site", folder.File("none"), "check"}, folder.Path());
+    EXPECT_EQ(missingSite.Status, 1);
+    EXPECT_TRUE(Contains(missingSite.Err, "无法进入站点文件夹"));
+}
+
+TEST(CliProgram, LinksNeitherQtWidgetsNorQtGui)
+{
+    const std::string command = std::string("ldd '") + CLOCKADMIN_CLI + "'";
+    FILE *ldd = popen(command.c_str(), "r");
+    ASSERT_NE(ldd, nullptr);
+    std::string libraries;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, ldd)) > 0;)
+        libraries.append(buffer, n);
+    ASSERT_EQ(pclose(ldd), 0) << libraries;
+    EXPECT_TRUE(Contains(libraries, "libQt6Core"));
+    EXPECT_FALSE(Contains(libraries, "libQt6Widgets"));
+    EXPECT_FALSE(Contains(libraries, "libQt6Gui"));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// clockadmin-cli started as a child process in folder (its current folder), without a display in its
+// environment, its standard output and error going to files. Killed and reaped when it goes while
+// still running.
+class CCliProcess
+{
+public:
+    CCliProcess(const std::vector<std::string> &arguments, const std::string &folder);
+    ~CCliProcess();
+    CCliProcess(const CCliProcess &) = delete;
+    CCliProcess &operator=(const CCliProcess &) = delete;
+
+    void Signal(int signal);
+    // Waits for the end; the exit status, or 128 + the signal that ended it.
+    int Wait();
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    TemporaryFolder m_output;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+struct CliResult
+{
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs clockadmin-cli to its end.
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder);

@@ -1,0 +1,112 @@
+#include "CliOutput.h"
+#include "CliProcess.h"
+#include "CliSite.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReadingCommands : public testing::Test
+{
+protected:
+    MixedFleet fleet;
+    CTestSite site{InventorySheet(fleet.Peers), ScheduleSheet({"083000"}, "records")};
+};
+
+} // namespace
+
+TEST_F(ReadingCommands, ProbeReadsEveryItemOfOneClockAndNamesEachThatGaveNone)
+{
+    const struct
+    {
+        const char *Name;
+        std::string Peer;
+        int Status;
+        std::vector<std::string> Values; // in catalogue order
+    } cases[] = {
+        {"live clock", fleet.Peers[0], 0, {"一号楼大厅时钟0", "198.51.100.1", "0", "60"}},
+        {"clock without the third item", fleet.Peers[3], 3, {"一号楼大厅时钟3", "198.51.100.1", "未知", "60"}},
+        {"silent clock", SimClockFleet::DeadPeer(), 3, {"未知", "未知", "未知", "未知"}},
+    };
+    const std::pair<const char *, int> items[] = {{"时钟名称", 1}, {"主服务器", 8}, {"亮度等级", 21}, {"同步周期", 18}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CliResult result = RunCli({"--site", site.Path(), "probe", c.Peer}, site.Path());
+        EXPECT_EQ(result.Status, c.Status) << result.Out << result.Err;
+        const std::vector<std::string> lines = Lines(result.Out);
+        ASSERT_EQ(lines.size(), 6u) << result.Out;
+        EXPECT_EQ(lines[0], c.Peer);
+        for (size_t item = 0; item < std::size(items); ++item) {
+            const std::string &line = lines[item + 2];
+            EXPECT_TRUE(Contains(line, items[item].first));
+            EXPECT_TRUE(Contains(line, ClockOid(items[item].second) + " "));
+            EXPECT_TRUE(line.ends_with("  " + c.Values[item])) << line;
+        }
+    }
+}
+
+TEST_F(ReadingCommands, ReadPrintsTheRecordsRowsAndSaysWhenClocksAreUnknown)
+{
+    const std::string expected = ExpectedCsv(site.Path());
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 6) << expected;
+    ASSERT_TRUE(Contains(expected, "未知"));
+
+    // CSV on standard output, from within the site folder.
+    const CliResult csv = RunCli({"read", "--csv", "-"}, site.Path());
+    EXPECT_EQ(csv.Status, 3) << csv.Err;
+    EXPECT_EQ(csv.Out, expected);
+    EXPECT_EQ(csv.Err, std::to_string(fleet.UnknownClocks) + " 台时钟未知\n"); // no progress off a terminal
+
+    // The table: a header line, then one line per clock with its texts in record order.
+    const CliResult table = RunCli({"--site", site.Path(), "read", "--concurrency", "1"}, site.Path());
+    EXPECT_EQ(table.Status, 3);
+    const std::vector<std::string> lines = Lines(table.Out);
+    ASSERT_EQ(lines.size(), 6u) << table.Out;
+    EXPECT_NE(LineWith(lines[0], {"IP地址", "交换机编号", "时钟名称", "主服务器", "亮度等级", "同步周期"}), "");
+    EXPECT_NE(LineWith(lines[1], {fleet.Peers[0], "1100", "O'Brien 厅", "一号楼大厅时钟0", "198.51.100.1", "60"}), "");
+    EXPECT_TRUE(lines[2].ends_with("  未知")) << lines[2];
+    EXPECT_TRUE(lines[4].ends_with("198.51.100.1  未知")) << lines[4];
+
+    // Every clock read: status 0.
+    site.WriteInventory(InventorySheet({fleet.Peers[0], fleet.Peers[2]}), ScheduleSheet({"083000"}, "records"));
+    const CliResult complete = RunCli({"--site", site.Path(), "read", "--csv", "-"}, site.Path());
+    EXPECT_EQ(complete.Status, 0) << complete.Err;
+    EXPECT_EQ(complete.Out, ExpectedCsv(site.Path()));
+    EXPECT_FALSE(Contains(complete.Out, "未知"));
+    EXPECT_EQ(complete.Err, "");
+}
+
+TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReading)
+{
+    TemporaryFolder caller, console;
+    WriteConsoleRecord(site.Path(), RecordNumberColumn::NumberOrText, console.File("console.xls"));
+    const std::vector<XlsSheet> saved = ReadXls(console.File("console.xls"));
+
+    // File names are taken against the caller's folder, not the site's.
+    const CliResult result = RunCli({"--site", site.Path(), "read", "--export", "记录.xls", "--csv", "rows.csv"},
+                                    caller.Path());
+    EXPECT_EQ(result.Status, 3) << result.Err;
+    ASSERT_TRUE(std::filesystem::exists(caller.File("记录.xls"))) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(site.File("记录.xls")));
+    const std::vector<XlsSheet> exported = ReadXls(caller.File("记录.xls"));
+    EXPECT_TRUE(SameWorkbook(exported, saved));
+    // The two agree on something that matters: every clock, 未知 in its place, nothing after it.
+    ASSERT_EQ(exported.size(), 1u);
+    ASSERT_EQ(exported[0].Rows.size(), 6u);
+    EXPECT_EQ(exported[0].Rows[1][1], XlsCell(1100));
+    EXPECT_EQ(exported[0].Rows[2][1], XlsCell("A-1"));
+    EXPECT_EQ(exported[0].Rows[2][7], XlsCell("未知"));
+    EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
+    EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
+    EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
+    EXPECT_EQ(FileText(caller.File("rows.csv")), ExpectedCsv(site.Path()));
+    // The table still goes to standard output.
+    EXPECT_EQ(Lines(result.Out).size(), 6u);
+
+    // A record that cannot be written is a failure, whatever the reading gave.
+    const CliResult failed = RunCli({"--site", site.Path(), "read", "--export", caller.File("none/记录.xls")},
+                                    caller.Path());
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_TRUE(Contains(failed.Err, "保存记录失败: "));
+}
