@@ -31,7 +31,7 @@ std::string StandardClockValues(int index)
         text += ClockOid(n) + " " + type + " " + access + " " + value + "\n";
     };
     add(1, "s", "ro", "一号楼大厅时钟" + i);
-    add(2, "a", "rw", "192.0.2." + std::to_string(10 + index));
+    add(2, "a", "rw", "192.0.2." + std::to_string(10 + index % 240)); // a valid address for any index
     add(3, "a", "rw", "255.255.255.0");
     add(4, "a", "rw", "192.0.2.1");
     add(6, "a", "rw", "198.51.100.7");
