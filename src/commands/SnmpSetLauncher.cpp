@@ -226,7 +226,7 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
     // Both ends close on exec, so that no other child holds the write end and delays the end of file.
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        Report(report, {false, "无法启动 snmpset（系统错误 " + std::to_string(errno) + "）"});
+        Report(report, {false, StartFailure(errno)});
         return;
     }
     fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);

@@ -1,9 +1,5 @@
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QThread>
-
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -16,13 +12,7 @@ class SystemClock : public Clock
 public:
     TimePoint Now() override { return std::chrono::system_clock::now(); }
 
-    void Sleep(std::chrono::milliseconds duration) override
-    {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (application && QThread::currentThread() == application->thread())
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        std::this_thread::sleep_for(duration);
-    }
+    void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 
     bool SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop) override
     {

@@ -13,8 +13,7 @@ public:
 
     virtual ~Clock() = default;
     virtual TimePoint Now() = 0;
-    // Blocks the calling thread. On the user-interface thread, paints pending changes first, so that a
-    // caption set just before the wait is on screen while it lasts.
+    // Blocks the calling thread; nothing waits on the user-interface thread.
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
     // Sleep for a worker thread that must end promptly: returns early, with false, once stop is
     // requested. A clock that does not really wait may keep this default, which calls Sleep.

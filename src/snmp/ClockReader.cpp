@@ -58,32 +58,6 @@ private:
     void *m_session = nullptr;
 };
 
-class FunctionClockReader : public ClockReader
-{
-public:
-    FunctionClockReader(std::function<bool(const char *, const char *, char *)> read,
-                        std::shared_ptr<const std::vector<std::string>> objectIds, std::string peer)
-        : m_read(std::move(read))
-        , m_objectIds(std::move(objectIds))
-        , m_peer(std::move(peer))
-    {
-    }
-
-    bool Read(int item, char (&value)[SnmpValueBufferSize]) override
-    {
-        std::memset(value, 0, sizeof value);
-        const std::string &objectId = m_objectIds->at(static_cast<size_t>(item));
-        if (m_peer.size() >= SnmpValueBufferSize || objectId.size() >= SnmpValueBufferSize)
-            return false;
-        return m_read(m_peer.c_str(), objectId.c_str(), value);
-    }
-
-private:
-    std::function<bool(const char *, const char *, char *)> m_read;
-    std::shared_ptr<const std::vector<std::string>> m_objectIds;
-    std::string m_peer;
-};
-
 } // namespace
 
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
@@ -100,13 +74,5 @@ OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
     }
     return [parsed = std::shared_ptr<const std::vector<ParsedObjectId>>(parsed)](const std::string &peer) {
         return std::make_unique<SnmpClockReader>(parsed, peer);
-    };
-}
-
-ClockReaderSource ReadFunctionReaders(std::function<bool(const char *peer, const char *objectId, char *value)> read)
-{
-    return [read](const std::vector<std::string> &objectIds) -> OpenClockReader {
-        auto ids = std::make_shared<const std::vector<std::string>>(objectIds);
-        return [read, ids](const std::string &peer) { return std::make_unique<FunctionClockReader>(read, ids, peer); };
     };
 }

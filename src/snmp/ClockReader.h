@@ -31,7 +31,3 @@ using ClockReaderSource = std::function<OpenClockReader(const std::vector<std::s
 // library is initialised and the identifiers are parsed here, once, before any session opens; after
 // that each thread touches only the session of its own clock, which is what the library allows.
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds);
-
-// Readers that call a one-value read function (SnmpGetValue's form) for every item; for tests that
-// watch or replace the read path.
-ClockReaderSource ReadFunctionReaders(std::function<bool(const char *peer, const char *objectId, char *value)> read);

@@ -182,7 +182,7 @@ TEST(CliProgram, LinksNeitherQtWidgetsNorQtGui)
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, ldd)) > 0;)
         libraries.append(buffer, n);
     ASSERT_EQ(pclose(ldd), 0) << libraries;
-    EXPECT_TRUE(Contains(libraries, "libQt6Core"));
+    EXPECT_TRUE(Contains(libraries, "libnetsnmp")); // the list is the program's own
     EXPECT_FALSE(Contains(libraries, "libQt6Widgets"));
     EXPECT_FALSE(Contains(libraries, "libQt6Gui"));
 }

@@ -12,6 +12,7 @@
 #include "commands/WriteRunner.h"
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
+#include "snmp/ClockReader.h"
 #include "snmp/PollWorker.h"
 #include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
@@ -470,10 +471,19 @@ TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
 
 TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
 {
-    Console.Reading().Readers = ReadFunctionReaders([](const char *, const char *, char *value) {
-        value[0] = '1';
-        return true;
-    });
+    // Every clock answers every item with 1.
+    struct AnswersOne : ClockReader
+    {
+        bool Read(int, char (&value)[SnmpValueBufferSize]) override
+        {
+            value[0] = '1';
+            value[1] = '\0';
+            return true;
+        }
+    };
+    Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
+        return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
+    };
     ColumnCatalogue.ItemName[0] = "亮度";
     ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
     ColumnCatalogue.DisplayFlag[0] = "1.0";
