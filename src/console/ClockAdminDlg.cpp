@@ -3,6 +3,7 @@
 #include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
+#include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"
 #include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
@@ -109,14 +110,21 @@ void CClockAdminDlg::ConnectControls()
     onClick(ExitButton, [this] { reject(); });
     onClick(SaveRecordsButton, [this] { SaveRecords(*m_grid, this); });
     for (int entry = 0; entry < CommandButtonCount; ++entry)
-        onClick(FirstCommandButton + entry, [this, entry] { SendCommandButton(*this, entry); });
-    onClick(BrightnessLevelButton, [this] { SendBrightnessLevel(*this); });
-    onClick(LayoutButton, [this] { SendLayoutAdjustment(*this); });
-    onClick(SyncPeriodButton, [this] { SendSyncPeriod(*this); });
-    onClick(MainServerButton, [this] { SendMainServerAddress(*this); });
-    onClick(BackupServerButton, [this] { SendBackupServerAddress(*this); });
-    onClick(UpgradeServerButton, [this] { SendUpgradeServerAddress(*this); });
-    onClick(CountdownButton, [this] { SendCountdown(*this); });
+        m_sends[FirstCommandButton + entry] = [this, entry](PressKind press) {
+            SendCommandButton(*this, entry, press);
+        };
+    m_sends[BrightnessLevelButton] = [this](PressKind) { SendBrightnessLevel(*this); };
+    m_sends[LayoutButton] = [this](PressKind) { SendLayoutAdjustment(*this); };
+    m_sends[SyncPeriodButton] = [this](PressKind) { SendSyncPeriod(*this); };
+    m_sends[MainServerButton] = [this](PressKind) { SendMainServerAddress(*this); };
+    m_sends[BackupServerButton] = [this](PressKind press) { SendBackupServerAddress(*this, press); };
+    m_sends[UpgradeServerButton] = [this](PressKind) { SendUpgradeServerAddress(*this); };
+    m_sends[CountdownButton] = [this](PressKind) { SendCountdown(*this); };
+    for (auto send = m_sends.cbegin(); send != m_sends.cend(); ++send) {
+        onClick(send.key(), [send = send.value()] { send(PressKind::Click); });
+        // Enter on a focused write button is a press by Enter, as in the button's field.
+        Control(send.key())->installEventFilter(this);
+    }
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
@@ -198,25 +206,50 @@ void CClockAdminDlg::done(int result)
 
 void CClockAdminDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!IsEnterKey(event)) {
         QDialog::keyPressEvent(event);
         return;
     }
     // The dialog's own handling would press the default button "新  建", which empties the grid.
-    if (QAbstractButton *send = SendButtonOfFocusedField())
-        send->click();
+    if (const int send = SendButtonOfFocusedField())
+        PressByEnter(send);
     event->accept();
 }
 
-QAbstractButton *CClockAdminDlg::SendButtonOfFocusedField() const
+bool CClockAdminDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent *>(event))) {
+        for (auto send = m_sends.cbegin(); send != m_sends.cend(); ++send) {
+            if (Control(send.key()) == watched) {
+                PressByEnter(send.key());
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CClockAdminDlg::IsEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void CClockAdminDlg::PressByEnter(int buttonId)
+{
+    // As a click would: a disabled button is not pressed.
+    if (Control(buttonId)->isEnabled())
+        m_sends.value(buttonId)(PressKind::EnterKey);
+}
+
+int CClockAdminDlg::SendButtonOfFocusedField() const
 {
     QWidget *focus = QApplication::focusWidget();
     for (const auto &[field, sendButton] : EnterSends) {
         QWidget *control = Control(field);
         if (focus && (focus == control || control->isAncestorOf(focus)))
-            return qobject_cast<QAbstractButton *>(Control(sendButton));
+            return sendButton;
     }
-    return nullptr;
+    return 0;
 }
 
 void CClockAdminDlg::ShowFields()

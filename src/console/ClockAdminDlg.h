@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/CommandConsole.h"
+#include "commands/WriteCommand.h"
 #include "console/ConsoleFields.h"
 #include "console/Schedule.h"
 #include "snmp/ReadingHost.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class CColorListCtrl;
@@ -17,7 +19,7 @@ class CPollWorker;
 class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
-class QAbstractButton;
+class QKeyEvent;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
 // settings panel and the buttons that reload, read, save and close.
@@ -78,14 +80,22 @@ public slots:
 protected:
     // Enter sends the setting of the settings-panel field it was typed in, and does nothing elsewhere.
     void keyPressEvent(QKeyEvent *event) override;
+    // Enter on a focused write button presses it as Enter.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void AddStatusLine();
-    QAbstractButton *SendButtonOfFocusedField() const;
+    static bool IsEnterKey(const QKeyEvent *event);
+    // Presses a write button by Enter: an all-clocks run then asks first.
+    void PressByEnter(int buttonId);
+    // The send button of the settings-panel field that has the focus, or 0.
+    int SendButtonOfFocusedField() const;
     void ConnectControls();
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 
     QHash<int, QWidget *> m_controls;
+    // The write buttons and what each sends; a click and Enter reach the same command.
+    QHash<int, std::function<void(PressKind)>> m_sends;
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
