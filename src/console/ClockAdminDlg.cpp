@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int GridColumnCapacity = 20;
@@ -53,6 +55,18 @@ constexpr struct
     {MainServerAddress, MainServerButton},        {BackupServerAddress, BackupServerButton},
     {UpgradeServerAddress, UpgradeServerButton},  {CountdownEdit, CountdownButton},
 };
+
+bool IsCommandButton(int id)
+{
+    return id >= FirstCommandButton && id < FirstCommandButton + CommandButtonCount;
+}
+
+// The command buttons and the settings panel's send buttons.
+bool IsWriteButton(int id)
+{
+    const auto sendsFromAField = [id](const auto &entry) { return entry.SendButton == id; };
+    return IsCommandButton(id) || std::any_of(std::begin(EnterSends), std::end(EnterSends), sendsFromAField);
+}
 
 } // namespace
 
@@ -110,21 +124,18 @@ void CClockAdminDlg::ConnectControls()
     onClick(ExitButton, [this] { reject(); });
     onClick(SaveRecordsButton, [this] { SaveRecords(*m_grid, this); });
     for (int entry = 0; entry < CommandButtonCount; ++entry)
-        m_sends[FirstCommandButton + entry] = [this, entry](PressKind press) {
-            SendCommandButton(*this, entry, press);
-        };
-    m_sends[BrightnessLevelButton] = [this](PressKind) { SendBrightnessLevel(*this); };
-    m_sends[LayoutButton] = [this](PressKind) { SendLayoutAdjustment(*this); };
-    m_sends[SyncPeriodButton] = [this](PressKind) { SendSyncPeriod(*this); };
-    m_sends[MainServerButton] = [this](PressKind) { SendMainServerAddress(*this); };
-    m_sends[BackupServerButton] = [this](PressKind press) { SendBackupServerAddress(*this, press); };
-    m_sends[UpgradeServerButton] = [this](PressKind) { SendUpgradeServerAddress(*this); };
-    m_sends[CountdownButton] = [this](PressKind) { SendCountdown(*this); };
-    for (auto send = m_sends.cbegin(); send != m_sends.cend(); ++send) {
-        onClick(send.key(), [send = send.value()] { send(PressKind::Click); });
-        // Enter on a focused write button is a press by Enter, as in the button's field.
-        Control(send.key())->installEventFilter(this);
-    }
+        onClick(FirstCommandButton + entry, [this, entry] { SendCommandButton(*this, entry); });
+    onClick(BrightnessLevelButton, [this] { SendBrightnessLevel(*this); });
+    onClick(LayoutButton, [this] { SendLayoutAdjustment(*this); });
+    onClick(SyncPeriodButton, [this] { SendSyncPeriod(*this); });
+    onClick(MainServerButton, [this] { SendMainServerAddress(*this); });
+    onClick(BackupServerButton, [this] { SendBackupServerAddress(*this); });
+    onClick(UpgradeServerButton, [this] { SendUpgradeServerAddress(*this); });
+    onClick(CountdownButton, [this] { SendCountdown(*this); });
+    // Enter on a focused write button is a press by Enter, as in the button's field.
+    for (auto control = m_controls.cbegin(); control != m_controls.cend(); ++control)
+        if (IsWriteButton(control.key()))
+            control.value()->installEventFilter(this);
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
@@ -219,11 +230,10 @@ void CClockAdminDlg::keyPressEvent(QKeyEvent *event)
 bool CClockAdminDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent *>(event))) {
-        for (auto send = m_sends.cbegin(); send != m_sends.cend(); ++send) {
-            if (Control(send.key()) == watched) {
-                PressByEnter(send.key());
-                return true;
-            }
+        const int id = m_controls.key(qobject_cast<QWidget *>(watched), 0);
+        if (IsWriteButton(id)) {
+            PressByEnter(id);
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -236,9 +246,16 @@ bool CClockAdminDlg::IsEnterKey(const QKeyEvent *event)
 
 void CClockAdminDlg::PressByEnter(int buttonId)
 {
-    // As a click would: a disabled button is not pressed.
-    if (Control(buttonId)->isEnabled())
-        m_sends.value(buttonId)(PressKind::EnterKey);
+    auto *button = qobject_cast<QAbstractButton *>(Control(buttonId));
+    if (!button || !button->isEnabled())
+        return;
+    // The two commands that make runs to all clocks ask first when one keystroke would start one.
+    if (IsCommandButton(buttonId))
+        SendCommandButton(*this, buttonId - FirstCommandButton, PressKind::EnterKey);
+    else if (buttonId == BackupServerButton)
+        SendBackupServerAddress(*this, PressKind::EnterKey);
+    else
+        button->click();
 }
 
 int CClockAdminDlg::SendButtonOfFocusedField() const

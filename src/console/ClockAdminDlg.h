@@ -1,7 +1,6 @@
 #pragma once
 
 #include "commands/CommandConsole.h"
-#include "commands/WriteCommand.h"
 #include "console/ConsoleFields.h"
 #include "console/Schedule.h"
 #include "snmp/ReadingHost.h"
@@ -11,7 +10,6 @@
 #include <QHash>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class CColorListCtrl;
@@ -94,8 +92,6 @@ private:
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 
     QHash<int, QWidget *> m_controls;
-    // The write buttons and what each sends; a click and Enter reach the same command.
-    QHash<int, std::function<void(PressKind)>> m_sends;
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
