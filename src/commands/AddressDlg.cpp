@@ -1,6 +1,8 @@
 #include "commands/AddressDlg.h"
 
+#include "commands/WriteCommand.h"
 #include "controls/IPAddressCtrl.h"
+#include "platform/MessageBox.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 
@@ -27,9 +29,13 @@ void CAddressDlg::SetLabel(const QString &label)
 void CAddressDlg::OnOK()
 {
     m_result.clear();
-    std::array<uint8_t, 4> bytes{};
-    if (m_address->GetAddress(bytes) == 0)
+    const std::optional<std::string> address = CompleteAddress(*m_address);
+    if (!address) {
+        // A blank part would go out as 0: the dialog stays open for the operator to complete it.
+        MessageBox::Show(IncompleteAddressMessage);
+        m_address->FocusFirstBlankField();
         return;
-    m_result = DottedDecimal(bytes);
+    }
+    m_result = QString::fromStdString(*address);
     accept();
 }

@@ -21,7 +21,8 @@ public:
     CIPAddressCtrl &Address() const { return *m_address; }
 
 public slots:
-    // "修 改" or Enter: closes with the address once at least one field is filled; stays open otherwise.
+    // "修 改" or Enter: closes with the address once all four parts are filled; otherwise says that the
+    // address is incomplete and stays open.
     void OnOK();
 
 private:

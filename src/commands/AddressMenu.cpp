@@ -11,6 +11,8 @@
 
 #include <QMenu>
 
+#include <optional>
+
 namespace {
 
 struct AddressCommand
@@ -26,10 +28,33 @@ constexpr AddressCommand AddressCommands[] = {
     {GatewayCommand, "网关地址：", GatewayObject},
 };
 
+// The address command with its clock, taken before the menu or the dialog opened: a reading may empty the
+// grid while either is open.
+void RunAddressCommandOn(CommandConsole &console, int command, const std::optional<WriteTarget> &clock)
+{
+    const AddressCommand *found = nullptr;
+    for (const AddressCommand &candidate : AddressCommands)
+        if (candidate.Command == command)
+            found = &candidate;
+    if (!found || console.Writes().IsRunning())
+        return;
+    if (!clock) {
+        console.ShowStatus(NoClockSelectedMessage);
+        return;
+    }
+    CAddressDlg dialog(console.DialogParent());
+    dialog.SetLabel(QString::fromUtf8(found->Label));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    console.Writes().Start({ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString())}, 0);
+}
+
 } // namespace
 
 void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
 {
+    // The row that the right click has just highlighted.
+    const std::optional<WriteTarget> clock = HighlightedRowClock(console.Grid());
     const MenuTemplate &menuTemplate = AddressMenuTemplate();
     QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &console.Grid());
     for (const MenuItemTemplate &item : menuTemplate.Items) {
@@ -43,32 +68,12 @@ void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
         action->setEnabled(item.Command == MacAddressCommand || !console.Writes().IsRunning());
     }
     if (QAction *chosen = menu.exec(globalPosition))
-        RunAddressCommand(console, chosen->data().toInt());
+        RunAddressCommandOn(console, chosen->data().toInt(), clock);
 }
 
 void RunAddressCommand(CommandConsole &console, int command)
 {
-    const AddressCommand *found = nullptr;
-    for (const AddressCommand &candidate : AddressCommands)
-        if (candidate.Command == command)
-            found = &candidate;
-    if (!found || console.Writes().IsRunning())
-        return;
-
-    // The list's own selection, not the last click: the two differ after keyboard moves.
-    CColorListCtrl &grid = console.Grid();
-    const int row = grid.FirstSelectedRow();
-    if (row < 0) {
-        console.ShowStatus(NoClockSelectedMessage);
-        return;
-    }
-    // The row's own texts: the address as the grid shows it, and its number and place.
-    const WriteTarget target = {grid.GetItemText(row, 0).toStdString(), grid.GetItemText(row, 1).toStdString(),
-                                grid.GetItemText(row, 2).toStdString()};
-
-    CAddressDlg dialog(console.DialogParent());
-    dialog.SetLabel(QString::fromUtf8(found->Label));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    console.Writes().Start({ObjectWriteStep(target, 0, found->Object, dialog.Result().toStdString())}, 0);
+    // The list's own selection, not the last click: the two differ after keyboard moves. The row's own
+    // texts: the address as the grid shows it, and its number and place.
+    RunAddressCommandOn(console, command, HighlightedRowClock(console.Grid()));
 }

@@ -5,7 +5,7 @@
 #include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"
 #include "console/ConsoleFields.h"
-#include "controls/ColorListCtrl.h"
+#include "controls/IPAddressCtrl.h"
 #include "platform/Clock.h"
 #include "resources/ControlIds.h"
 
@@ -27,46 +27,72 @@ bool ReadFieldsFor(CommandConsole &console, std::initializer_list<int> ownNumber
     return true;
 }
 
-// A one-object write to the selected clock from a push button.
-void SendToSelectedClock(CommandConsole &console, int buttonId, int objectNumber, const std::string &value)
+// A one-object write to the clock picked at the press. "全部设备" does not make it go to every clock: the
+// status line says so when the box is checked.
+void SendToSelectedClock(CommandConsole &console, const WriteTargets &targets, int buttonId, int objectNumber,
+                         const std::string &value)
 {
-    if (!PassesSelectedClockGuard(console))
+    if (!PassesSelectedClockGuard(console, targets))
         return;
-    console.Writes().Start({ObjectWriteStep(SelectedClockTarget(console.Grid()), 0, objectNumber, value)}, buttonId);
+    const QString note = targets.AllDevices ? SelectedClockOnlyNote(console.ControlText(buttonId)) : QString();
+    console.Writes().Start({ObjectWriteStep(*targets.Selected, 0, objectNumber, value)}, buttonId, note);
+}
+
+// The address typed into an address control, all four parts of it. With a part blank the status line
+// asks for the whole address and the focus goes to that part.
+std::optional<std::string> TypedAddress(CommandConsole &console, int addressControl)
+{
+    CIPAddressCtrl &control = console.AddressControl(addressControl);
+    std::optional<std::string> address = CompleteAddress(control);
+    if (!address) {
+        console.ShowStatus(IncompleteAddressMessage);
+        control.FocusFirstBlankField();
+    }
+    return address;
 }
 
 void SendAddress(CommandConsole &console, int buttonId, int addressControl, int objectNumber)
 {
-    if (console.Writes().IsRunning())
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
         return;
     console.ReadFields();
-    const std::optional<std::string> address = AddressValue(console.AddressControl(addressControl));
-    if (!address)
-        return;
-    SendToSelectedClock(console, buttonId, objectNumber, *address);
+    if (const std::optional<std::string> address = TypedAddress(console, addressControl))
+        SendToSelectedClock(console, *targets, buttonId, objectNumber, *address);
 }
 
 } // namespace
 
 void SendBrightnessLevel(CommandConsole &console)
 {
-    if (!console.Writes().IsRunning() && ReadFieldsFor(console, {BrightnessLevelEdit}))
-        SendToSelectedClock(console, BrightnessLevelButton, BrightnessLevelObject, std::to_string(console.Fields().BrightnessLevel));
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
+        return;
+    if (ReadFieldsFor(console, {BrightnessLevelEdit}))
+        SendToSelectedClock(console, *targets, BrightnessLevelButton, BrightnessLevelObject,
+                            std::to_string(console.Fields().BrightnessLevel));
 }
 
 void SendLayoutAdjustment(CommandConsole &console)
 {
-    if (console.Writes().IsRunning() || !ReadFieldsFor(console, {PositionEdit, BrightnessEdit}))
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
+        return;
+    if (!ReadFieldsFor(console, {PositionEdit, BrightnessEdit}))
         return;
     const ConsoleFields &fields = console.Fields();
-    SendToSelectedClock(console, LayoutButton, LayoutObject,
+    SendToSelectedClock(console, *targets, LayoutButton, LayoutObject,
                         std::to_string(fields.Position) + " " + std::to_string(fields.Brightness));
 }
 
 void SendSyncPeriod(CommandConsole &console)
 {
-    if (!console.Writes().IsRunning() && ReadFieldsFor(console, {SyncPeriodEdit}))
-        SendToSelectedClock(console, SyncPeriodButton, SyncPeriodObject, std::to_string(console.Fields().SyncPeriod));
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
+        return;
+    if (ReadFieldsFor(console, {SyncPeriodEdit}))
+        SendToSelectedClock(console, *targets, SyncPeriodButton, SyncPeriodObject,
+                            std::to_string(console.Fields().SyncPeriod));
 }
 
 void SendMainServerAddress(CommandConsole &console)
@@ -79,42 +105,45 @@ void SendUpgradeServerAddress(CommandConsole &console)
     SendAddress(console, UpgradeServerButton, UpgradeServerAddress, UpgradeServerObject);
 }
 
-void SendBackupServerAddress(CommandConsole &console)
+void SendBackupServerAddress(CommandConsole &console, PressKind press)
 {
-    if (console.Writes().IsRunning())
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
         return;
     console.ReadFields();
-    const std::optional<std::string> address = AddressValue(console.AddressControl(BackupServerAddress));
-    if (!address || !PassesSelectedClockGuard(console))
+    const std::optional<std::string> address = TypedAddress(console, BackupServerAddress);
+    if (!address || !PassesSelectedClockGuard(console, *targets))
+        return;
+    const std::vector<WriteTarget> clocks = targets->AllDevices ? targets->AllClocks
+                                                                : std::vector<WriteTarget>{*targets->Selected};
+    if (targets->AllDevices && !ConfirmAllClocksRun(console, BackupServerButton, clocks.size(), press))
         return;
     const SideFile sideFile = ReadSideFile();
-    const std::vector<WriteTarget> targets = console.Fields().AllDevices
-        ? AllClockTargets()
-        : std::vector<WriteTarget>{SelectedClockTarget(console.Grid())};
     std::vector<WriteStep> steps;
-    for (int clock = 0; clock < static_cast<int>(targets.size()); ++clock) {
-        steps.push_back(ObjectWriteStep(targets[clock], clock, BackupServerObject, *address, LaunchSpacing));
+    for (int clock = 0; clock < static_cast<int>(clocks.size()); ++clock) {
+        steps.push_back(ObjectWriteStep(clocks[clock], clock, BackupServerObject, *address, LaunchSpacing));
         if (sideFile.Exists)
-            steps.push_back(ObjectWriteStep(targets[clock], clock, SideFileObject, sideFile.Value, LaunchSpacing));
+            steps.push_back(ObjectWriteStep(clocks[clock], clock, SideFileObject, sideFile.Value, LaunchSpacing));
     }
     console.Writes().Start(std::move(steps), BackupServerButton);
 }
 
 void SendCountdown(CommandConsole &console)
 {
-    if (console.Writes().IsRunning())
+    const std::optional<WriteTargets> targets = TargetsAtThePress(console);
+    if (!targets)
         return;
     console.ReadFields();
     // The edit and the box as they are now, even when an earlier field stopped the reading.
     const QString typed = console.ControlText(CountdownEdit);
-    if (typed.isEmpty() || !PassesSelectedClockGuard(console))
+    if (typed.isEmpty())
         return;
     QString countdown = typed;
     if (console.IsChecked(SameDayBox)) {
         const std::string today = FormatLocalTime(Clock::Current().Now(), "%Y-%m-%d");
         countdown = QString::fromStdString(today) + QLatin1Char(' ') + typed;
     }
-    SendToSelectedClock(console, CountdownButton, CountdownObject, countdown.toStdString());
+    SendToSelectedClock(console, *targets, CountdownButton, CountdownObject, countdown.toStdString());
 }
 
 void ToggleSameDay(CommandConsole &console)

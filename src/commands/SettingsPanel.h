@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/WriteCommand.h"
+
 #include <string>
 
 class CommandConsole;
@@ -9,9 +11,10 @@ void SendBrightnessLevel(CommandConsole &console);      // 1020 "亮度等级"
 void SendLayoutAdjustment(CommandConsole &console);     // 1024 "版面调匀"
 void SendSyncPeriod(CommandConsole &console);           // 1027 "同步周期"
 void SendMainServerAddress(CommandConsole &console);    // 1029 "主服务器地址"
-void SendBackupServerAddress(CommandConsole &console);  // 1031 "备服务器地址"
 void SendUpgradeServerAddress(CommandConsole &console); // 1033 "升级服务器地址"
 void SendCountdown(CommandConsole &console);            // 1034 "倒计时"
+// 1031 "备服务器地址"; an all-clocks run that Enter started asks first.
+void SendBackupServerAddress(CommandConsole &console, PressKind press = PressKind::Click);
 // Check box 1035 "当天", after a click has toggled it: label 1044 shows the format to type.
 void ToggleSameDay(CommandConsole &console);
 

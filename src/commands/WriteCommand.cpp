@@ -1,9 +1,15 @@
 #include "commands/WriteCommand.h"
 
 #include "commands/CommandConsole.h"
+#include "commands/WriteRunner.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
+#include "platform/MessageBox.h"
+#include "resources/ControlIds.h"
+
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -20,37 +26,59 @@ int HighlightedClock(const CColorListCtrl &grid)
     return row >= 0 && row < DeviceInventory.Count ? row : -1;
 }
 
-bool PassesSelectedClockGuard(CommandConsole &console)
+std::optional<WriteTargets> TargetsAtThePress(CommandConsole &console)
 {
+    if (console.Writes().IsRunning())
+        return std::nullopt;
+    WriteTargets targets;
     const int clock = HighlightedClock(console.Grid());
-    if (clock < 0) {
-        console.ShowStatus(NoClockSelectedMessage);
-        return false;
+    if (clock < 0)
+        targets.Refusal = NoClockSelectedMessage;
+    else if (DeviceInventory.IpText[clock].size() <= 5)
+        targets.Refusal = NoClockAddressMessage;
+    else
+        targets.Selected = InventoryTarget(clock);
+    targets.AllDevices = console.IsChecked(AllDevicesBox);
+    if (targets.AllDevices) {
+        for (int index = 0; index < DeviceInventory.Count; ++index)
+            targets.AllClocks.push_back(InventoryTarget(index));
     }
-    if (DeviceInventory.IpText[clock].size() <= 5) {
-        console.ShowStatus(NoClockAddressMessage);
-        return false;
-    }
-    return true;
+    return targets;
 }
 
-std::optional<std::string> AddressValue(const CIPAddressCtrl &control)
+bool PassesSelectedClockGuard(CommandConsole &console, const WriteTargets &targets)
+{
+    if (!targets.Selected)
+        console.ShowStatus(targets.Refusal);
+    return targets.Selected.has_value();
+}
+
+std::optional<WriteTarget> HighlightedRowClock(const CColorListCtrl &grid)
+{
+    const int row = grid.FirstSelectedRow();
+    if (row < 0)
+        return std::nullopt;
+    return WriteTarget{grid.GetItemText(row, 0).toStdString(), grid.GetItemText(row, 1).toStdString(),
+                       grid.GetItemText(row, 2).toStdString()};
+}
+
+std::optional<std::string> CompleteAddress(const CIPAddressCtrl &control)
 {
     std::array<uint8_t, 4> bytes{};
-    if (control.GetAddress(bytes) == 0)
+    if (control.GetAddress(bytes) < 4)
         return std::nullopt;
     return DottedDecimal(bytes).toStdString();
 }
 
-std::vector<WriteTarget> AllClockTargets()
+bool ConfirmAllClocksRun(CommandConsole &console, int buttonId, size_t clocks, PressKind press)
 {
-    std::vector<WriteTarget> targets;
-    for (int clock = 0; clock < DeviceInventory.Count; ++clock)
-        targets.push_back(InventoryTarget(clock));
-    return targets;
+    if (press != PressKind::EnterKey)
+        return true;
+    const QString caption = console.ControlText(buttonId).trimmed();
+    return MessageBox::Ask(QString::fromUtf8("向全部 %1 台时钟发送 %2？").arg(clocks).arg(caption));
 }
 
-WriteTarget SelectedClockTarget(const CColorListCtrl &grid)
+QString SelectedClockOnlyNote(const QString &caption)
 {
-    return InventoryTarget(HighlightedClock(grid));
+    return QString::fromUtf8("（%1只发送到所选时钟，不受“全部设备”影响）").arg(caption.trimmed());
 }

@@ -39,11 +39,12 @@ CWriteRunner::CWriteRunner(CommandConsole &console)
 
 CWriteRunner::~CWriteRunner() = default;
 
-void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId)
+void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QString &note)
 {
     if (m_run)
         return;
     m_busyButton = buttonId;
+    m_note = note;
     if (buttonId != 0) {
         m_busyCaption = m_console.ControlText(buttonId);
         m_console.SetControlText(buttonId, BusyCaption);
@@ -110,7 +111,7 @@ void CWriteRunner::ShowProgress()
     const WriteRunCounts counts = m_run->Counts();
     // A run without a clock (a command button whose guard failed) leaves the guard's message alone.
     if (counts.Clocks > 0)
-        m_console.StatusLine().ShowProgress(ProgressText(counts), counts.Done, counts.Clocks);
+        m_console.StatusLine().ShowProgress(ProgressText(counts) + m_note, counts.Done, counts.Clocks);
 }
 
 void CWriteRunner::EndRun(bool show)
@@ -132,7 +133,7 @@ void CWriteRunner::EndRun(bool show)
     m_busyButton = 0;
 
     if (show && counts.Clocks > 0) {
-        m_summary = QString::fromStdString(RunSummary(counts));
+        m_summary = QString::fromStdString(RunSummary(counts)) + m_note;
         m_failures = std::move(failures);
         m_console.StatusLine().ShowText(m_summary);
         // An open window shows the latest run, with or without failures.

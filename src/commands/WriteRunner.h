@@ -30,8 +30,9 @@ public:
 
     bool IsRunning() const { return m_run != nullptr; }
     // Starts a run of steps; buttonId (0: none) shows the busy caption. Nothing happens while a run goes
-    // on. A run without steps only shows the busy caption for its final wait.
-    void Start(std::vector<WriteStep> steps, int buttonId);
+    // on. A run without steps only shows the busy caption for its final wait. The status line shows note
+    // after the run's progress and summary.
+    void Start(std::vector<WriteStep> steps, int buttonId, const QString &note = {});
     // Ends a run at once (the console closes): the launches not yet made are dropped.
     void Stop();
 
@@ -60,6 +61,7 @@ private:
     int m_runNumber = 0;
     int m_busyButton = 0;
     QString m_busyCaption;
+    QString m_note;
     QSet<int> m_disabledByRun;
     // What the last finished run showed, for the result window.
     QString m_summary;

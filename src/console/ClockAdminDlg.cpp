@@ -3,6 +3,7 @@
 #include "commands/AddressMenu.h"
 #include "commands/CommandButtons.h"
 #include "commands/SettingsPanel.h"
+#include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"
 #include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
@@ -29,6 +30,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int GridColumnCapacity = 20;
@@ -52,6 +55,18 @@ constexpr struct
     {MainServerAddress, MainServerButton},        {BackupServerAddress, BackupServerButton},
     {UpgradeServerAddress, UpgradeServerButton},  {CountdownEdit, CountdownButton},
 };
+
+bool IsCommandButton(int id)
+{
+    return id >= FirstCommandButton && id < FirstCommandButton + CommandButtonCount;
+}
+
+// The command buttons and the settings panel's send buttons.
+bool IsWriteButton(int id)
+{
+    const auto sendsFromAField = [id](const auto &entry) { return entry.SendButton == id; };
+    return IsCommandButton(id) || std::any_of(std::begin(EnterSends), std::end(EnterSends), sendsFromAField);
+}
 
 } // namespace
 
@@ -117,6 +132,10 @@ void CClockAdminDlg::ConnectControls()
     onClick(BackupServerButton, [this] { SendBackupServerAddress(*this); });
     onClick(UpgradeServerButton, [this] { SendUpgradeServerAddress(*this); });
     onClick(CountdownButton, [this] { SendCountdown(*this); });
+    // Enter on a focused write button is a press by Enter, as in the button's field.
+    for (auto control = m_controls.cbegin(); control != m_controls.cend(); ++control)
+        if (IsWriteButton(control.key()))
+            control.value()->installEventFilter(this);
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
@@ -198,25 +217,56 @@ void CClockAdminDlg::done(int result)
 
 void CClockAdminDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!IsEnterKey(event)) {
         QDialog::keyPressEvent(event);
         return;
     }
     // The dialog's own handling would press the default button "新  建", which empties the grid.
-    if (QAbstractButton *send = SendButtonOfFocusedField())
-        send->click();
+    if (const int send = SendButtonOfFocusedField())
+        PressByEnter(send);
     event->accept();
 }
 
-QAbstractButton *CClockAdminDlg::SendButtonOfFocusedField() const
+bool CClockAdminDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent *>(event))) {
+        const int id = m_controls.key(qobject_cast<QWidget *>(watched), 0);
+        if (IsWriteButton(id)) {
+            PressByEnter(id);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CClockAdminDlg::IsEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void CClockAdminDlg::PressByEnter(int buttonId)
+{
+    auto *button = qobject_cast<QAbstractButton *>(Control(buttonId));
+    if (!button || !button->isEnabled())
+        return;
+    // The two commands that make runs to all clocks ask first when one keystroke would start one.
+    if (IsCommandButton(buttonId))
+        SendCommandButton(*this, buttonId - FirstCommandButton, PressKind::EnterKey);
+    else if (buttonId == BackupServerButton)
+        SendBackupServerAddress(*this, PressKind::EnterKey);
+    else
+        button->click();
+}
+
+int CClockAdminDlg::SendButtonOfFocusedField() const
 {
     QWidget *focus = QApplication::focusWidget();
     for (const auto &[field, sendButton] : EnterSends) {
         QWidget *control = Control(field);
         if (focus && (focus == control || control->isAncestorOf(focus)))
-            return qobject_cast<QAbstractButton *>(Control(sendButton));
+            return sendButton;
     }
-    return nullptr;
+    return 0;
 }
 
 void CClockAdminDlg::ShowFields()

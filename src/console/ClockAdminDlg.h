@@ -17,7 +17,7 @@ class CPollWorker;
 class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
-class QAbstractButton;
+class QKeyEvent;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
 // settings panel and the buttons that reload, read, save and close.
@@ -78,10 +78,16 @@ public slots:
 protected:
     // Enter sends the setting of the settings-panel field it was typed in, and does nothing elsewhere.
     void keyPressEvent(QKeyEvent *event) override;
+    // Enter on a focused write button presses it as Enter.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void AddStatusLine();
-    QAbstractButton *SendButtonOfFocusedField() const;
+    static bool IsEnterKey(const QKeyEvent *event);
+    // Presses a write button by Enter: an all-clocks run then asks first.
+    void PressByEnter(int buttonId);
+    // The send button of the settings-panel field that has the focus, or 0.
+    int SendButtonOfFocusedField() const;
     void ConnectControls();
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 

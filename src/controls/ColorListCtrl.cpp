@@ -462,7 +462,12 @@ void CColorListCtrl::scrollContentsBy(int dx, int dy)
 
 void CColorListCtrl::focusInEvent(QFocusEvent *event)
 {
+    const bool hadCurrentRow = currentIndex().isValid();
     QTreeWidget::focusInEvent(event);
+    // Qt makes the first row the focus row of a list that gets the focus without one, and the focus
+    // look would show it as picked: a row is picked by the operator alone.
+    if (!hadCurrentRow && FirstSelectedRow() < 0)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     if (!isAncestorOf(m_lastFocusWidget))
         RedrawFocusAndSelection();
 }
@@ -488,12 +493,17 @@ void CColorListCtrl::resizeEvent(QResizeEvent *event)
 
 void CColorListCtrl::mouseReleaseEvent(QMouseEvent *event)
 {
-    // The click memory only: the list's own mouse handling does the selecting.
+    // The click memory; the list's own mouse handling does the selecting on a row. A click beside the
+    // rows leaves no row picked, where the list itself would keep its selection.
+    QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex hit = indexAt(event->position().toPoint());
         SelectedRow = hit.isValid() ? hit.row() : -1;
+        if (!hit.isValid()) {
+            clearSelection();
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
     }
-    QTreeWidget::mouseReleaseEvent(event);
 }
 
 void CColorListCtrl::contextMenuEvent(QContextMenuEvent *event)

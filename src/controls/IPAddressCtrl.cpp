@@ -165,15 +165,31 @@ bool CIPAddressCtrl::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void CIPAddressCtrl::FocusFirstBlankField()
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        if (!FieldNumber(i)) {
+            MoveTo(i, false);
+            return;
+        }
+    }
+}
+
+std::optional<int> CIPAddressCtrl::FieldNumber(int index) const
+{
+    bool number = false;
+    const int value = m_fields[index]->text().toInt(&number);
+    return number ? std::optional<int>(value) : std::nullopt;
+}
+
 int CIPAddressCtrl::GetAddress(std::array<uint8_t, 4> &bytes) const
 {
     int filled = 0;
     for (int i = 0; i < FieldCount; ++i) {
-        bool number = false;
-        const int value = m_fields[i]->text().toInt(&number);
+        const std::optional<int> value = FieldNumber(i);
         // A text set from outside the keyboard is not checked as it arrives; it is clamped here too.
-        bytes[i] = number ? static_cast<uint8_t>(std::clamp(value, 0, FieldMaximum)) : 0;
-        filled += number ? 1 : 0;
+        bytes[i] = value ? static_cast<uint8_t>(std::clamp(*value, 0, FieldMaximum)) : 0;
+        filled += value ? 1 : 0;
     }
     return filled;
 }

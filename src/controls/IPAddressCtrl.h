@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLineEdit;
 
@@ -21,6 +22,8 @@ public:
     int GetAddress(std::array<uint8_t, 4> &bytes) const;
     void SetAddress(const std::array<uint8_t, 4> &bytes);
     void ClearAddress();
+    // Puts the focus into the first field that holds no number, for the operator to complete the address.
+    void FocusFirstBlankField();
     // One field's text, for typing into it from tests and for a partly filled address.
     QLineEdit *Field(int index) const { return m_fields[index]; }
 
@@ -30,6 +33,8 @@ protected:
 private:
     void OnFieldEdited(int index, const QString &text);
     void MoveTo(int index, bool selectAll);
+    // The number a field holds, if any.
+    std::optional<int> FieldNumber(int index) const;
 
     std::array<QLineEdit *, 4> m_fields{};
     // The field that three digits just moved the focus into, or -1. A "." typed right after belongs

@@ -2,10 +2,13 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 
 bool Recording = false;
 QStringList Recorded;
+bool NextAnswer = false;
 
 } // namespace
 
@@ -19,6 +22,18 @@ void MessageBox::Show(const QString &text)
     box.exec();
 }
 
+bool MessageBox::Ask(const QString &text)
+{
+    if (Recording) {
+        Recorded << text;
+        return std::exchange(NextAnswer, false);
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Title), text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void MessageBox::SetRecording(bool recording)
 {
     Recording = recording;
@@ -29,4 +44,9 @@ QStringList MessageBox::TakeRecorded()
     QStringList texts;
     texts.swap(Recorded);
     return texts;
+}
+
+void MessageBox::SetNextAnswer(bool ok)
+{
+    NextAnswer = ok;
 }

@@ -65,7 +65,7 @@ int SetUpGrid(CColorListCtrl &grid)
         grid.AddRow(&texts, static_cast<unsigned>(-1));
         ColourClockRow(grid, clock, ColumnCatalogue.Count);
     }
-    grid.SelectRow(0, 1);
+    // No row is selected: a write goes to a clock that the operator has picked, never to one by default.
     return 1;
 }
 

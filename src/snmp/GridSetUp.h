@@ -35,7 +35,7 @@ QStringList InventoryTexts(int clock);
 void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
 
 // Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
-// texts and colours, and row 0 selected. Returns 1.
+// texts and colours, and no row selected. Returns 1.
 int SetUpGrid(CColorListCtrl &grid);
 
 // What the grid shows, for a record: one row per inventory entry with the seven inventory texts and one

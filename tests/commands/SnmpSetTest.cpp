@@ -130,7 +130,7 @@ TEST_F(SnmpSetTest, AddressMenuWritesTheMaskOfTheSelectedRow)
     EXPECT_EQ(ReadValue(peers[0], 3), "255.255.255.0"); // the standard value, untouched
 
     bool stayedOpen = false;
-    AnswerAddressDialog({"10"}, true, &stayedOpen);
+    AnswerAddressDialog({"10", "0", "0", "0"}, true, &stayedOpen);
     RunAddressCommand(Console, 32774);
     WaitForWrites();
     EXPECT_TRUE(stayedOpen); // "修 改" with every field empty keeps the dialog open

@@ -16,9 +16,11 @@
 #include "snmp/PollWorker.h"
 #include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
+#include "DemoSite.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -69,18 +71,21 @@ TEST_F(WriteCommandsTest, SettingsButtonsSendTheirValueToTheSelectedClock)
     Type(1022, "5");
     Type(1023, "30");
     Type(1026, "120");
+    Type(1037, "19:00:00");
     TypeAddress(1041, {"10", "1", "2", "3"});
-    TypeAddress(1043, {"10"});
+    TypeAddress(1043, {"10", "0", "0", "0"});
     const struct
     {
         int Button;
+        const char *Caption;
         Arguments Expected;
     } cases[] = {
-        {1020, Write("127.0.0.11", 21, "i", "20")},
-        {1024, Write("127.0.0.11", 19, "s", "5 30")},
-        {1027, Write("127.0.0.11", 18, "i", "120")},
-        {1029, Write("127.0.0.11", 8, "a", "10.1.2.3")},
-        {1033, Write("127.0.0.11", 6, "a", "10.0.0.0")},
+        {1020, "亮度等级", Write("127.0.0.11", 21, "i", "20")},
+        {1024, "版面调匀", Write("127.0.0.11", 19, "s", "5 30")},
+        {1027, "同步周期", Write("127.0.0.11", 18, "i", "120")},
+        {1029, "主服务器地址", Write("127.0.0.11", 8, "a", "10.1.2.3")},
+        {1033, "升级服务器地址", Write("127.0.0.11", 6, "a", "10.0.0.0")},
+        {1034, "倒计时", Write("127.0.0.11", 20, "s", "19:00:00")},
     };
     for (const auto &c : cases) {
         recorder.Events.clear();
@@ -93,6 +98,11 @@ TEST_F(WriteCommandsTest, SettingsButtonsSendTheirValueToTheSelectedClock)
         EXPECT_EQ(recorder.Events[0].Arguments, c.Expected) << c.Button;
         EXPECT_EQ(recorder.Events[1].CaptionDuringWait, BusyCaption) << c.Button;
         EXPECT_EQ(Caption(c.Button), caption) << c.Button;
+        // "全部设备" is checked, and the status line says that this write went to the selected clock alone.
+        EXPECT_EQ(Console.StatusLine().Text(),
+                  QString::fromUtf8("发送完成：1 台，成功 1，失败 0（%1只发送到所选时钟，不受“全部设备”影响）")
+                      .arg(QString::fromUtf8(c.Caption)))
+            << c.Button;
     }
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
@@ -171,7 +181,7 @@ TEST_F(WriteCommandsTest, BackupServerWritesAlternateWithTheSideFile)
 {
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path());
-    TypeAddress(1042, {"10", "2", "", "9"});
+    TypeAddress(1042, {"10", "2", "0", "9"});
     const Arguments backup11 = Write("127.0.0.11", 9, "a", "10.2.0.9");
 
     Send(1031);
@@ -271,7 +281,8 @@ TEST_F(WriteCommandsTest, AddressMenuSendsOnlyAfterAConfirmedAddress)
                 return;
             ++dialogs;
             EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("参数"));
-            dialog->Address().Field(0)->setText("10");
+            for (int part = 0; part < 4; ++part)
+                dialog->Address().Field(part)->setText(part == 0 ? "10" : "0");
             confirm ? dialog->OnOK() : dialog->reject();
         });
     };
@@ -313,7 +324,6 @@ TEST_F(WriteCommandsTest, TypedAddressesAreSentAsTheOperatorTypedThem)
         {"mask", "255.255.0.0", "", "255.255.0.0"},
         {"dot right after three digits", "192.168.100.200", "", "192.168.100.200"},
         {"above 255", "300.1.1.1", "", "255.1.1.1"},
-        {"first field only", "10", "", "10.0.0.0"},
         {"pasted", "", "10.20.30.40", "10.20.30.40"},
     };
     auto enter = [](const auto &c) {
@@ -621,6 +631,7 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     // A run without failures opens nothing; a click on its summary shows the window, without rows.
     window->close();
     recorder.Outcome = nullptr;
+    Check(1019, false);
     Type(1021, "4");
     Send(1020);
     const QString clean = QString::fromUtf8("发送完成：1 台，成功 1，失败 0");
@@ -636,4 +647,261 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     Console.ShowStatus(NoClockSelectedMessage);
     QTest::mouseClick(&Console.StatusLine(), Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST(StartUp, AnUntouchedConsoleSendsNothingUntilTheOperatorPicksAClock)
+{
+    TemporaryFolder site;
+    std::vector<DemoClockEndpoint> endpoints;
+    std::string error;
+    // Nothing listens on these ports: the recorder takes every launch.
+    ASSERT_TRUE(WriteDemoSite(site.Path(), 16100, endpoints, error)) << error;
+    CurrentDirectory here(site.Path());
+    MessageBox::SetRecording(true);
+    CommandRecorder recorder;
+    CClockAdminDlg console;
+    console.OnInitDialog();
+    console.show();
+    ASSERT_FALSE(console.CloseRequested());
+    const auto press = [&console](int id) {
+        qobject_cast<QAbstractButton *>(console.Control(id))->click();
+        ASSERT_TRUE(WaitUntil([&console] { return !console.Writes().IsRunning(); }));
+    };
+
+    CColorListCtrl &grid = console.Grid();
+    ASSERT_EQ(grid.RowCount(), DemoClockCount());
+    EXPECT_EQ(grid.FirstSelectedRow(), -1);
+    qobject_cast<QLineEdit *>(console.Control(1021))->setText("12");
+    const char *backupServer[] = {"10", "2", "2", "2"};
+    for (int part = 0; part < 4; ++part)
+        console.AddressControl(1042).Field(part)->setText(backupServer[part]);
+    for (const bool allDevices : {false, true}) {
+        qobject_cast<QAbstractButton *>(console.Control(1019))->setChecked(allDevices);
+        for (const int button : {1020, 1031, 1001}) {
+            console.ShowStatus(QString());
+            press(button);
+            EXPECT_TRUE(recorder.Launches().empty()) << button << " all devices " << allDevices;
+            EXPECT_EQ(console.StatusLine().Text(), NoClockSelectedMessage) << button << " all devices " << allDevices;
+        }
+    }
+
+    // The operator picks the first clock with the arrow key.
+    qobject_cast<QAbstractButton *>(console.Control(1019))->setChecked(false);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.FirstSelectedRow(), 0);
+    press(1020);
+    ASSERT_EQ(recorder.Launches().size(), 1u);
+    EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), DeviceInventory.IpText[0]);
+    console.done(QDialog::Rejected);
+    MessageBox::SetRecording(false);
+}
+
+TEST_F(WriteCommandsTest, ThePickIsTheOperatorsAndAClickBesideTheRowsClearsIt)
+{
+    CColorListCtrl &grid = Console.Grid();
+    Console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Console));
+    Type(1021, "4");
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    const auto rowCentre = [&grid](int row) { return grid.visualRect(grid.model()->index(row, 0)).center(); };
+    const auto sentTo = [this](int button) {
+        recorder.Events.clear();
+        Console.ShowStatus(QString());
+        Send(button);
+        std::vector<std::string> addresses;
+        for (const CommandRecorder::Event &launch : recorder.Launches())
+            addresses.push_back(launch.Arguments.at(2));
+        return addresses;
+    };
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(2));
+    EXPECT_EQ(sentTo(1020), std::vector<std::string>{"127.0.0.12"});
+
+    // Blank grid space below the last row.
+    const QPoint blank(rowCentre(2).x(), grid.visualRect(grid.model()->index(2, 0)).bottom() + 40);
+    ASSERT_LT(blank.y(), grid.viewport()->height());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, blank);
+    EXPECT_EQ(grid.SelectedRow, -1);
+    EXPECT_EQ(grid.FirstSelectedRow(), -1);
+    EXPECT_TRUE(sentTo(1020).empty());
+    EXPECT_EQ(Console.StatusLine().Text(), NoClockSelectedMessage);
+    Check(1019, true);
+    EXPECT_TRUE(sentTo(1001).empty()); // not to all clocks either
+    EXPECT_EQ(Console.StatusLine().Text(), NoClockSelectedMessage);
+    Check(1019, false);
+
+    // Tabbing into the grid picks nothing, nor shows a row as picked; the arrow key then picks the first.
+    Console.Control(1021)->setFocus();
+    ASSERT_TRUE(WaitUntil([this] { return Console.Control(1021)->hasFocus(); }));
+    grid.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&grid] { return grid.hasFocus(); }));
+    EXPECT_FALSE(grid.currentIndex().isValid());
+    const QImage picture = grid.viewport()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(grid.GetCellRect(0, 0, true).topLeft() + QPoint(2, 2)), GetPaletteColor(LIGHTGRAY));
+    EXPECT_TRUE(sentTo(1020).empty());
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(sentTo(1020), std::vector<std::string>{"127.0.0.10"});
+}
+
+TEST_F(WriteCommandsTest, AWriteGoesToTheClockPickedAtThePressWhateverHappensWhileAMessageIsOpen)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    struct AnswersOne : ClockReader
+    {
+        bool Read(int, char (&value)[SnmpValueBufferSize]) override
+        {
+            value[0] = '1';
+            value[1] = '\0';
+            return true;
+        }
+    };
+    Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
+        return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
+    };
+    ColumnCatalogue.ItemName[0] = "亮度";
+    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+    ColumnCatalogue.DisplayFlag[0] = "1.0";
+    ColumnCatalogue.Count = 1;
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    Type(1021, "25"); // out of range: reading the console's fields opens the range message
+    Type(1026, "60");
+    Type(1037, "19:00:00");
+    TypeAddress(1042, {"10", "0", "0", "9"});
+
+    CColorListCtrl &grid = Console.Grid();
+    const std::function<void()> emptyTheGrid = [&grid] { grid.DeleteAllRows(); };
+    const std::function<void()> readAgain = [this] {
+        ToggleReading(Console);
+        ASSERT_TRUE(WaitUntil([this] { return !Console.Reading().IsRunning(); }));
+    };
+    const std::function<void()> pickAnother = [&grid] { grid.HighlightRow(2); };
+    const std::vector<std::string> selected = {"127.0.0.11"}, all = {"127.0.0.10", "127.0.0.11", "127.0.0.12"};
+    const struct
+    {
+        const char *Name;
+        int Button;
+        bool AllDevices;
+        const std::function<void()> &WhileOpen;
+        const std::vector<std::string> &Expected;
+    } cases[] = {
+        {"command button, grid emptied", 1001, false, emptyTheGrid, selected},
+        {"command button, a reading", 1001, false, readAgain, selected},
+        {"command button, another row picked", 1001, false, pickAnother, selected},
+        {"command button to all clocks, grid emptied", 1001, true, emptyTheGrid, all},
+        {"sync period, grid emptied", 1027, false, emptyTheGrid, selected},
+        {"backup server, grid emptied", 1031, false, emptyTheGrid, selected},
+        {"countdown, another row picked", 1034, false, pickAnother, selected},
+    };
+    MessageBox::SetRecording(false); // the real box, with its own event loop
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
+        Select(1);
+        Check(1019, c.AllDevices);
+        recorder.Events.clear();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            c.WhileOpen();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        Press(c.Button);
+        WaitForWrites();
+        EXPECT_EQ(shown, QString::fromUtf8("请输入一个介于 0 和 20 之间的整数。"));
+        std::vector<std::string> addresses;
+        for (const CommandRecorder::Event &launch : recorder.Launches())
+            addresses.push_back(launch.Arguments.at(2));
+        EXPECT_EQ(addresses, c.Expected);
+    }
+
+    // The address dialog likewise: the row picked when the command was given.
+    SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
+    Select(1);
+    recorder.Events.clear();
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        grid.DeleteAllRows();
+        dialog->Address().SetAddress({255, 255, 0, 0});
+        dialog->OnOK();
+    });
+    RunAddressCommand(Console, 32772);
+    WaitForWrites();
+    ASSERT_EQ(recorder.Launches().size(), 1u);
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 3, "a", "255.255.0.0"));
+}
+
+TEST_F(WriteCommandsTest, AnAddressWithABlankPartIsRefused)
+{
+    const struct
+    {
+        const char *Name;
+        QString Keys;
+        int FirstBlank;
+    } typed[] = {
+        {"one part", "255", 1},
+        {"two parts", "10.1", 2},
+        {"three parts", "10.1.2", 3},
+        {"nothing", "", 0},
+    };
+    const struct
+    {
+        int Button;
+        int Field;
+    } buttons[] = {{1029, 1041}, {1031, 1042}, {1033, 1043}};
+    Select(2);
+    Check(1019, true);
+    for (const auto &button : buttons) {
+        for (const auto &t : typed) {
+            SCOPED_TRACE(std::string(t.Name) + " in " + std::to_string(button.Field));
+            Console.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&Console));
+            CIPAddressCtrl &field = Console.AddressControl(button.Field);
+            field.ClearAddress();
+            QTest::mouseClick(field.Field(0), Qt::LeftButton);
+            ASSERT_TRUE(field.Field(0)->hasFocus());
+            TypeKeys(t.Keys);
+            recorder.Events.clear();
+            Console.ShowStatus(QString());
+            Send(button.Button);
+            EXPECT_EQ(recorder.Pattern(), "");
+            EXPECT_EQ(Console.StatusLine().Text(), IncompleteAddressMessage);
+            EXPECT_TRUE(field.Field(t.FirstBlank)->hasFocus()); // ready for the missing part
+        }
+    }
+
+    // The address dialog says so too, and stays open until the address is whole.
+    for (const auto &t : typed) {
+        SCOPED_TRACE(std::string("dialog, ") + t.Name);
+        recorder.Events.clear();
+        QStringList messages;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(WaitUntil([dialog] { return dialog->Address().Field(0)->hasFocus(); }));
+            TypeKeys(t.Keys);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            messages = MessageBox::TakeRecorded();
+            stayedOpen = dialog->isVisible();
+            EXPECT_TRUE(dialog->Address().Field(t.FirstBlank)->hasFocus());
+            // Completed where the focus now is: the blank parts become 7.
+            for (int part = t.FirstBlank; part < 4; ++part)
+                TypeKeys(part < 3 ? "7." : "7");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        RunAddressCommand(Console, 32774);
+        WaitForWrites();
+        EXPECT_EQ(messages, QStringList{IncompleteAddressMessage});
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(recorder.Launches().size(), 1u);
+        const std::string sent = recorder.Launches()[0].Arguments.at(5);
+        EXPECT_EQ(sent.substr(sent.size() - 1), "7");
+        EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), "127.0.0.12");
+    }
 }

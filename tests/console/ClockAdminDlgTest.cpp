@@ -91,7 +91,7 @@ TEST_F(ConsoleStartTest, StartsWithEveryClockAndNothingRunning)
     EXPECT_EQ(grid.GetItemText(2, 0), "127.0.0.12");
     EXPECT_EQ(grid.GetItemText(2, 1), "3.0"); // a numeric cell reads as the driver renders it
     EXPECT_EQ(grid.GetItemText(0, 7), "");
-    EXPECT_EQ(grid.FirstSelectedRow(), 0);
+    EXPECT_EQ(grid.FirstSelectedRow(), -1); // no clock until the operator picks one
     EXPECT_EQ(grid.SelectedRow, 10000);
     EXPECT_FALSE(console->IsChecked(1018));
     EXPECT_FALSE(console->IsChecked(1019));

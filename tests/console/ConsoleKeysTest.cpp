@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -90,4 +92,84 @@ TEST_F(ConsoleKeysTest, EnterElsewhereDoesNothing)
         EXPECT_EQ(Console.Grid().RowCount(), 2) << id; // the grid keeps its rows
     }
     EXPECT_TRUE(qobject_cast<QPushButton *>(Console.Control(1016))->isDefault());
+}
+
+TEST_F(ConsoleKeysTest, EnterAsksBeforeARunToAllClocks)
+{
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2";
+    Console.SetButtonCaption(1001, " 夜间亮度 "); // padded, as a workbook may hold it
+    TypeAddress(1042, {"10", "2", "2", "2"});
+    Check(1019, true);
+    enum Answer { Ok, Cancel, EnterKey };
+    const struct
+    {
+        const char *Name;
+        int Button;
+        int AddressPart; // -1: Enter on the focused button; else in this part of field 1042
+        Answer Reply;
+        const char *Question;
+        size_t Launches;
+    } cases[] = {
+        {"button, 确定", 1001, -1, Ok, "向全部 2 台时钟发送 夜间亮度？", 2},
+        {"button, 取消", 1001, -1, Cancel, "向全部 2 台时钟发送 夜间亮度？", 0},
+        {"button, Enter in the question", 1001, -1, EnterKey, "向全部 2 台时钟发送 夜间亮度？", 0},
+        {"field, 确定", 1031, 3, Ok, "向全部 2 台时钟发送 备服务器地址？", 2},
+        {"field, 取消", 1031, 0, Cancel, "向全部 2 台时钟发送 备服务器地址？", 0},
+    };
+    MessageBox::SetRecording(false); // the real question box
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Offscreen has no window manager to give the console back its activation after the box.
+        QApplication::setActiveWindow(&Console);
+        recorder.Events.clear();
+        QString question;
+        bool cancelIsDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+            if (c.Reply == EnterKey) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(box->button(c.Reply == Ok ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+            }
+        });
+        EnterIn(c.AddressPart < 0 ? Console.Control(c.Button) : Console.AddressControl(1042).Field(c.AddressPart));
+        EXPECT_EQ(question, QString::fromUtf8(c.Question));
+        EXPECT_TRUE(cancelIsDefault);
+        EXPECT_EQ(recorder.Launches().size(), c.Launches);
+        EXPECT_EQ(Console.Grid().RowCount(), 2); // "新  建" was not pressed
+    }
+
+    // A click goes at once, as it always did.
+    MessageBox::SetRecording(true);
+    recorder.Events.clear();
+    Press(1001);
+    WaitForWrites();
+    EXPECT_EQ(recorder.Launches().size(), 2u);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(ConsoleKeysTest, EnterOnAFocusedWriteButtonPressesIt)
+{
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2";
+    Type(1021, "9");
+    const struct
+    {
+        int Button;
+        int Object;
+    } cases[] = {{1001, 21}, {1020, 21}};
+    for (const auto &c : cases) {
+        recorder.Events.clear();
+        EnterIn(Console.Control(c.Button));
+        EXPECT_EQ(WrittenObjects(), std::vector<std::string>{Object(c.Object)}) << c.Button;
+    }
+    // Not while it is disabled (a command button without a command).
+    Console.DisableButton(1002);
+    recorder.Events.clear();
+    QTest::keyClick(Console.Control(1002), Qt::Key_Return);
+    ProcessEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(recorder.Events.empty());
 }
