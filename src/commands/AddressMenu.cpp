@@ -26,6 +26,14 @@ constexpr AddressCommand AddressCommands[] = {
     {GatewayCommand, "网关地址：", GatewayObject},
 };
 
+std::string MenuItemText(int command)
+{
+    for (const MenuItemTemplate &item : AddressMenuTemplate().Items)
+        if (item.Command == command)
+            return item.Text;
+    return {};
+}
+
 } // namespace
 
 void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
@@ -70,5 +78,7 @@ void RunAddressCommand(CommandConsole &console, int command)
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    console.Writes().Start({ObjectWriteStep(target, 0, found->Object, dialog.Result().toStdString())}, 0);
+    WriteStep step = ObjectWriteStep(target, 0, found->Object, dialog.Result().toStdString());
+    step.Item = MenuItemText(command);
+    console.Writes().Start({step}, 0);
 }

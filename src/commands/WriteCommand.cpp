@@ -5,7 +5,16 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
+
+std::string_view WithoutLeadingDots(std::string_view objectId)
+{
+    objectId.remove_prefix(std::min(objectId.find_first_not_of('.'), objectId.size()));
+    return objectId;
+}
 
 WriteTarget InventoryTarget(int index)
 {
@@ -53,4 +62,14 @@ std::vector<WriteTarget> AllClockTargets()
 WriteTarget SelectedClockTarget(const CColorListCtrl &grid)
 {
     return InventoryTarget(HighlightedClock(grid));
+}
+
+std::string CatalogueItemOf(const std::string &objectId)
+{
+    if (WithoutLeadingDots(objectId).empty())
+        return {};
+    for (int item = 0; item < ColumnCatalogue.Count; ++item)
+        if (WithoutLeadingDots(ColumnCatalogue.ObjectId[item]) == WithoutLeadingDots(objectId))
+            return ColumnCatalogue.ItemName[item];
+    return {};
 }

@@ -34,3 +34,7 @@ std::optional<std::string> AddressValue(const CIPAddressCtrl &control);
 std::vector<WriteTarget> AllClockTargets();
 // The inventory entry of the highlighted row; call after the guard passed.
 WriteTarget SelectedClockTarget(const CColorListCtrl &grid);
+
+// The name of the catalogue item that reads this object identifier (leading dots do not count), or
+// empty text when the catalogue has none.
+std::string CatalogueItemOf(const std::string &objectId);

@@ -7,6 +7,7 @@
 //            [--read-community quorna] [--write-community vendrix] [--exit-with-parent]
 
 #include "ClockValues.h"
+#include "commands/SnmpConfigFolder.h"
 #include "platform/TextCodec.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -207,8 +208,9 @@ int main(int argc, char **argv)
     init_agent("simclock");
     init_vacm_conf();
     init_vacm_vars();
-    std::string readAccess = "rocommunity " + readCommunity + " 127.0.0.0/8";
-    std::string writeAccess = "rwcommunity " + writeCommunity + " 127.0.0.0/8";
+    // Quoted as snmpset's configuration quotes the console's community, so that any text serves.
+    std::string readAccess = "rocommunity " + SnmpConfigFolder::ConfigWord(readCommunity) + " 127.0.0.0/8";
+    std::string writeAccess = "rwcommunity " + SnmpConfigFolder::ConfigWord(writeCommunity) + " 127.0.0.0/8";
     // The library keeps these pointers without taking them over; the strings live to the end of main.
     netsnmp_config_remember(readAccess.data());
     netsnmp_config_remember(writeAccess.data());
