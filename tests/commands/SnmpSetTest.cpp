@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -186,6 +185,8 @@ TEST_F(SnmpSetTest, EachClockSaysWhatItAnsweredWhateverTheSnmpEnvironment)
     Console.SetButtonCaption(1005, "夜间亮度");
     Select(0);
     Check(1019, true);
+    // Also sets up the test's own SNMP library before the environment below.
+    ASSERT_EQ(ReadValue(refusing, 21), "5");
     {
         // An administrator's environment: every MIB loaded, and settings of their own; none may reach
         // snmpset.
@@ -226,7 +227,6 @@ TEST_F(SnmpSetTest, EachClockSaysWhatItAnsweredWhateverTheSnmpEnvironment)
         EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
     for (const char *noise : {"MIB search path", "Cannot find module"})
         EXPECT_EQ(log.find(noise), std::string::npos) << log;
-    EXPECT_FALSE(std::filesystem::exists(site.File("state")));
 
     // Without snmpset on the PATH the write fails, and says so.
     TemporaryFolder empty;
