@@ -400,6 +400,8 @@ TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
     const std::string log = folder.File("launches");
     PutFakeSnmpSetOnPath(folder, "echo \"$@\" >> '" + log + "'");
 
+    // Its pipe for the ending signals stays open for the life of the process.
+    SnmpConfigFolder::StartUp();
     const int descriptors = CountOpenDescriptors();
     std::atomic<int> reported = 0, succeeded = 0;
     for (int i = 0; i < 200; ++i) {
