@@ -404,8 +404,9 @@ TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
         folder = FileText(report);
         EXPECT_EQ(fs::path(folder).parent_path().string(), runtime.Path());
         EXPECT_TRUE(fs::exists(folder + "/snmp.conf")) << folder;
-        if (!GetParam().RightAfterTheLaunch)
+        if (!GetParam().RightAfterTheLaunch) {
             EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "17"));
+        }
         EXPECT_FALSE(fs::exists(endedRun));
         EXPECT_TRUE(fs::exists(liveRun + "/snmp.conf"));
         if (GetParam().Signal != 0)
