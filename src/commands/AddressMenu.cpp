@@ -28,6 +28,14 @@ constexpr AddressCommand AddressCommands[] = {
     {GatewayCommand, "网关地址：", GatewayObject},
 };
 
+std::string MenuItemText(int command)
+{
+    for (const MenuItemTemplate &item : AddressMenuTemplate().Items)
+        if (item.Command == command)
+            return item.Text;
+    return {};
+}
+
 // The address command with its clock, taken before the menu or the dialog opened: a reading may empty the
 // grid while either is open.
 void RunAddressCommandOn(CommandConsole &console, int command, const std::optional<WriteTarget> &clock)
@@ -46,7 +54,9 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::option
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    console.Writes().Start({ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString())}, 0);
+    WriteStep step = ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString());
+    step.Item = MenuItemText(command);
+    console.Writes().Start({step}, 0);
 }
 
 } // namespace

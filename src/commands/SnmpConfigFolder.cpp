@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +37,16 @@ struct FolderPaths
 std::mutex FolderMutex;
 std::atomic<const FolderPaths *> CurrentPaths{nullptr};
 static_assert(std::atomic<const FolderPaths *>::is_always_lock_free, "the signal handler reads it");
+// With FolderMutex: the snmpset processes that may still read the folder, and whether the process ends
+// (no folder is made or used after that).
+int Users = 0;
+bool Ending = false;
+std::condition_variable UsersGone;
+
+// The first ending signal goes through this pipe to a thread that may wait; its handler may not.
+int SignalPipe[2] = {-1, -1};
+std::atomic<int> EndingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
 
 // Every FolderPaths ever made stays reachable and unchanged: a signal may interrupt the switch to a
 // new folder while its handler still reads the old paths.
@@ -102,16 +115,58 @@ void RemoveFolder(const FolderPaths &paths)
     std::filesystem::remove_all(paths.Folder, error);
 }
 
-void RemoveOnSignal(int signal)
+// Waits, bounded, until no snmpset reads the folder any more, then removes it; nothing is made after.
+void EndWhenUnused()
+{
+    std::unique_lock lock(FolderMutex);
+    Ending = true;
+    UsersGone.wait_for(lock, SnmpConfigFolder::EndWaitLimit, [] { return Users <= 0; });
+    if (const FolderPaths *paths = CurrentPaths.exchange(nullptr))
+        RemoveFolder(*paths);
+}
+
+void OnEndingSignal(int signal)
 {
     const int savedErrno = errno;
-    // Only the process that made the folder removes it, should another ever run this handler.
+    int none = 0;
+    if (EndingSignal.compare_exchange_strong(none, signal)) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (write(SignalPipe[1], &number, 1) == 1) {
+            errno = savedErrno;
+            return;
+        }
+    }
+    // A second signal, or no way to the thread: the folder goes now. Only the process that made it
+    // removes it, should another ever run this handler.
     const FolderPaths *paths = CurrentPaths.load();
     if (paths && paths->Owner == getpid())
         RemoveKnownEntries(*paths);
     errno = savedErrno;
-    // The handler was reset to the default on entry: once it returns, the signal ends the process as
-    // it would have without us.
+    // Once the handler returns, the signal ends the process as it would have without us.
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    sigaction(signal, &defaults, nullptr);
+    raise(signal);
+}
+
+// Waits for the first ending signal, lets the started snmpset processes finish with the folder, and
+// then ends the process by that signal.
+void WatchEndingSignals()
+{
+    unsigned char number = 0;
+    while (read(SignalPipe[0], &number, 1) != 1) {
+        if (errno != EINTR)
+            return;
+    }
+    EndWhenUnused();
+    const int signal = number;
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    sigaction(signal, &defaults, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
 }
 
@@ -119,10 +174,11 @@ void InstallRemovalAtEnd()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        std::atexit(SnmpConfigFolder::Remove);
+        std::atexit(EndWhenUnused);
+        if (pipe2(SignalPipe, O_CLOEXEC) == 0)
+            std::thread(WatchEndingSignals).detach();
         struct sigaction action = {};
-        action.sa_handler = RemoveOnSignal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_handler = OnEndingSignal;
         sigemptyset(&action.sa_mask);
         for (const int signal : EndingSignals)
             sigaddset(&action.sa_mask, signal);
@@ -159,7 +215,8 @@ bool WriteConfiguration(const FolderPaths &paths, std::string &reason)
         reason = "无法写入私有配置文件（" + ErrorText(errno) + "）";
         return false;
     }
-    const std::string text = "defCommunity " + Settings.WriteCommunity + "\ndefVersion 1\nmibs :\n";
+    const std::string text = "defCommunity " + SnmpConfigFolder::ConfigWord(Settings.WriteCommunity)
+        + "\ndefVersion 1\nmibs :\n";
     // A few dozen bytes into a regular file: short only when the disk is full.
     errno = 0;
     bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -228,10 +285,34 @@ void SnmpConfigFolder::StartUp()
     RemoveLeftovers(TempFolder());
 }
 
+std::string SnmpConfigFolder::WriteCommunityProblem()
+{
+    return Settings.WriteCommunity.empty() ? std::string(SettingsFileName) + " 中的 WriteCommunity 为空，不能向时钟写入"
+                                           : std::string();
+}
+
+std::string SnmpConfigFolder::ConfigWord(std::string_view text)
+{
+    std::string word = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            word += '\\';
+        word += c;
+    }
+    return word + "\"";
+}
+
 std::string SnmpConfigFolder::Prepare(std::string &reason)
 {
     InstallRemovalAtEnd();
+    reason = WriteCommunityProblem();
+    if (!reason.empty())
+        return {};
     std::lock_guard lock(FolderMutex);
+    if (Ending) {
+        reason = "程序正在退出";
+        return {};
+    }
     const FolderPaths *paths = CurrentPaths.load();
     if (!paths || !IsPrivateFolder(paths->Folder)) {
         // Gone (temp cleaning) or no longer private: what may remain goes, and a new folder is made.
@@ -252,7 +333,17 @@ std::string SnmpConfigFolder::Prepare(std::string &reason)
     }
     if (!WriteConfiguration(*paths, reason))
         return {};
+    ++Users;
     return paths->Folder;
+}
+
+void SnmpConfigFolder::Release()
+{
+    {
+        std::lock_guard lock(FolderMutex);
+        --Users;
+    }
+    UsersGone.notify_all();
 }
 
 void SnmpConfigFolder::Remove()

@@ -1,6 +1,7 @@
 #include "commands/SnmpSetLauncher.h"
 
 #include "commands/SnmpConfigFolder.h"
+#include "commands/SnmpSetReason.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,10 +31,11 @@ constexpr size_t ErrorOutputLimit = 4096;
 class Reaper
 {
 public:
-    void Add(pid_t pid, int errorPipe, OutcomeReport report)
+    void Add(pid_t pid, int errorPipe, OutcomeReport report, std::chrono::milliseconds runningLimit)
     {
         std::lock_guard lock(m_mutex);
-        m_children.push_back({pid, errorPipe, {}, std::move(report)});
+        m_children.push_back(
+            {pid, errorPipe, {}, std::move(report), std::chrono::steady_clock::now() + runningLimit, runningLimit});
         if (!m_started) {
             std::thread([this] { Run(); }).detach();
             m_started = true;
@@ -53,7 +56,32 @@ private:
         int Pipe; // -1 once its end of file was read
         std::string Output;
         OutcomeReport Report;
+        std::chrono::steady_clock::time_point Deadline;
+        std::chrono::milliseconds Limit;
+        bool Ended = false; // ended by us at its deadline
     };
+
+    // Its whole process group: whatever it started goes with it.
+    static void EndAtDeadline(Child &child)
+    {
+        if (child.Ended || std::chrono::steady_clock::now() < child.Deadline)
+            return;
+        if (kill(-child.Pid, SIGKILL) != 0)
+            kill(child.Pid, SIGKILL);
+        child.Ended = true;
+    }
+
+    static LaunchOutcome OutcomeOf(const Child &child, pid_t result, int status)
+    {
+        if (result != child.Pid)
+            return {false, "snmpset 的结束状态无法取得", {}};
+        if (child.Ended) {
+            const long long ms = child.Limit.count();
+            const std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " 秒" : std::to_string(ms) + " 毫秒";
+            return {false, "超时（已终止）", "snmpset 运行 " + limit + "仍未结束，已被终止"};
+        }
+        return SnmpSetOutcome(status, child.Output);
+    }
 
     static void ReadAvailable(Child &child)
     {
@@ -95,6 +123,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 std::erase_if(m_children, [&ended](Child &child) {
                     ReadAvailable(child);
+                    EndAtDeadline(child);
                     int status = 0;
                     const pid_t result = waitpid(child.Pid, &status, WNOHANG);
                     if (result == 0)
@@ -103,15 +132,16 @@ private:
                     ReadAvailable(child);
                     if (child.Pipe >= 0)
                         close(child.Pipe);
-                    ended.emplace_back(std::move(child.Report),
-                                       result == child.Pid ? SnmpSetOutcome(status, child.Output)
-                                                           : LaunchOutcome{false, "snmpset 的结束状态无法取得"});
+                    ended.emplace_back(std::move(child.Report), OutcomeOf(child, result, status));
                     return true;
                 });
             }
-            for (const auto &[report, outcome] : ended)
+            for (const auto &[report, outcome] : ended) {
+                // The folder may go once no process that reads it is left.
+                SnmpConfigFolder::Release();
                 if (report)
                     report(outcome);
+            }
         }
     }
 
@@ -131,6 +161,14 @@ void Report(const OutcomeReport &report, LaunchOutcome outcome)
 {
     if (report)
         report(outcome);
+}
+
+// The variables through which Net-SNMP takes its configuration, MIBs and state: only the ones the
+// launcher sets itself reach snmpset.
+bool IsSnmpVariable(std::string_view variable)
+{
+    const std::string_view name = variable.substr(0, variable.find('='));
+    return name.starts_with("SNMP") || name == "MIBS" || name == "MIBDIRS" || name == "MIBFILES";
 }
 
 std::string StartFailure(int error)
@@ -167,7 +205,7 @@ void LaunchSnmpSet(const std::vector<std::string> &arguments, OutcomeReport repo
 LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput)
 {
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
-        return {true, {}};
+        return {true, {}, {}};
     std::vector<std::string_view> lines;
     while (!errorOutput.empty()) {
         const size_t end = std::min(errorOutput.find('\n'), errorOutput.size());
@@ -179,20 +217,19 @@ LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput)
         if (!line.empty() && !line.starts_with("Created directory:"))
             lines.push_back(line);
     }
-    std::string reason;
     if (!lines.empty()) {
-        reason = lines[0];
+        std::string words(lines[0]);
         if (lines[0] == "Error in packet." && lines.size() > 1 && lines[1].starts_with("Reason:"))
-            reason += " " + std::string(lines[1]);
-    } else if (WIFEXITED(waitStatus)) {
-        reason = "snmpset 结束，退出码 " + std::to_string(WEXITSTATUS(waitStatus));
-    } else if (WIFSIGNALED(waitStatus)) {
-        reason = "snmpset 被信号 " + std::to_string(WTERMSIG(waitStatus)) + " 终止";
-    } else {
-        reason = "snmpset 异常结束";
+            words += " " + std::string(lines[1]);
+        // What a clock sent back may be in any encoding; the log and the window take UTF-8.
+        words = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())).toStdString();
+        return {false, SnmpSetReason(words), words};
     }
-    // What a clock sent back may be in any encoding; the log and the window take UTF-8.
-    return {false, QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())).toStdString()};
+    if (WIFEXITED(waitStatus))
+        return {false, "snmpset 结束，退出码 " + std::to_string(WEXITSTATUS(waitStatus)), {}};
+    if (WIFSIGNALED(waitStatus))
+        return {false, "snmpset 被信号 " + std::to_string(WTERMSIG(waitStatus)) + " 终止", {}};
+    return {false, "snmpset 异常结束", {}};
 }
 
 void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, OutcomeReport report)
@@ -200,14 +237,14 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
     std::string reason;
     const std::string configuration = SnmpConfigFolder::Prepare(reason);
     if (configuration.empty()) {
-        Report(report, {false, "写入未发出：" + reason});
+        Report(report, {false, "写入未发出：" + reason, {}});
         return;
     }
 
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string_view variable = *entry;
-        if (!variable.starts_with("SNMPCONFPATH=") && !variable.starts_with("SNMP_PERSISTENT_DIR="))
+        if (!IsSnmpVariable(variable))
             environment.emplace_back(variable);
     }
     environment.push_back("SNMPCONFPATH=" + configuration);
@@ -226,7 +263,9 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
     // Both ends close on exec, so that no other child holds the write end and delays the end of file.
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        Report(report, {false, StartFailure(errno)});
+        const int error = errno;
+        SnmpConfigFolder::Release();
+        Report(report, {false, StartFailure(error), {}});
         return;
     }
     fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);
@@ -235,16 +274,24 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    // A group of its own: a Ctrl-C meant for the console does not cut its write short, and its end at the
+    // running limit takes whatever it started along.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, "snmpset", &actions, nullptr, argv.data(), envp.data());
+    const int result = posix_spawnp(&pid, "snmpset", &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(errorPipe[1]);
     if (result != 0) {
         close(errorPipe[0]);
-        Report(report, {false, StartFailure(result)});
+        SnmpConfigFolder::Release();
+        Report(report, {false, StartFailure(result), {}});
         return;
     }
-    TheReaper().Add(pid, errorPipe[0], std::move(report));
+    TheReaper().Add(pid, errorPipe[0], std::move(report), m_runningLimit);
 }
 
 int SnmpSetProcessLauncher::RunningCount()

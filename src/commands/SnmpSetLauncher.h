@@ -1,15 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What became of one launched process: it ended with status 0, or why not (UTF-8, for the operator).
+// What became of one launched process: it ended with status 0, or why not: Reason for the operator in
+// Chinese, Detail what the process itself said, when it said anything (both UTF-8).
 struct LaunchOutcome
 {
     bool Succeeded = false;
     std::string Reason;
+    std::string Detail;
 };
 using OutcomeReport = std::function<void(const LaunchOutcome &)>;
 
@@ -32,19 +35,31 @@ void InstallLauncher(ProcessLauncher *launcher);
 void LaunchSnmpSet(const std::vector<std::string> &arguments, OutcomeReport report = {});
 
 // The outcome of an snmpset that has ended with this wait status after printing errorOutput: success
-// for status 0, else the first line it printed (the "Reason:" line joined to "Error in packet."), else
-// how it ended.
+// for status 0, else the meaning of the first line it printed (the "Reason:" line joined to "Error in
+// packet.") with that line as the detail, else how it ended.
 LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput);
 
-// Starts snmpset, found on the PATH, without a shell: standard input and output on /dev/null, its error
-// output into a pipe, the write community and version in the private folder of SnmpConfigFolder, which
-// SNMPCONFPATH names, so the community never shows in the process list. One thread in the background
-// reads the pipes and reaps the finished processes, so that none stays behind as a zombie.
+// How long an snmpset may run before it is ended: its own tries take six seconds at most.
+inline constexpr std::chrono::milliseconds SnmpSetRunningLimit{20000};
+
+// Starts snmpset, found on the PATH, without a shell, in a process group of its own: standard input and
+// output on /dev/null, its error output into a pipe, the write community and version in the private
+// folder of SnmpConfigFolder, which SNMPCONFPATH names, so the community never shows in the process
+// list. The SNMP variables of the console's own environment (MIBS, MIBDIRS, MIBFILES, SNMP*) are left
+// out. One thread in the background reads the pipes, ends a process that still runs at its running
+// limit ("超时（已终止）"), and reaps the finished processes, so that none stays behind as a zombie.
 class SnmpSetProcessLauncher : public ProcessLauncher
 {
 public:
+    explicit SnmpSetProcessLauncher(std::chrono::milliseconds runningLimit = SnmpSetRunningLimit)
+        : m_runningLimit(runningLimit)
+    {
+    }
     void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override;
 
     // Processes started and not yet reaped.
     static int RunningCount();
+
+private:
+    std::chrono::milliseconds m_runningLimit;
 };

@@ -11,7 +11,16 @@
 #include <array>
 #include <cstdint>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
+
+std::string_view WithoutLeadingDots(std::string_view objectId)
+{
+    objectId.remove_prefix(std::min(objectId.find_first_not_of('.'), objectId.size()));
+    return objectId;
+}
 
 WriteTarget InventoryTarget(int index)
 {
@@ -81,4 +90,14 @@ bool ConfirmAllClocksRun(CommandConsole &console, int buttonId, size_t clocks, P
 QString SelectedClockOnlyNote(const QString &caption)
 {
     return QString::fromUtf8("（%1只发送到所选时钟，不受“全部设备”影响）").arg(caption.trimmed());
+}
+
+std::string CatalogueItemOf(const std::string &objectId)
+{
+    if (WithoutLeadingDots(objectId).empty())
+        return {};
+    for (int item = 0; item < ColumnCatalogue.Count; ++item)
+        if (WithoutLeadingDots(ColumnCatalogue.ObjectId[item]) == WithoutLeadingDots(objectId))
+            return ColumnCatalogue.ItemName[item];
+    return {};
 }

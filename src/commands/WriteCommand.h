@@ -61,3 +61,7 @@ bool ConfirmAllClocksRun(CommandConsole &console, int buttonId, size_t clocks, P
 // What the status line adds to a write of a button that goes to the selected clock alone while
 // "全部设备" is checked.
 QString SelectedClockOnlyNote(const QString &caption);
+
+// The name of the catalogue item that reads this object identifier (leading dots do not count), or
+// empty text when the catalogue has none.
+std::string CatalogueItemOf(const std::string &objectId);

@@ -18,13 +18,13 @@ QString Text(const std::string &text)
 CWriteResultDlg::CWriteResultDlg(QWidget *parent)
     : QDialog(parent)
     , m_summary(new QLabel(this))
-    , m_table(new QTableWidget(0, 6, this))
+    , m_table(new QTableWidget(0, 7, this))
 {
     setWindowTitle(QString::fromUtf8("发送结果"));
     setModal(false);
     m_table->setHorizontalHeaderLabels({QString::fromUtf8("IP地址"), QString::fromUtf8("编号"),
-                                        QString::fromUtf8("位置"), QString::fromUtf8("对象"), QString::fromUtf8("值"),
-                                        QString::fromUtf8("原因")});
+                                        QString::fromUtf8("位置"), QString::fromUtf8("项目"), QString::fromUtf8("对象"),
+                                        QString::fromUtf8("值"), QString::fromUtf8("原因")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
@@ -46,9 +46,12 @@ void CWriteResultDlg::SetResults(const QString &summary, const std::vector<Write
         const WriteFailure &failure = failures[row];
         const WriteStep &step = failure.Step;
         const QString cells[] = {Text(step.Target.Address), Text(step.Target.Number), Text(step.Target.Location),
-                                 Text(step.Object),         Text(step.Value),         Text(failure.Reason)};
-        for (int column = 0; column < 6; ++column)
+                                 Text(step.Item),           Text(step.Object),        Text(step.Value),
+                                 Text(failure.Reason)};
+        for (int column = 0; column < 7; ++column)
             m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        // What snmpset said, as the site log keeps it.
+        m_table->item(row, 6)->setToolTip(Text(failure.Detail));
     }
     m_table->resizeColumnsToContents();
 }

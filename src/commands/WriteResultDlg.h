@@ -20,7 +20,7 @@ public:
 
     void SetResults(const QString &summary, const std::vector<WriteFailure> &failures);
     QString Summary() const;
-    // Row by row, the columns IP地址, 编号, 位置, 对象, 值, 原因.
+    // Row by row, the columns IP地址, 编号, 位置, 项目, 对象, 值, 原因.
     std::vector<QStringList> Rows() const;
 
 private:

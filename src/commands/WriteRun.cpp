@@ -20,6 +20,7 @@ struct CWriteRun::State
         : Steps(std::move(steps))
         , States(Steps.size(), StepState::Waiting)
         , Reasons(Steps.size())
+        , Details(Steps.size())
     {
     }
 
@@ -32,10 +33,13 @@ struct CWriteRun::State
                 return;
             States[index] = outcome.Succeeded ? StepState::Succeeded : StepState::Failed;
             Reasons[index] = outcome.Reason;
+            Details[index] = outcome.Detail;
             ++Answers;
-            // Under the lock, so that the run's summary line comes after the last outcome's line.
+            // Under the lock, so that the run's summary line comes after the last outcome's line. The
+            // log keeps snmpset's own words beside their meaning.
+            const std::string detail = outcome.Detail.empty() ? std::string() : "（" + outcome.Detail + "）";
             SiteLog::Write("写入 " + DescribeWrite(Steps[index]) + "："
-                           + (outcome.Succeeded ? "成功" : outcome.Reason));
+                           + (outcome.Succeeded ? "成功" : outcome.Reason + detail));
         }
         Answered.notify_all();
     }
@@ -66,6 +70,7 @@ struct CWriteRun::State
     std::condition_variable_any Answered;
     std::vector<StepState> States;
     std::vector<std::string> Reasons;
+    std::vector<std::string> Details;
     int Launched = 0;
     int Answers = 0;
     // Set when the run has ended: outcomes that arrive later are no longer counted or logged.
@@ -110,7 +115,7 @@ std::vector<WriteFailure> CWriteRun::Failures() const
     std::vector<WriteFailure> failures;
     for (size_t i = 0; i < m_state->Steps.size(); ++i)
         if (m_state->States[i] == StepState::Failed)
-            failures.push_back({m_state->Steps[i], m_state->Reasons[i]});
+            failures.push_back({m_state->Steps[i], m_state->Reasons[i], m_state->Details[i]});
     return failures;
 }
 
@@ -133,9 +138,13 @@ void CWriteRun::Run(std::stop_token stop)
             state.States[next] = StepState::Launched;
             ++state.Launched;
         }
-        CurrentLauncher().Launch(step.Arguments, [shared = m_state, next](const LaunchOutcome &outcome) {
-            shared->Answer(next, outcome);
-        });
+        if (step.Target.Address.find_first_not_of(" \t") == std::string::npos) {
+            state.Answer(next, {false, EmptyAddressReason, {}});
+        } else {
+            CurrentLauncher().Launch(step.Arguments, [shared = m_state, next](const LaunchOutcome &outcome) {
+                shared->Answer(next, outcome);
+            });
+        }
         m_progressed();
     }
     if (!stop.stop_requested())
@@ -166,6 +175,12 @@ void CWriteRun::Run(std::stop_token stop)
     }
     lock.unlock();
     m_finished();
+}
+
+std::string StoppedRunSummary(const WriteRunCounts &counts)
+{
+    return "发送已停止：" + std::to_string(counts.Clocks) + " 台，成功 " + std::to_string(counts.Succeeded) + "，失败 "
+        + std::to_string(counts.Failed) + "，未完成 " + std::to_string(counts.Clocks - counts.Done);
 }
 
 std::string RunSummary(const WriteRunCounts &counts)

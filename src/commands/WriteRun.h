@@ -19,17 +19,21 @@ struct WriteRunCounts
     int Failed = 0;
 };
 
-// A write that did not succeed, and why.
+// A write that did not succeed, why (for the operator), and what snmpset said of it, if anything.
 struct WriteFailure
 {
     WriteStep Step;
     std::string Reason;
+    std::string Detail;
 };
 
+inline constexpr const char *EmptyAddressReason = "IP地址为空";
+
 // A write run on a thread of its own, so that the console goes on meanwhile: each step waits its time on
-// the current clock and launches its snmpset; after the last launch comes the final wait, then the run
-// waits for the outcome of every launch. Each outcome goes to the site log as it arrives. A stop drops
-// the launches not yet made, notes them in the site log and ends the run at once; the processes already
+// the current clock and launches its snmpset (a clock whose address is empty or blank fails without one:
+// snmpset would send to this machine); after the last launch comes the final wait, then the run waits
+// for the outcome of every launch. Each outcome goes to the site log as it arrives. A stop drops the
+// launches not yet made, notes them in the site log and ends the run at once; the processes already
 // started go on unwatched.
 class CWriteRun
 {
@@ -63,3 +67,5 @@ private:
 
 // "发送完成：500 台，成功 480，失败 20"
 std::string RunSummary(const WriteRunCounts &counts);
+// "发送已停止：500 台，成功 40，失败 2，未完成 458"
+std::string StoppedRunSummary(const WriteRunCounts &counts);

@@ -1,8 +1,11 @@
 #include "commands/WriteRunner.h"
 
 #include "commands/CommandConsole.h"
+#include "commands/SnmpConfigFolder.h"
+#include "commands/WriteCommand.h"
 #include "commands/WriteResultDlg.h"
 #include "controls/StatusLine.h"
+#include "platform/Settings.h"
 #include "resources/ControlIds.h"
 
 #include <QWidget>
@@ -43,10 +46,21 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
 {
     if (m_run)
         return;
+    const QString caption = buttonId != 0 ? m_console.ControlText(buttonId) : QString();
+    for (WriteStep &step : steps) {
+        if (const std::string item = CatalogueItemOf(step.Object); !item.empty())
+            step.Item = item;
+        else if (step.Item.empty())
+            step.Item = caption.toStdString();
+    }
+    if (const QString refusal = Refusal(steps); !refusal.isEmpty()) {
+        m_console.ShowStatus(refusal);
+        return;
+    }
     m_busyButton = buttonId;
     m_note = note;
     if (buttonId != 0) {
-        m_busyCaption = m_console.ControlText(buttonId);
+        m_busyCaption = caption;
         m_console.SetControlText(buttonId, BusyCaption);
     }
     m_disabledByRun.clear();
@@ -74,6 +88,35 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
                                         queued(&CWriteRunner::FinishRun));
     ShowProgress();
     m_run->Start();
+}
+
+QString CWriteRunner::Refusal(const std::vector<WriteStep> &steps) const
+{
+    if (steps.empty())
+        return {};
+    if (const std::string problem = SnmpConfigFolder::WriteCommunityProblem(); !problem.empty())
+        return QString::fromStdString(problem);
+    for (const WriteStep &step : steps) {
+        if (!step.Unencodable.empty()) {
+            return QString::fromUtf8("“%1”的文字含有时钟编码 %2 不能表示的字符：%3，没有发送")
+                .arg(QString::fromStdString(step.Item), QString::fromStdString(Settings.ClockEncoding),
+                     QString::fromStdString(step.Unencodable));
+        }
+    }
+    return {};
+}
+
+bool CWriteRunner::StopRun()
+{
+    if (!m_run)
+        return false;
+    EndRun(true, true);
+    return true;
+}
+
+bool CWriteRunner::StopIfBusy(int buttonId)
+{
+    return m_run && buttonId != 0 && buttonId == m_busyButton && StopRun();
 }
 
 void CWriteRunner::Stop()
@@ -114,7 +157,7 @@ void CWriteRunner::ShowProgress()
         m_console.StatusLine().ShowProgress(ProgressText(counts) + m_note, counts.Done, counts.Clocks);
 }
 
-void CWriteRunner::EndRun(bool show)
+void CWriteRunner::EndRun(bool show, bool stopped)
 {
     if (!m_run)
         return;
@@ -133,7 +176,7 @@ void CWriteRunner::EndRun(bool show)
     m_busyButton = 0;
 
     if (show && counts.Clocks > 0) {
-        m_summary = QString::fromStdString(RunSummary(counts)) + m_note;
+        m_summary = QString::fromStdString(stopped ? StoppedRunSummary(counts) : RunSummary(counts)) + m_note;
         m_failures = std::move(failures);
         m_console.StatusLine().ShowText(m_summary);
         // An open window shows the latest run, with or without failures.

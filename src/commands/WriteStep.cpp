@@ -1,18 +1,22 @@
 #include "commands/WriteStep.h"
 
 #include "commands/ArgumentLine.h"
+#include "platform/TextCodec.h"
 
 WriteStep ObjectWriteStep(const WriteTarget &target, int clock, int objectNumber, const std::string &value,
                           std::chrono::milliseconds waitBefore)
 {
     const std::vector<std::string> piece = SplitArgumentLine(ObjectPiece(objectNumber));
+    const bool text = piece.size() > 1 && piece[1] == "s";
     return {waitBefore,
             clock,
             target,
+            {},
             piece.size() > 0 ? piece[0] : std::string(),
             piece.size() > 1 ? piece[1] : std::string(),
             value,
-            ObjectWriteArguments(target.Address, objectNumber, value)};
+            ObjectWriteArguments(target.Address, objectNumber, value),
+            text ? CharactersNotInClockEncoding(value) : std::string()};
 }
 
 WriteStep CommandButtonStep(const WriteTarget &target, int clock, const std::string &commandText,
@@ -26,10 +30,12 @@ WriteStep CommandButtonStep(const WriteTarget &target, int clock, const std::str
     return {waitBefore,
             clock,
             target,
+            {},
             words.size() > 0 ? words[0] : std::string(),
             words.size() > 1 ? words[1] : std::string(),
             value,
-            CommandButtonArguments(target.Address, commandText)};
+            CommandButtonArguments(target.Address, commandText),
+            CharactersNotInClockEncoding(commandText)};
 }
 
 std::string DescribeWrite(const WriteStep &step)

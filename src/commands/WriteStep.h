@@ -20,10 +20,14 @@ struct WriteStep
     // The clock's place in its run: outcomes are counted per clock, and a clock may take two writes.
     int Clock = 0;
     WriteTarget Target;
+    // The item as the operator knows it: its catalogue name, or the caption of what sent it.
+    std::string Item;
     std::string Object;
     std::string Type;
     std::string Value;
     std::vector<std::string> Arguments;
+    // The characters of a text value that the clocks' encoding cannot hold: such a step is not sent.
+    std::string Unencodable;
 };
 
 // A write of a settable object (ArgumentLine's table) with its value as typed.

@@ -116,8 +116,12 @@ void CClockAdminDlg::ShowStatus(const QString &text)
 
 void CClockAdminDlg::ConnectControls()
 {
+    // A press of the button whose write run goes on stops that run instead.
     const auto onClick = [this](int id, auto handler) {
-        connect(qobject_cast<QAbstractButton *>(Control(id)), &QAbstractButton::clicked, this, handler);
+        connect(qobject_cast<QAbstractButton *>(Control(id)), &QAbstractButton::clicked, this, [this, id, handler] {
+            if (!m_writes->StopIfBusy(id))
+                handler();
+        });
     };
     onClick(ReloadButton, [this] { ReloadWorkbooks(); });
     onClick(ReadButton, [this] { ToggleReading(*this); });

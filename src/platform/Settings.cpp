@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/SiteLog.h"
+#include "platform/TextCodec.h"
 
 #include <charconv>
 #include <fstream>
@@ -31,6 +32,26 @@ void ReadWholeNumber(const std::string &key, const std::string &value, int minim
                        + " 到 " + std::to_string(maximum) + " 的整数），取默认值 " + std::to_string(target));
 }
 
+// Taken as written, quotes, '#' and ';' included; an empty one stays empty, so that writes are refused
+// rather than sent with a community the operator took out.
+void ReadWriteCommunity(const std::string &value, ClockAdminSettings &settings)
+{
+    settings.WriteCommunity = value;
+    if (value.empty())
+        settings.Problems.push_back(std::string(SettingsFileName) + ": WriteCommunity 为空，不能向时钟写入");
+}
+
+// An encoding that iconv does not know would send the texts unconverted.
+void ReadClockEncoding(const std::string &value, ClockAdminSettings &settings)
+{
+    if (IsUsableEncoding(value)) {
+        settings.ClockEncoding = value;
+        return;
+    }
+    settings.Problems.push_back(std::string(SettingsFileName) + ": ClockEncoding=" + value
+                                + " 不可用（不认识的编码），取默认值 " + settings.ClockEncoding);
+}
+
 } // namespace
 
 ClockAdminSettings LoadSettings(const std::string &path)
@@ -50,11 +71,11 @@ ClockAdminSettings LoadSettings(const std::string &path)
         if (key == "ReadCommunity")
             settings.ReadCommunity = value;
         else if (key == "WriteCommunity")
-            settings.WriteCommunity = value;
+            ReadWriteCommunity(value, settings);
         else if (key == "ConfigWorkbookPassword")
             settings.ConfigWorkbookPassword = value;
         else if (key == "ClockEncoding")
-            settings.ClockEncoding = value;
+            ReadClockEncoding(value, settings);
         else if (key == "ReadingConcurrency")
             ReadWholeNumber(key, value, 1, MaxReadingConcurrency, settings.ReadingConcurrency, settings.Problems);
     }

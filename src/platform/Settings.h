@@ -8,8 +8,10 @@
 struct ClockAdminSettings
 {
     std::string ReadCommunity = "quorna";
+    // Empty only when the file says so: writes are then refused.
     std::string WriteCommunity = "vendrix";
     std::string ConfigWorkbookPassword = "tusk";
+    // Always a name that iconv knows.
     std::string ClockEncoding = "GBK";
     // Clocks read at once; 1 reads one clock after another.
     int ReadingConcurrency = 64;
@@ -23,8 +25,9 @@ inline constexpr int MaxReadingConcurrency = 500;
 
 inline constexpr const char *SettingsFileName = "clockadmin.ini";
 
-// Reads key=value lines; [sections], blank lines and lines starting with ';' or '#' are skipped. A value
-// that cannot be used is noted in Problems and in the site log, and the key keeps its default.
+// Reads key=value lines; [sections], blank lines and lines starting with ';' or '#' are skipped. A value is
+// everything after the first '=' less the blanks at either end: quotes, '#' and ';' in it are part of it.
+// A value that cannot be used is noted in Problems and in the site log, and the key keeps its default.
 ClockAdminSettings LoadSettings(const std::string &path = SettingsFileName);
 
 // The settings in force for the whole process; the console loads them once at start-up.

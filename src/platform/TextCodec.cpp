@@ -2,9 +2,14 @@
 
 #include "platform/Settings.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,9 +20,10 @@ bool IsUtf8(const char *encoding)
     return strcasecmp(encoding, "UTF-8") == 0 || strcasecmp(encoding, "UTF8") == 0;
 }
 
-} // namespace
-
-std::string ConvertText(std::string_view input, const char *fromEncoding, const char *toEncoding)
+// The conversion of ConvertText; each piece of the input that the target cannot hold is also added to
+// skipped, when given, as one entry.
+std::string Convert(std::string_view input, const char *fromEncoding, const char *toEncoding,
+                    std::vector<std::string> *skipped)
 {
     iconv_t cd = iconv_open(toEncoding, fromEncoding);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -40,8 +46,11 @@ std::string ConvertText(std::string_view input, const char *fromEncoding, const 
         if (errno == E2BIG)
             continue;
         output += replacement;
-        if (errno == EINVAL) // a truncated sequence at the end of the input
+        if (errno == EINVAL) { // a truncated sequence at the end of the input
+            if (skipped)
+                skipped->emplace_back(in, inLeft);
             break;
+        }
         // EILSEQ: skip the offending byte, or the whole character when the input is UTF-8 that the
         // target cannot represent.
         size_t skip = 1;
@@ -57,6 +66,8 @@ std::string ConvertText(std::string_view input, const char *fromEncoding, const 
         }
         if (skip > inLeft)
             skip = inLeft;
+        if (skipped)
+            skipped->emplace_back(in, skip);
         in += skip;
         inLeft -= skip;
     }
@@ -69,6 +80,26 @@ std::string ConvertText(std::string_view input, const char *fromEncoding, const 
     return output;
 }
 
+} // namespace
+
+std::string ConvertText(std::string_view input, const char *fromEncoding, const char *toEncoding)
+{
+    return Convert(input, fromEncoding, toEncoding, nullptr);
+}
+
+bool IsUsableEncoding(const std::string &encoding)
+{
+    if (encoding.empty() || encoding.find('/') != std::string::npos)
+        return false;
+    for (const auto &[from, to] : {std::pair{"UTF-8", encoding.c_str()}, std::pair{encoding.c_str(), "UTF-8"}}) {
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv_close(cd);
+    }
+    return true;
+}
+
 std::string ClockTextToUtf8(std::string_view clockBytes)
 {
     return ConvertText(clockBytes, Settings.ClockEncoding.c_str(), "UTF-8");
@@ -77,4 +108,21 @@ std::string ClockTextToUtf8(std::string_view clockBytes)
 std::string Utf8ToClockText(std::string_view utf8)
 {
     return ConvertText(utf8, "UTF-8", Settings.ClockEncoding.c_str());
+}
+
+std::string CharactersNotInClockEncoding(std::string_view utf8)
+{
+    std::vector<std::string> skipped;
+    Convert(utf8, "UTF-8", Settings.ClockEncoding.c_str(), &skipped);
+    std::string characters;
+    std::vector<std::string> seen;
+    for (std::string &piece : skipped) {
+        if (QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUtf8().toStdString() != piece)
+            piece = Utf8Replacement;
+        if (std::find(seen.begin(), seen.end(), piece) != seen.end())
+            continue;
+        seen.push_back(piece);
+        characters += piece;
+    }
+    return characters;
 }

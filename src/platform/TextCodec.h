@@ -8,8 +8,16 @@
 // Nothing is dropped silently and no input makes the conversion fail.
 std::string ConvertText(std::string_view input, const char *fromEncoding, const char *toEncoding);
 
+// Whether iconv converts between UTF-8 and this encoding both ways. Names with iconv's "//" options
+// are not encodings: //TRANSLIT and //IGNORE would hide characters that cannot be sent.
+bool IsUsableEncoding(const std::string &encoding);
+
 // Text read from a clock (the setting ClockEncoding, GBK by default) as UTF-8.
 std::string ClockTextToUtf8(std::string_view clockBytes);
 
 // UTF-8 text in the clocks' encoding, for values sent to them.
 std::string Utf8ToClockText(std::string_view utf8);
+
+// The characters of a UTF-8 text that the clocks' encoding cannot hold, each once, in the order in which
+// they first appear (bytes that are not UTF-8 at all show as U+FFFD); empty when the text can be sent.
+std::string CharactersNotInClockEncoding(std::string_view utf8);

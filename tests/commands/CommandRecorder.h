@@ -56,7 +56,7 @@ public:
     {
         Events.push_back({"launch", 0, arguments, {}});
         if (report)
-            report(Outcome ? Outcome(arguments) : LaunchOutcome{true, {}});
+            report(Outcome ? Outcome(arguments) : LaunchOutcome{true, {}, {}});
     }
 
     // Holds the waits from the given one on (counted from 1 since the recorder was made; 0 holds none).

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,24 +36,6 @@ using namespace std::chrono_literals;
 extern char **environ;
 
 namespace {
-
-// Sets an environment variable (nullptr unsets it) for the life of the object.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const char *value)
-        : m_name(name)
-    {
-        if (const char *previous = std::getenv(name))
-            m_previous = previous;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_previous;
-};
 
 // The configuration folders directly under base.
 std::vector<std::string> ConfigFolders(const std::string &base)
@@ -226,10 +209,90 @@ TEST_F(SnmpConfigFolderTest, AWriteThatCannotBeSetUpIsReported)
     EXPECT_EQ(fs::path(SnmpConfigFolder::Current()).parent_path().string(), missingTemp);
 }
 
+// snmpset given the community on its own command line, with no configuration file in between: whether
+// the agent takes that very text as its write community.
+bool AgentTakesCommunity(const std::string &peer, const std::string &community, const std::string &value)
+{
+    TemporaryFolder noConfiguration;
+    std::vector<std::string> arguments = {
+        "snmpset", "-v1", "-c", community, "-t", "1", "-r", "0", "--", peer, ClockOid(BrightnessLevelObject),
+        "i",       value};
+    std::vector<std::string> variables = {"SNMPCONFPATH=" + noConfiguration.Path(),
+                                          "SNMP_PERSISTENT_DIR=" + noConfiguration.Path(), "MIBS="};
+    std::vector<char *> argv, envp;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, "/usr/bin/snmpset", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SnmpConfigFolderTest, TheWriteCommunityReachesTheClockExactlyAsWrittenInTheSettings)
+{
+    CurrentDirectory here(temp.Path()); // "clockadmin.ini" and the site log
+    const std::string communities[] = {"#hash", "\"quoted\"", "with blank", "back\\slash", "semi;colon#",
+                                       "x=y",   "'single'",   "end\\",      "团体 名"};
+    bool checkedARefusal = false;
+    for (const std::string &community : communities) {
+        SCOPED_TRACE(community);
+        const std::string agent = fleet.Start(StandardClockValues(1), {"--write-community", community});
+        // The agent takes exactly this text, and no other.
+        ASSERT_TRUE(AgentTakesCommunity(agent, community, "11"));
+        if (!checkedARefusal) {
+            EXPECT_FALSE(AgentTakesCommunity(agent, community + "x", "12"));
+            checkedARefusal = true;
+        }
+        std::ofstream("clockadmin.ini") << "WriteCommunity=" << community << "\n";
+        Settings = LoadSettings();
+        ASSERT_EQ(Settings.WriteCommunity, community);
+        LaunchSnmpSet(ObjectWriteArguments(agent, BrightnessLevelObject, "13"));
+        EXPECT_TRUE(ClockHolds(agent, BrightnessLevelObject, "13"));
+    }
+    Settings = ClockAdminSettings();
+}
+
+TEST_F(SnmpConfigFolderTest, AnEmptyWriteCommunityRefusesEveryWriteWithItsReason)
+{
+    ConsoleFixture fixture;
+    fixture.SetClocks({peer});
+    CurrentDirectory here(temp.Path());
+    Settings.WriteCommunity = "";
+    const std::string before = ReadValue(peer, BrightnessLevelObject);
+    ClickRow(fixture.Console.Grid(), 0);
+    fixture.Type(1021, "6");
+    fixture.Send(1020);
+    const QString reason = QString::fromUtf8("clockadmin.ini 中的 WriteCommunity 为空，不能向时钟写入");
+    EXPECT_EQ(fixture.Console.StatusLine().Text(), reason);
+    EXPECT_EQ(fixture.Caption(1020), QString::fromUtf8("亮度等级")); // refused before the busy caption
+    EXPECT_EQ(SnmpSetProcessLauncher::RunningCount(), 0);
+    EXPECT_EQ(SnmpConfigFolder::Current(), "");
+
+    // Whatever calls the launcher gets the same reason.
+    std::optional<LaunchOutcome> outcome;
+    LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, "6"),
+                  [&outcome](const LaunchOutcome &answer) { outcome = answer; });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->Succeeded);
+    EXPECT_EQ(outcome->Reason, "写入未发出：" + reason.toStdString());
+    EXPECT_EQ(ReadValue(peer, BrightnessLevelObject), before);
+    Settings.WriteCommunity = "vendrix";
+}
+
 // Run in a child process by the test below: the console as the program starts it, on the site that
 // CONSOLE_END_SITE names. Once it shows, a click on the first clock and a brightness write; the folder
 // then goes into CONSOLE_END_REPORT, and the console waits for a signal, or for the file beside the
-// report that tells it to close.
+// report that tells it to close. With CONSOLE_END_AT_ONCE it reports as soon as snmpset was started,
+// and closes right then.
 TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
 {
     const char *site = std::getenv("CONSOLE_END_SITE");
@@ -237,6 +300,7 @@ TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
     if (!site || !report)
         GTEST_SKIP() << "runs only as the child of ConsoleEnd.NoConfigurationFolderRemains";
     const bool close = std::getenv("CONSOLE_END_CLOSE") != nullptr;
+    const bool atOnce = std::getenv("CONSOLE_END_AT_ONCE") != nullptr;
     CurrentDirectory here(site);
     MessageBox::SetRecording(true);
     QTimer driver;
@@ -248,12 +312,16 @@ TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
         ClickRow(console->Grid(), 0);
         qobject_cast<QLineEdit *>(console->Control(1021))->setText("17");
         qobject_cast<QAbstractButton *>(console->Control(1020))->click();
-        WaitUntil([&] { return !console->Writes().IsRunning(); });
-        WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; });
+        if (atOnce) {
+            WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() > 0; });
+        } else {
+            WaitUntil([&] { return !console->Writes().IsRunning(); });
+            WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; });
+        }
         const std::string written = std::string(report) + ".new";
         std::ofstream(written) << SnmpConfigFolder::Current();
         fs::rename(written, report);
-        if (close && WaitUntil([&] { return fs::exists(std::string(report) + ".close"); }, 60s))
+        if (close && (atOnce || WaitUntil([&] { return fs::exists(std::string(report) + ".close"); }, 60s)))
             qobject_cast<QAbstractButton *>(console->Control(1013))->click();
     });
     driver.start(20);
@@ -264,6 +332,8 @@ struct EndCase
 {
     const char *Name;
     int Signal; // 0: the operator closes the console
+    // Right after snmpset was started, before it has read its configuration; else once the write is done.
+    bool RightAfterTheLaunch = false;
 };
 
 void PrintTo(const EndCase &c, std::ostream *out)
@@ -302,9 +372,19 @@ TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
                                           "XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_CONFIG_HOME=" + site.File("config")};
     if (GetParam().Signal == 0)
         variables.push_back("CONSOLE_END_CLOSE=1");
+    // An snmpset that takes half a second before it reads its configuration, as on a loaded machine.
+    TemporaryFolder slow;
+    if (GetParam().RightAfterTheLaunch) {
+        variables.push_back("CONSOLE_END_AT_ONCE=1");
+        std::ofstream(slow.File("snmpset")) << "#!/bin/sh\nsleep 0.5\nexec /usr/bin/snmpset \"$@\"\n";
+        chmod(slow.File("snmpset").c_str(), 0755);
+        variables.push_back("PATH=" + slow.Path() + ":" + std::getenv("PATH"));
+    }
     std::vector<char *> environment;
     for (char **entry = environ; *entry; ++entry)
-        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=") && !std::string_view(*entry).starts_with("XDG_CONFIG_HOME="))
+        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=")
+            && !std::string_view(*entry).starts_with("XDG_CONFIG_HOME=")
+            && !(GetParam().RightAfterTheLaunch && std::string_view(*entry).starts_with("PATH=")))
             environment.push_back(*entry);
     for (std::string &variable : variables)
         environment.push_back(variable.data());
@@ -324,7 +404,9 @@ TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
         folder = FileText(report);
         EXPECT_EQ(fs::path(folder).parent_path().string(), runtime.Path());
         EXPECT_TRUE(fs::exists(folder + "/snmp.conf")) << folder;
-        EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "17"));
+        if (!GetParam().RightAfterTheLaunch) {
+            EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "17"));
+        }
         EXPECT_FALSE(fs::exists(endedRun));
         EXPECT_TRUE(fs::exists(liveRun + "/snmp.conf"));
         if (GetParam().Signal != 0)
@@ -346,11 +428,18 @@ TEST_P(ConsoleEnd, NoConfigurationFolderRemains)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
     EXPECT_FALSE(fs::exists(folder)) << folder;
     EXPECT_EQ(ConfigFolders(runtime.Path()), std::vector<std::string>{liveRun});
+    // The write started before the end still went out with its community, and nothing made the folder
+    // again once it had gone.
+    EXPECT_TRUE(ClockHolds(peer, BrightnessLevelObject, "17"));
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_EQ(ConfigFolders(runtime.Path()), std::vector<std::string>{liveRun});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ConsoleEnd,
                          testing::Values(EndCase{"Close", 0}, EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGINT", SIGINT},
-                                         EndCase{"SIGHUP", SIGHUP}),
+                                         EndCase{"SIGHUP", SIGHUP}, EndCase{"CloseRightAfterTheLaunch", 0, true},
+                                         EndCase{"SIGTERMRightAfterTheLaunch", SIGTERM, true},
+                                         EndCase{"SIGHUPRightAfterTheLaunch", SIGHUP, true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "commands/AddressDlg.h"
 #include "commands/AddressMenu.h"
 #include "commands/ArgumentLine.h"
+#include "commands/SnmpConfigFolder.h"
 #include "commands/SnmpSetLauncher.h"
+#include "commands/SnmpSetReason.h"
 #include "commands/WriteResultDlg.h"
 #include "commands/WriteRunner.h"
 #include "controls/StatusLine.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -165,7 +169,7 @@ TEST_F(SnmpSetTest, TheWriteCommunityNeverShowsInAnyCommandLineNorInTheSiteLog)
     EXPECT_EQ(log.find("vendrix"), std::string::npos) << log;
 }
 
-TEST_F(SnmpSetTest, EachClockSaysWhatItAnswered)
+TEST_F(SnmpSetTest, EachClockSaysWhatItAnsweredWhateverTheSnmpEnvironment)
 {
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
@@ -178,9 +182,20 @@ TEST_F(SnmpSetTest, EachClockSaysWhatItAnswered)
     SetClocks({peers[0], silent, refusing});
     DeviceInventory.Location[1] = "地下室";
     CommandButtonTable.CommandText[4] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9";
+    Console.SetButtonCaption(1005, "夜间亮度");
     Select(0);
     Check(1019, true);
-    Send(1005);
+    // Also sets up the test's own SNMP library before the environment below.
+    ASSERT_EQ(ReadValue(refusing, 21), "5");
+    {
+        // An administrator's environment: every MIB loaded, and settings of their own; none may reach
+        // snmpset.
+        ScopedVariable mibs("MIBS", "ALL");
+        ScopedVariable mibDirs("MIBDIRS", "/usr/share/snmp/mibs");
+        ScopedVariable confPath("SNMPCONFPATH", site.Path().c_str());
+        ScopedVariable persistent("SNMP_PERSISTENT_DIR", site.File("state").c_str());
+        Send(1005);
+    }
 
     // The run ends with the last snmpset: none is left, and none is a zombie.
     EXPECT_EQ(SnmpSetProcessLauncher::RunningCount(), 0);
@@ -191,21 +206,27 @@ TEST_F(SnmpSetTest, EachClockSaysWhatItAnswered)
     EXPECT_EQ(Console.StatusLine().Text(), summary);
     const std::string timeout = "Timeout: No Response from " + silent;
     const std::string refusal = "Error in packet. Reason: (noSuchName) There is no such variable name in this MIB.";
+    const QString refused = QString::fromUtf8("时钟拒绝：noSuchName（没有这个对象，或它不可写）");
     CWriteResultDlg *window = Console.Writes().ResultWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     const QString oid = "1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+    const QString item = QString::fromUtf8("夜间亮度");
     EXPECT_EQ(window->Rows(),
-              (std::vector<QStringList>{{QString::fromStdString(silent), "2", QString::fromUtf8("地下室"), oid, "9",
-                                         QString::fromStdString(timeout)},
-                                        {QString::fromStdString(refusing), "3", "", oid, "9",
-                                         QString::fromStdString(refusal)}}));
+              (std::vector<QStringList>{{QString::fromStdString(silent), "2", QString::fromUtf8("地下室"), item, oid,
+                                         "9", QString::fromUtf8("超时：时钟无应答")},
+                                        {QString::fromStdString(refusing), "3", "", item, oid, "9", refused}}));
+    // The site log keeps snmpset's own words beside their meaning, and nothing of the MIB search.
     const std::string log = FileText(site.File(SiteLog::FileName));
-    for (const std::string &line : {"写入 " + peers[0] + "（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：成功",
-                                    "写入 " + silent + "（编号 2）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：" + timeout,
-                                    "写入 " + refusing + "（编号 3）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：" + refusal,
-                                    std::string("发送完成：3 台，成功 1，失败 2")})
+    for (const std::string &line :
+         {"写入 " + peers[0] + "（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：成功",
+          "写入 " + silent + "（编号 2）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：超时：时钟无应答（" + timeout + "）",
+          "写入 " + refusing + "（编号 3）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9：" + refused.toStdString() + "（"
+              + refusal + "）",
+          std::string("发送完成：3 台，成功 1，失败 2")})
         EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
+    for (const char *noise : {"MIB search path", "Cannot find module"})
+        EXPECT_EQ(log.find(noise), std::string::npos) << log;
 
     // Without snmpset on the PATH the write fails, and says so.
     TemporaryFolder empty;
@@ -309,28 +330,68 @@ struct OutcomeCase
     LaunchOutcome Expected;
 };
 
-TEST(SnmpSetOutcome, IsTheFirstThingSnmpSetPrintedOrHowItEnded)
+TEST(SnmpSetOutcome, IsWhatTheFirstThingSnmpSetPrintedMeansOrHowItEnded)
 {
     const OutcomeCase cases[] = {
-        {"success", 0, "", {true, ""}},
-        {"success-after-making-its-folder", 0, "Created directory: /run/x/cert_indexes\n", {true, ""}},
-        {"timeout", 1 << 8, "Timeout: No Response from 127.0.0.1:161\n", {false, "Timeout: No Response from 127.0.0.1:161"}},
+        {"success", 0, "", {true, "", ""}},
+        {"success-after-making-its-folder", 0, "Created directory: /run/x/cert_indexes\n", {true, "", ""}},
+        {"timeout",
+         1 << 8,
+         "Timeout: No Response from 127.0.0.1:161\n",
+         {false, "超时：时钟无应答", "Timeout: No Response from 127.0.0.1:161"}},
         {"agent-error",
          2 << 8,
          "Created directory: /tmp/x/cert_indexes\nError in packet.\nReason: (badValue) The value given has the wrong type "
          "or length.\nFailed object: iso.3.6.1.4.1.12.807.3.1.1.2.21.0\n\n",
-         {false, "Error in packet. Reason: (badValue) The value given has the wrong type or length."}},
-        {"local-refusal", 1 << 8, "\r\n1.3.6.1.4.1.12.807.3.1.1.2.21.0: Value out of range (abc)\r\n",
-         {false, "1.3.6.1.4.1.12.807.3.1.1.2.21.0: Value out of range (abc)"}},
-        {"silent-exit", 3 << 8, "", {false, "snmpset 结束，退出码 3"}},
-        {"killed", 9, "", {false, "snmpset 被信号 9 终止"}},
-        {"not-utf8", 1 << 8, "Error \xB2\xE2\n", {false, "Error \xEF\xBF\xBD\xEF\xBF\xBD"}},
+         {false, "时钟拒绝：badValue（值的类型或长度不对）",
+          "Error in packet. Reason: (badValue) The value given has the wrong type or length."}},
+        {"local-refusal",
+         1 << 8,
+         "\r\n1.3.6.1.4.1.12.807.3.1.1.2.21.0: Value out of range (abc)\r\n",
+         {false, "命令有误：值不对", "1.3.6.1.4.1.12.807.3.1.1.2.21.0: Value out of range (abc)"}},
+        {"silent-exit", 3 << 8, "", {false, "snmpset 结束，退出码 3", ""}},
+        {"killed", 9, "", {false, "snmpset 被信号 9 终止", ""}},
+        {"not-utf8",
+         1 << 8,
+         "Error \xB2\xE2\n",
+         {false, "snmpset 报错：Error \xEF\xBF\xBD\xEF\xBF\xBD", "Error \xEF\xBF\xBD\xEF\xBF\xBD"}},
     };
     for (const OutcomeCase &c : cases) {
         const LaunchOutcome outcome = SnmpSetOutcome(c.WaitStatus, c.ErrorOutput);
         EXPECT_EQ(outcome.Succeeded, c.Expected.Succeeded) << c.Name;
         EXPECT_EQ(outcome.Reason, c.Expected.Reason) << c.Name;
+        EXPECT_EQ(outcome.Detail, c.Expected.Detail) << c.Name;
     }
+}
+
+TEST(SnmpSetReason, GivesTheMeaningOfWhatSnmpSetSaid)
+{
+    const struct
+    {
+        const char *Words;
+        const char *Reason;
+    } cases[] = {
+        {"Timeout: No Response from 127.0.0.1:16100", "超时：时钟无应答"},
+        {"snmpset: Unknown host (300.1.1.1)", "地址无法解析"},
+        {"Error in packet. Reason: (noSuchName) There is no such variable name in this MIB.",
+         "时钟拒绝：noSuchName（没有这个对象，或它不可写）"},
+        {"Error in packet. Reason: (readOnly) The two parties used do not have access to use the specified SNMP PDU.",
+         "时钟拒绝：readOnly（只读）"},
+        {"Error in packet. Reason: (genError) A general failure occured", "时钟拒绝：genError"},
+        {"Error in packet. Reason: notWritable (That object does not support modification)", "时钟拒绝了写入"},
+        {"Error in packet. Reason: (notWritable) That object does not support modification",
+         "时钟拒绝：notWritable（不可写）"},
+        {"No community name specified.", "没有写入团体名（私有配置文件缺失或不可读）"},
+        {"/run/user/0/clockadmin-snmp-1-x/snmp.conf: line 1: Error: Blank line following defCommunity token.",
+         "私有配置文件有误"},
+        {"1.3.6.1.4.1.12.807.3.1.1.2.21.0: Bad object type: q", "命令有误：类型字母不对"},
+        {"foo.bar: Unknown Object Identifier (Sub-id not found: (top) -> foo)", "命令有误：对象标识不对"},
+        {"1.3.6.1.4.1.12.807.3.1.1.2.21.0: Needs type and value", "命令不完整：缺少类型或值"},
+        {"Missing object name", "命令不完整：缺少对象"},
+        {"Something new", "snmpset 报错：Something new"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SnmpSetReason(c.Words), c.Reason) << c.Words;
 }
 
 TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
@@ -339,6 +400,8 @@ TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
     const std::string log = folder.File("launches");
     PutFakeSnmpSetOnPath(folder, "echo \"$@\" >> '" + log + "'");
 
+    // Its pipe for the ending signals stays open for the life of the process.
+    SnmpConfigFolder::StartUp();
     const int descriptors = CountOpenDescriptors();
     std::atomic<int> reported = 0, succeeded = 0;
     for (int i = 0; i < 200; ++i) {
@@ -357,4 +420,72 @@ TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
     for (std::string line; std::getline(lines, line);)
         count += line.starts_with("-v1 -- 127.0.0.1:1 1.3.6.1.4.1.12.807.3.1.1.2.21.0 i ");
     EXPECT_EQ(count, 200);
+}
+
+TEST(SnmpSetLauncher, SnmpSetSeesNoSnmpVariableButTheTwoItIsGiven)
+{
+    TemporaryFolder folder;
+    const std::string seen = folder.File("environment");
+    PutFakeSnmpSetOnPath(folder, "env > '" + seen + "'");
+    ScopedVariable mibs("MIBS", "ALL");
+    ScopedVariable mibDirs("MIBDIRS", "/usr/share/snmp/mibs");
+    ScopedVariable mibFiles("MIBFILES", "/etc/hosts");
+    ScopedVariable confPath("SNMPCONFPATH", "/etc");
+    ScopedVariable persistent("SNMP_PERSISTENT_DIR", "/var/lib/snmp");
+    ScopedVariable debug("SNMPDEBUG", "ALL");
+    ScopedVariable other("CLOCKADMIN_UNRELATED", "kept");
+
+    std::atomic<bool> reported = false;
+    LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, "3"), [&](const LaunchOutcome &) { reported = true; });
+    ASSERT_TRUE(WaitUntil([&] { return reported.load(); }));
+    std::istringstream lines(FileText(seen));
+    std::vector<std::string> snmpVariables;
+    bool keptOther = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find('='));
+        keptOther = keptOther || line == "CLOCKADMIN_UNRELATED=kept";
+        if (name.starts_with("SNMP") || name.starts_with("MIB"))
+            snmpVariables.push_back(line);
+    }
+    std::sort(snmpVariables.begin(), snmpVariables.end());
+    const std::string folderInUse = SnmpConfigFolder::Current();
+    ASSERT_FALSE(folderInUse.empty());
+    EXPECT_EQ(snmpVariables,
+              (std::vector<std::string>{"SNMPCONFPATH=" + folderInUse, "SNMP_PERSISTENT_DIR=" + folderInUse}));
+    EXPECT_TRUE(keptOther);
+}
+
+TEST_F(SnmpSetTest, AHungSnmpSetIsEndedAtItsRunningLimitAndTheButtonsComeBack)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    TemporaryFolder fake;
+    const std::string pidFile = fake.File("pid");
+    PutFakeSnmpSetOnPath(fake, "echo $$ > '" + pidFile + "'\nexec sleep 1000");
+    // The running limit as a parameter of the launcher, so that the test need not wait 20 seconds.
+    SnmpSetProcessLauncher shortLimit(std::chrono::milliseconds(300));
+    InstallLauncher(&shortLimit);
+    Select(1);
+    Type(1021, "8");
+    const QString caption = Caption(1020);
+    Press(1020);
+    EXPECT_EQ(Caption(1020), BusyCaption);
+    EXPECT_FALSE(Console.Control(1027)->isEnabled());
+    WaitForWrites();
+    InstallLauncher(nullptr);
+
+    EXPECT_EQ(Caption(1020), caption);
+    EXPECT_TRUE(Console.Control(1027)->isEnabled());
+    EXPECT_EQ(Console.StatusLine().Text(), QString::fromUtf8("发送完成：1 台，成功 0，失败 1"));
+    ASSERT_NE(Console.Writes().ResultWindow(), nullptr);
+    ASSERT_EQ(Console.Writes().ResultWindow()->Rows().size(), 1u);
+    EXPECT_EQ(Console.Writes().ResultWindow()->Rows()[0].last(), QString::fromUtf8("超时（已终止）"));
+    const std::string log = FileText(site.File(SiteLog::FileName));
+    EXPECT_NE(log.find("i 8：超时（已终止）（snmpset 运行 300 毫秒仍未结束，已被终止）"), std::string::npos) << log;
+    // The process itself is gone, not only forgotten.
+    const pid_t hung = std::stoi(FileText(pidFile));
+    EXPECT_EQ(kill(hung, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(SnmpSetProcessLauncher::RunningCount(), 0);
+    EXPECT_EQ(ZombieChildren(), 0);
 }

@@ -165,16 +165,44 @@ TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)
     ASSERT_EQ(recorder.Pattern(), "L w1000");
     EXPECT_EQ(recorder.Events[0].Arguments, expected("127.0.0.11"));
 
-    DeviceInventory.IpText[1] = ""; // every inventory entry gets the command, whatever its address
     Select(0);
     Check(1019, true);
     recorder.Events.clear();
     Send(1003);
     ASSERT_EQ(recorder.Pattern(), "w30 L w30 L w30 L w1000");
     const std::vector<CommandRecorder::Event> launches = recorder.Launches();
-    EXPECT_EQ(launches[0].Arguments, expected("127.0.0.10"));
-    EXPECT_EQ(launches[1].Arguments, expected(""));
-    EXPECT_EQ(launches[2].Arguments, expected("127.0.0.12"));
+    for (int clock = 0; clock < 3; ++clock)
+        EXPECT_EQ(launches[clock].Arguments, expected("127.0.0.1" + std::to_string(clock)));
+}
+
+TEST_F(WriteCommandsTest, AClockWithoutAnAddressFailsWithoutALaunch)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    // snmpset would send to this machine, with the write community, for an empty or blank address.
+    SetClocks({"127.0.0.10", "", "  ", "127.0.0.13"});
+    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 4";
+    Select(0);
+    Check(1019, true);
+    Send(1003);
+    EXPECT_EQ(recorder.Pattern(), "w30 L w30 w30 w30 L w1000");
+    const std::vector<CommandRecorder::Event> launches = recorder.Launches();
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[0].Arguments.at(2), "127.0.0.10");
+    EXPECT_EQ(launches[1].Arguments.at(2), "127.0.0.13");
+
+    EXPECT_EQ(Console.StatusLine().Text(), QString::fromUtf8("发送完成：4 台，成功 2，失败 2"));
+    CWriteResultDlg *window = Console.Writes().ResultWindow();
+    ASSERT_NE(window, nullptr);
+    const std::vector<QStringList> rows = window->Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(rows[row][1], QString::number(row + 2));
+        EXPECT_EQ(rows[row].last(), QString::fromUtf8("IP地址为空"));
+    }
+    const std::string log = FileText(site.File(SiteLog::FileName));
+    EXPECT_NE(log.find("写入 （编号 2）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 4：IP地址为空\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("（编号 3）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 4：IP地址为空\n"), std::string::npos) << log;
 }
 
 TEST_F(WriteCommandsTest, BackupServerWritesAlternateWithTheSideFile)
@@ -414,7 +442,7 @@ public:
     void Launch(const std::vector<std::string> &, OutcomeReport report) override
     {
         ++Launches;
-        report({true, {}});
+        report({true, {}, {}});
     }
     std::atomic<int> Launches = 0;
 };
@@ -534,7 +562,7 @@ TEST_F(WriteCommandsTest, OneRunAtATimeWhileTheOtherWriteButtonsRest)
     EXPECT_TRUE(Console.StatusLine().ProgressShown());
     EXPECT_EQ(Console.StatusLine().ProgressValue(), 1);
 
-    // Nothing starts a second run: the busy button again, another command, the address menu.
+    // Nothing starts a second run: another command, the address menu.
     int dialogs = 0;
     QTimer::singleShot(0, [&dialogs] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
@@ -542,7 +570,6 @@ TEST_F(WriteCommandsTest, OneRunAtATimeWhileTheOtherWriteButtonsRest)
             dialog->close();
         }
     });
-    Press(1001);
     SendCommandButton(Console, 1);
     SendBrightnessLevel(Console);
     Console.Grid().SelectRow(2, 1);
@@ -602,7 +629,7 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     // The second clock takes the address but refuses the side file's value: that clock has failed.
     recorder.Outcome = [&refusal](const Arguments &arguments) {
         const bool refused = arguments.at(2) == "127.0.0.11" && arguments.at(3).ends_with(".24.0");
-        return refused ? LaunchOutcome{false, refusal} : LaunchOutcome{true, {}};
+        return refused ? LaunchOutcome{false, refusal, {}} : LaunchOutcome{true, {}, {}};
     };
     TypeAddress(1042, {"10", "0", "0", "9"});
     Check(1019, true);
@@ -619,7 +646,8 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     EXPECT_EQ(window->Summary(), summary);
     EXPECT_EQ(window->Rows(),
               (std::vector<QStringList>{{"127.0.0.11", "2", QString::fromUtf8("大厅2"),
-                                         "1.3.6.1.4.1.12.807.3.1.1.2.24.0", "7", QString::fromStdString(refusal)}}));
+                                         QString::fromUtf8("备服务器地址"), "1.3.6.1.4.1.12.807.3.1.1.2.24.0", "7",
+                                         QString::fromStdString(refusal)}}));
     const std::string log = FileText(site.File(SiteLog::FileName));
     for (const std::string line : {"发送开始：3 台，6 次写入",
                                    "写入 127.0.0.10（编号 1）1.3.6.1.4.1.12.807.3.1.1.2.9.0 a 10.0.0.9：成功",
@@ -904,4 +932,112 @@ TEST_F(WriteCommandsTest, AnAddressWithABlankPartIsRefused)
         EXPECT_EQ(sent.substr(sent.size() - 1), "7");
         EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), "127.0.0.12");
     }
+
+TEST_F(WriteCommandsTest, TheBusyButtonStopsItsRun)
+{
+    TemporaryFolder site;
+    CurrentDirectory here(site.Path());
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    Console.SetButtonCaption(1001, "亮度七");
+    Check(1019, true);
+    recorder.HoldFrom(2); // the wait before the second clock's launch
+    Press(1001);
+    ASSERT_TRUE(WaitUntil([this] { return recorder.Holding(); }));
+    EXPECT_EQ(Caption(1001), QString::fromUtf8("停止发送"));
+
+    Press(1001);
+    EXPECT_FALSE(Console.Writes().IsRunning()); // at once, not after the held wait
+    EXPECT_EQ(recorder.Pattern(), "w30 L w30");
+    EXPECT_EQ(Caption(1001), QString::fromUtf8("亮度七"));
+    for (int id : {1002, 1020, 1031, 1034})
+        EXPECT_TRUE(Console.Control(id)->isEnabled()) << id;
+    EXPECT_EQ(Console.StatusLine().Text(), QString::fromUtf8("发送已停止：3 台，成功 1，失败 0，未完成 2"));
+    const std::string log = FileText(site.File(SiteLog::FileName));
+    EXPECT_NE(log.find("发送中止：2 次写入未发出，0 次写入的结果未等到"), std::string::npos) << log;
+    EXPECT_EQ(log.find("127.0.0.11"), std::string::npos) << log;
+
+    // The entry point that Esc also uses; without a run it does nothing.
+    recorder.Events.clear();
+    recorder.HoldFrom(2);
+    Press(1001);
+    ASSERT_TRUE(WaitUntil([this] { return recorder.Holding(); }));
+    EXPECT_TRUE(Console.Writes().StopRun());
+    EXPECT_FALSE(Console.Writes().IsRunning());
+    EXPECT_FALSE(Console.Writes().StopRun());
+    EXPECT_EQ(recorder.Launches().size(), 1u);
+    // A press of another button starts its own run again.
+    recorder.Release();
+    recorder.Events.clear();
+    Type(1021, "5");
+    Send(1020);
+    EXPECT_EQ(recorder.Pattern(), "L w1000");
+}
+
+TEST_F(WriteCommandsTest, TheResultWindowNamesTheItemOfEachFailedWrite)
+{
+    recorder.Outcome = [](const Arguments &) { return LaunchOutcome{false, "超时：时钟无应答", {}}; };
+    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
+    Console.SetButtonCaption(1003, "夜间图案");
+    Type(1021, "3");
+    TypeAddress(1041, {"10", "1", "2", "3"});
+    const auto itemOf = [this](const std::function<void()> &send) {
+        send();
+        WaitForWrites();
+        CWriteResultDlg *window = Console.Writes().ResultWindow();
+        return window && window->Rows().size() == 1 ? window->Rows()[0][3] : QString("(none)");
+    };
+    const auto press = [this](int id) { return [this, id] { Press(id); }; };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Send;
+        QString Item;
+    } cases[] = {
+        {"settings-panel button", press(1020), QString::fromUtf8("亮度等级")},
+        {"settings-panel address", press(1029), QString::fromUtf8("主服务器地址")},
+        {"command button", press(1003), QString::fromUtf8("夜间图案")},
+        {"address menu",
+         [this] {
+             Console.Grid().SelectRow(1, 1);
+             QTimer::singleShot(0, [] {
+                 if (auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget())) {
+                     dialog->Address().Field(0)->setText("255");
+                     dialog->OnOK();
+                 }
+             });
+             RunAddressCommand(Console, 32772);
+         },
+         QString::fromUtf8("子网掩码")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(itemOf(c.Send), c.Item) << c.Name;
+
+    // An object that the catalogue reads takes the catalogue's name, whatever sent it.
+    ColumnCatalogue.ItemName[0] = "亮度";
+    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+    ColumnCatalogue.Count = 1;
+    EXPECT_EQ(itemOf(press(1020)), QString::fromUtf8("亮度"));
+}
+
+TEST_F(WriteCommandsTest, TextsTheClocksCannotHoldAreRefusedBeforeAnythingIsSent)
+{
+    Type(1037, QString::fromUtf8("19:00 除夕😀"));
+    Send(1034);
+    EXPECT_EQ(recorder.Pattern(), "");
+    EXPECT_EQ(Caption(1034), QString::fromUtf8("倒计时"));
+    EXPECT_EQ(Console.StatusLine().Text(),
+              QString::fromUtf8("“倒计时”的文字含有时钟编码 GBK 不能表示的字符：😀，没有发送"));
+
+    CommandButtonTable.CommandText[4] = "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"早安 ☃ 😀 ☃\"";
+    Console.SetButtonCaption(1005, "问候");
+    Check(1019, true);
+    Send(1005);
+    EXPECT_EQ(recorder.Pattern(), "");
+    EXPECT_EQ(Console.StatusLine().Text(),
+              QString::fromUtf8("“问候”的文字含有时钟编码 GBK 不能表示的字符：☃😀，没有发送"));
+
+    // Texts that GBK holds go out.
+    Type(1037, QString::fromUtf8("19:00 除夕"));
+    Send(1034);
+    EXPECT_EQ(recorder.Pattern(), "L w1000");
 }

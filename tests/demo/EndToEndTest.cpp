@@ -169,7 +169,7 @@ TEST_F(EndToEndTest, ACommandButtonSendsToEveryClock)
     ASSERT_EQ(rows.size(), 1u);
     const QString silentPeer = QString::fromStdString(DeviceInventory.IpText[Silent]);
     EXPECT_EQ(rows[0][0], silentPeer);
-    EXPECT_EQ(rows[0][5], "Timeout: No Response from " + silentPeer);
+    EXPECT_EQ(rows[0][6], QString::fromUtf8("超时：时钟无应答"));
 }
 
 TEST_F(EndToEndTest, SavedRecordsHoldEveryGridValue)

@@ -64,3 +64,63 @@ TEST(Settings, ReadingConcurrencyTakesAWholeNumberOrKeepsItsDefaultWithALogLine)
     TemporaryFolder folder;
     EXPECT_EQ(LoadSettings(folder.File("clockadmin.ini")).ReadingConcurrency, 64);
 }
+
+TEST(Settings, CommunitiesAreTakenAsWrittenBetweenTheBlanksAtEitherEnd)
+{
+    const struct
+    {
+        const char *Line;
+        const char *Expected;
+    } cases[] = {
+        {"WriteCommunity=\"quoted\"", "\"quoted\""},
+        {"WriteCommunity=#hash", "#hash"},
+        {"WriteCommunity=semi;colon # not a comment", "semi;colon # not a comment"},
+        {"WriteCommunity = 'single' ", "'single'"},
+        {"WriteCommunity=back\\slash", "back\\slash"},
+        {"WriteCommunity=a=b", "a=b"},
+    };
+    for (const auto &c : cases) {
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path());
+        std::ofstream(folder.File("clockadmin.ini")) << "# WriteCommunity=commented\n; WriteCommunity=too\n"
+                                                     << c.Line << "\n";
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        EXPECT_EQ(settings.WriteCommunity, c.Expected) << c.Line;
+        EXPECT_TRUE(settings.Problems.empty()) << c.Line;
+    }
+}
+
+TEST(Settings, AnEmptyWriteCommunityIsAProblemAndStaysEmpty)
+{
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path());
+    std::ofstream(folder.File("clockadmin.ini")) << "WriteCommunity=  \n";
+    const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+    EXPECT_EQ(settings.WriteCommunity, "");
+    ASSERT_EQ(settings.Problems.size(), 1u);
+    EXPECT_EQ(settings.Problems[0], "clockadmin.ini: WriteCommunity 为空，不能向时钟写入");
+    EXPECT_NE(FileText(folder.File("clockadmin.log")).find(settings.Problems[0]), std::string::npos);
+}
+
+TEST(Settings, AnUnusableClockEncodingKeepsGbkWithALogLine)
+{
+    const struct
+    {
+        const char *Value;
+        const char *Expected;
+        bool Problem;
+    } cases[] = {
+        {"GB18030", "GB18030", false},  {"gbk", "gbk", false},        {"NOPE", "GBK", true}, {"", "GBK", true},
+        {"GBK//TRANSLIT", "GBK", true}, {"GBK//IGNORE", "GBK", true},
+    };
+    for (const auto &c : cases) {
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path());
+        std::ofstream(folder.File("clockadmin.ini")) << "ClockEncoding=" << c.Value << "\n";
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        EXPECT_EQ(settings.ClockEncoding, c.Expected) << c.Value;
+        EXPECT_EQ(settings.Problems.size(), c.Problem ? 1u : 0u) << c.Value;
+        const std::string log = FileText(folder.File("clockadmin.log"));
+        EXPECT_EQ(log.find("ClockEncoding=" + std::string(c.Value) + " 不可用") != std::string::npos, c.Problem) << log;
+    }
+}

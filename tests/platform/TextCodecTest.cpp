@@ -51,3 +51,26 @@ TEST(TextCodec, FollowsTheClockEncodingSetting)
     EXPECT_EQ(ClockTextToUtf8("时钟"), "时钟");
     Settings.ClockEncoding = saved;
 }
+
+TEST(TextCodec, NamesTheCharactersTheClockEncodingCannotHold)
+{
+    Settings.ClockEncoding = "GBK";
+    const struct
+    {
+        const char *Name;
+        std::string Utf8;
+        std::string Unencodable;
+    } cases[] = {
+        {"gbk-text", "19:00 除夕 €★", ""},
+        {"emoji", "19:00 😀", "😀"},
+        {"each-once-in-order", "☃a😀b☃", "☃😀"},
+        {"not-utf8",
+         "a\xFF"
+         "b",
+         Replacement},
+        {"truncated-at-end", "a\xE9\x99", Replacement},
+        {"empty", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CharactersNotInClockEncoding(c.Utf8), c.Unencodable) << c.Name;
+}

@@ -104,3 +104,16 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &m_saved);
     std::signal(SIGXFSZ, m_savedHandler);
 }
+
+ScopedVariable::ScopedVariable(const char *name, const char *value)
+    : m_name(name)
+{
+    if (const char *previous = std::getenv(name))
+        m_previous = previous;
+    value ? setenv(name, value, 1) : unsetenv(name);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name);
+}

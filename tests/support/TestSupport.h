@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 
@@ -61,4 +62,18 @@ public:
 private:
     rlimit m_saved{};
     void (*m_savedHandler)(int) = nullptr;
+};
+
+// Sets an environment variable (nullptr unsets it) for the life of the object.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const char *value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_previous;
 };

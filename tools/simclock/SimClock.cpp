@@ -7,6 +7,7 @@
 //            [--read-community quorna] [--write-community vendrix] [--exit-with-parent]
 
 #include "ClockValues.h"
+#include "commands/SnmpConfigFolder.h"
 #include "platform/TextCodec.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -134,6 +135,20 @@ bool Register(const ClockObject &object, ObjectStorage &storage, std::string &er
     return true;
 }
 
+// A community as the word of an rocommunity or rwcommunity line, so that any text serves: the agent
+// reads the word as snmpset reads its configuration, then hands the result on inside single quotes to
+// a second reader, for which a backslash and a single quote need a backslash of their own.
+std::string AccessWord(const std::string &community)
+{
+    std::string inner;
+    for (const char c : community) {
+        if (c == '\\' || c == '\'')
+            inner += '\\';
+        inner += c;
+    }
+    return SnmpConfigFolder::ConfigWord(inner);
+}
+
 int Usage()
 {
     std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
@@ -207,8 +222,8 @@ int main(int argc, char **argv)
     init_agent("simclock");
     init_vacm_conf();
     init_vacm_vars();
-    std::string readAccess = "rocommunity " + readCommunity + " 127.0.0.0/8";
-    std::string writeAccess = "rwcommunity " + writeCommunity + " 127.0.0.0/8";
+    std::string readAccess = "rocommunity " + AccessWord(readCommunity) + " 127.0.0.0/8";
+    std::string writeAccess = "rwcommunity " + AccessWord(writeCommunity) + " 127.0.0.0/8";
     // The library keeps these pointers without taking them over; the strings live to the end of main.
     netsnmp_config_remember(readAccess.data());
     netsnmp_config_remember(writeAccess.data());
