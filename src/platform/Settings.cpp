@@ -57,6 +57,10 @@ ClockAdminSettings LoadSettings(const std::string &path)
             settings.ClockEncoding = value;
         else if (key == "ReadingConcurrency")
             ReadWholeNumber(key, value, 1, MaxReadingConcurrency, settings.ReadingConcurrency, settings.Problems);
+        else if (key == "ReadTimeoutMs")
+            ReadWholeNumber(key, value, 1, MaxReadTimeoutMs, settings.ReadTimeoutMs, settings.Problems);
+        else if (key == "ReadRetries")
+            ReadWholeNumber(key, value, 0, MaxReadRetries, settings.ReadRetries, settings.Problems);
     }
     for (const std::string &problem : settings.Problems)
         SiteLog::Write(problem);
