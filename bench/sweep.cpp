@@ -7,10 +7,11 @@
 // shown "未知", the slowest of those: a setting is only as good as its worst round.
 //
 //   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
+//         [--reading-only]
 //     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
 //     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
 //     eight agents instead of one agent per clock; MS and K stand for the settings ReadTimeoutMs and
-//     ReadRetries (their defaults otherwise).
+//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings.
 
 #include "SimClockFleet.h"
 #include "console/MonitoringTables.h"
@@ -133,12 +134,14 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
-    bool shared = false;
+    bool shared = false, readingOnly = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
         if (std::strcmp(argv[i], "--shared") == 0)
             shared = true;
+        else if (std::strcmp(argv[i], "--reading-only") == 0)
+            readingOnly = true;
         else if (std::strcmp(argv[i], "--dead") == 0)
             value(dead);
         else if (std::strcmp(argv[i], "--concurrency") == 0)
@@ -159,7 +162,7 @@ int main(int argc, char **argv)
     if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
         || concurrency > 500 || rounds < 1 || Settings.ReadTimeoutMs < 1 || Settings.ReadRetries < 0) {
         std::fprintf(stderr, "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
-                             "[--rounds R] [--timeout MS] [--retries K]\n");
+                             "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
         return 2;
     }
 
@@ -209,7 +212,8 @@ int main(int argc, char **argv)
     Round worst;
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, items, silent);
-        LoopOnce(live, items, round);
+        if (!readingOnly)
+            LoopOnce(live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), plain "
                     "loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f, longest UI stretch %.1f ms "
                     "(rows %.1f ms)\n",
