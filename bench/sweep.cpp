@@ -161,8 +161,9 @@ int main(int argc, char **argv)
         items = numbers[1];
     if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
         || concurrency > 500 || rounds < 1 || Settings.ReadTimeoutMs < 1 || Settings.ReadRetries < 0) {
-        std::fprintf(stderr, "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
-                             "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
+        std::fprintf(stderr,
+                     "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
         return 2;
     }
 
@@ -206,19 +207,23 @@ int main(int argc, char **argv)
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
     SnmpGetValue(live[0].c_str(), ColumnCatalogue.ObjectId[0].c_str(), warmUp);
 
-    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks,
-                items, dead, concurrency, shared ? "eight shared agents" : "one agent per clock", Settings.ReadTimeoutMs,
+    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks, items,
+                dead, concurrency, shared ? "eight shared agents" : "one agent per clock", Settings.ReadTimeoutMs,
                 Settings.ReadRetries);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, items, silent);
         if (!readingOnly)
             LoopOnce(live, items, round);
-        std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), plain "
-                    "loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f, longest UI stretch %.1f ms "
-                    "(rows %.1f ms)\n",
-                    r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, live.size(), round.Loop,
-                    round.LoopFailures, round.Reading / round.Loop, round.LongestGap, round.LongestStretch);
+        std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
+                    "longest UI stretch %.1f ms (rows %.1f ms)",
+                    r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
+                    round.LongestStretch);
+        if (!readingOnly) {
+            std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
+                        round.Loop, round.LoopFailures, round.Reading / round.Loop);
+        }
+        std::printf("\n");
         std::fflush(stdout);
         if (r == 0 || round.LiveUnknown > worst.LiveUnknown
             || (round.LiveUnknown == worst.LiveUnknown && round.Reading > worst.Reading))
@@ -228,10 +233,11 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n", worst.Reading,
                 worst.Rows, worst.UnknownRows, worst.LiveUnknown);
-    std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop, worst.Reading / worst.Loop);
+    if (!readingOnly)
+        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop, worst.Reading / worst.Loop);
     std::printf("longest UI stretch: %.1f ms\n", worst.LongestGap);
-    std::printf("verdict:            %s\n", worst.LiveUnknown == 0 ? "no answering clock shown 未知"
-                                                                   : "answering clocks shown 未知");
+    std::printf("verdict:            %s\n",
+                worst.LiveUnknown == 0 ? "no answering clock shown 未知" : "answering clocks shown 未知");
     std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

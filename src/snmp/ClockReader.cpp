@@ -98,7 +98,8 @@ private:
 
 std::chrono::milliseconds LongestRead()
 {
-    return std::chrono::milliseconds(static_cast<long long>(Settings.ReadTimeoutMs) * (Settings.ReadRetries + 1) + 1000);
+    return std::chrono::milliseconds(static_cast<long long>(Settings.ReadTimeoutMs) * (Settings.ReadRetries + 1)
+                                     + 1000);
 }
 
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)

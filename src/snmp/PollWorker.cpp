@@ -175,8 +175,8 @@ void CPollWorker::Start()
     };
     run->Started = std::chrono::steady_clock::now();
     run->Engine = std::make_unique<CReadingEngine>(
-        std::move(plan), [handOn](ClockValues &&row) { handOn(&row, nullptr); },
-        [handOn] { handOn(nullptr, nullptr); }, [handOn](const std::string &why) { handOn(nullptr, &why); });
+        std::move(plan), [handOn](ClockValues &&row) { handOn(&row, nullptr); }, [handOn] { handOn(nullptr, nullptr); },
+        [handOn](const std::string &why) { handOn(nullptr, &why); });
     m_running = std::move(run);
     ShowProgress();
     m_progress.start();

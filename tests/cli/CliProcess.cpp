@@ -15,7 +15,8 @@ CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::s
 {
     std::vector<std::string> texts = {CLOCKADMIN_CLI};
     if (descriptorLimit > 0)
-        texts = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + " && exec \"$0\" \"$@\"", CLOCKADMIN_CLI};
+        texts = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + " && exec \"$0\" \"$@\"",
+                 CLOCKADMIN_CLI};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &text : texts)

@@ -74,7 +74,7 @@ TEST(Settings, ReadTimeOutAndRetriesTakeWholeNumbersOrKeepTheirDefaultsWithALogL
         const char *Value;
         int Expected; // -1: the default
     } cases[] = {
-        {"ReadTimeoutMs", "50", 50},   {"ReadTimeoutMs", "1", 1},     {"ReadTimeoutMs", "60000", 60000},
+        {"ReadTimeoutMs", "50", 50},   {"ReadTimeoutMs", "1", 1},      {"ReadTimeoutMs", "60000", 60000},
         {"ReadTimeoutMs", "0", -1},    {"ReadTimeoutMs", "60001", -1}, {"ReadTimeoutMs", "-5", -1},
         {"ReadTimeoutMs", "10ms", -1}, {"ReadTimeoutMs", "", -1},      {"ReadRetries", "0", 0},
         {"ReadRetries", "3", 3},       {"ReadRetries", "10", 10},      {"ReadRetries", "11", -1},

@@ -541,7 +541,8 @@ TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAnd
         ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }));
         EXPECT_EQ(console.Caption, ReadCaption);
         EXPECT_FALSE(console.ProgressShown);
-        const QString expected = failure + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(console.Grid.RowCount());
+        const QString expected = failure
+            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(console.Grid.RowCount());
         EXPECT_EQ(console.Status, expected);
         EXPECT_NE(FileText(folder.File("clockadmin.log")).find(expected.toStdString()), std::string::npos);
         for (int row = 0; row < console.Grid.RowCount(); ++row)

@@ -13,8 +13,9 @@
 #include <vector>
 
 // Stands between a reading and the real session readers: counts the requests, the most under way at
-// once (in all and to one clock) and the failed ones, notes when each clock was first asked and which clock each request went to,
-// in the order they ended, and can act on the reading's thread right after a request.
+// once (in all and to one clock) and the failed ones, notes when each clock was first asked and which
+// clock each request went to, in the order they ended, and can act on the reading's thread right after a
+// request.
 class RequestCounter
 {
 public:
