@@ -222,8 +222,7 @@ TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
     }
     StopReading(console);
     ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
-    // A new reading starts at once after a stop, beside what the stopped ones still had under way;
-    // those requests end on their own.
+    // What the stopped readings still had under way ends on its own.
     EXPECT_EQ(requests.Running, 0);
 
     requests.Reset();
