@@ -86,10 +86,12 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_EQ(deadRow[8], "");
     EXPECT_EQ(RowTexts(console.Grid, 3)[7], "7");
 
-    // The dead clock costs the pause before its second attempt, then the next clock is read.
+    // The dead clock costs the pause before its second attempt and its two attempts' tries, then the
+    // next clock is read.
     const auto gap = requests.FirstRequest[after] - requests.FirstRequest[dead];
-    EXPECT_GE(gap, 3000ms);
-    EXPECT_LT(gap, 4500ms);
+    const auto tries = 2ms * Settings.ReadTimeoutMs * (Settings.ReadRetries + 1);
+    EXPECT_GE(gap, 3000ms + tries);
+    EXPECT_LT(gap, 4500ms + tries);
 
     for (int row = 0; row < 4; ++row) {
         const RowColors *colours = console.Grid.GetRowColors(row);
