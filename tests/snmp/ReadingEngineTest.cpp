@@ -172,7 +172,8 @@ TEST(ReadingEngine, AClockSlowerThanTheDefaultTimeOutIsReadOnceReadTimeoutMsIsRa
     ReadingPlan plan;
     plan.Peers = {fleet.Start(StandardClockValues(3), {"--delay", std::to_string(delay)})};
     plan.ObjectIds = {ClockOid(21), ClockOid(8)};
-    plan.RetryPause = 100ms;
+    // The agent answers whatever came during its delay at once after it: the second attempt comes after that.
+    plan.RetryPause = std::chrono::milliseconds(delay);
 
     EXPECT_EQ(ReadFleet(plan).at(0).Texts, std::vector<std::string>{"未知"}); // the defaults give up on it
 
