@@ -215,6 +215,11 @@ TEST(ReadingEngine, ThreadsThatCannotBeStartedEndTheReadingAsALocalFailure)
 
 TEST(ReadingEngine, NoDescriptorLeftIsALocalFailureNotAnUnknownClock)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checker tells a valid object by writing it into a pipe of its own, which it
+    // cannot open here, and then reports every virtual call as made on a broken object.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     SimClockFleet fleet;
     const std::vector<std::string> live = fleet.StartStandard(2);
     SnmpClockReaders({}); // the library's one-time set-up reads its files before the descriptors run out
