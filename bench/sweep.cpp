@@ -1,17 +1,22 @@
 // Full readings of S clocks x M items through the console's reading and its grid (offscreen), some of
 // the clocks silent, and in the same run the plain SnmpGetValue loop over the clocks that answer.
 // Each round does both, the reading first; several rounds alternate them, so that neither is measured
-// on agents that have just started. Prints, per round and for the best round, the times, the rows, the
-// rows with "未知", the longest stretch of the user-interface thread, and the peak memory.
+// on agents that have just started. Prints, for every round and for the worst one, the times, the rows,
+// the rows with "未知" and how many of them are clocks that answer, the longest stretch of the
+// user-interface thread, and the peak memory. The worst round is the one with the most answering clocks
+// shown "未知", the slowest of those: a setting is only as good as its worst round.
 //
-//   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R]
+//   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
+//         [--reading-only]
 //     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
 //     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
-//     eight agents instead of one agent per clock.
+//     eight agents instead of one agent per clock; MS and K stand for the settings ReadTimeoutMs and
+//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings.
 
 #include "SimClockFleet.h"
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
+#include "platform/Settings.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 #include "snmp/ReadingEngine.h"
@@ -69,12 +74,12 @@ double Milliseconds(Clock::duration d)
 struct Round
 {
     double Reading = 0, Loop = 0, LongestGap = 0, LongestStretch = 0;
-    int Rows = 0, UnknownRows = 0, LoopFailures = 0;
+    int Rows = 0, UnknownRows = 0, LiveUnknown = 0, LoopFailures = 0;
 };
 
 // One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
 // timer on that thread tells the longest time it was kept from its events.
-Round ReadOnce(SweepConsole &console, int items)
+Round ReadOnce(SweepConsole &console, int items, const std::vector<bool> &silent)
 {
     Round round;
     console.Poll.LongestStretch = {};
@@ -102,6 +107,7 @@ Round ReadOnce(SweepConsole &console, int items)
         for (int column = 7; column < 7 + items; ++column) {
             if (console.Grid.GetItemText(row, column) == QString::fromUtf8(UnknownValue)) {
                 ++round.UnknownRows;
+                round.LiveUnknown += silent[static_cast<size_t>(row)] ? 0 : 1;
                 break;
             }
         }
@@ -128,18 +134,24 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
-    bool shared = false;
+    bool shared = false, readingOnly = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
         if (std::strcmp(argv[i], "--shared") == 0)
             shared = true;
+        else if (std::strcmp(argv[i], "--reading-only") == 0)
+            readingOnly = true;
         else if (std::strcmp(argv[i], "--dead") == 0)
             value(dead);
         else if (std::strcmp(argv[i], "--concurrency") == 0)
             value(concurrency);
         else if (std::strcmp(argv[i], "--rounds") == 0)
             value(rounds);
+        else if (std::strcmp(argv[i], "--timeout") == 0)
+            value(Settings.ReadTimeoutMs);
+        else if (std::strcmp(argv[i], "--retries") == 0)
+            value(Settings.ReadRetries);
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -148,9 +160,10 @@ int main(int argc, char **argv)
     if (numbers.size() > 1)
         items = numbers[1];
     if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
-        || concurrency > 500 || rounds < 1) {
-        std::fprintf(stderr, "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
-                             "[--rounds R]\n");
+        || concurrency > 500 || rounds < 1 || Settings.ReadTimeoutMs < 1 || Settings.ReadRetries < 0) {
+        std::fprintf(stderr,
+                     "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
         return 2;
     }
 
@@ -194,24 +207,37 @@ int main(int argc, char **argv)
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
     SnmpGetValue(live[0].c_str(), ColumnCatalogue.ObjectId[0].c_str(), warmUp);
 
-    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s)\n", clocks, items, dead, concurrency,
-                shared ? "eight shared agents" : "one agent per clock");
-    Round best;
+    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks, items,
+                dead, concurrency, shared ? "eight shared agents" : "one agent per clock", Settings.ReadTimeoutMs,
+                Settings.ReadRetries);
+    Round worst;
     for (int r = 0; r < rounds; ++r) {
-        Round round = ReadOnce(console, items);
-        LoopOnce(live, items, round);
-        std::printf("round %d:            reading %.3f s (%d rows, %d with 未知), plain loop over the %zu live "
-                    "clocks %.3f s (%d failed reads), ratio %.2f, longest UI stretch %.1f ms (rows %.1f ms)\n",
-                    r + 1, round.Reading, round.Rows, round.UnknownRows, live.size(), round.Loop, round.LoopFailures,
-                    round.Reading / round.Loop, round.LongestGap, round.LongestStretch);
-        if (r == 0 || round.Reading < best.Reading)
-            best = round;
+        Round round = ReadOnce(console, items, silent);
+        if (!readingOnly)
+            LoopOnce(live, items, round);
+        std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
+                    "longest UI stretch %.1f ms (rows %.1f ms)",
+                    r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
+                    round.LongestStretch);
+        if (!readingOnly) {
+            std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
+                        round.Loop, round.LoopFailures, round.Reading / round.Loop);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (r == 0 || round.LiveUnknown > worst.LiveUnknown
+            || (round.LiveUnknown == worst.LiveUnknown && round.Reading > worst.Reading))
+            worst = round;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("best reading:       %.3f s (%d rows, %d with 未知)\n", best.Reading, best.Rows, best.UnknownRows);
-    std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", best.Loop, best.Reading / best.Loop);
-    std::printf("longest UI stretch: %.1f ms\n", best.LongestGap);
+    std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n", worst.Reading,
+                worst.Rows, worst.UnknownRows, worst.LiveUnknown);
+    if (!readingOnly)
+        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop, worst.Reading / worst.Loop);
+    std::printf("longest UI stretch: %.1f ms\n", worst.LongestGap);
+    std::printf("verdict:            %s\n",
+                worst.LiveUnknown == 0 ? "no answering clock shown 未知" : "answering clocks shown 未知");
     std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "cli/ProbeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/ScheduleCommand.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/Settings.h"
 
 #include <cerrno>
@@ -81,6 +82,7 @@ Invocation ReadInvocation(const std::vector<std::string> &arguments)
 
 int RunClockAdminCli(const std::vector<std::string> &arguments)
 {
+    DescriptorLimit::Raise();
     std::unique_ptr<CCliCommand> command;
     std::string site;
     try {

@@ -38,6 +38,12 @@ FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
             std::lock_guard lock(mutex);
             done = true;
             ended.notify_all();
+        },
+        [&](const std::string &why) {
+            std::lock_guard lock(mutex);
+            reading.LocalFailure = why;
+            done = true;
+            ended.notify_all();
         });
     std::unique_lock lock(mutex);
     ended.wait(lock, [&] { return done; });

@@ -3,6 +3,7 @@
 #include "workbook/RecordExport.h"
 
 #include <functional>
+#include <string>
 
 // One reading of every clock of the inventory, as a record holds it.
 struct FullReading
@@ -11,6 +12,8 @@ struct FullReading
     // "未知" the texts are empty, as in a record saved from the console's grid.
     RecordRows Rows;
     int UnknownClocks = 0;
+    // Why the reading ended on this machine's side ("本机资源不足：…"); empty when every clock was read.
+    std::string LocalFailure;
 };
 
 // Called after each clock's row, in inventory order: rows done and the clock count.

@@ -5,6 +5,7 @@
 #include "cli/SiteSheets.h"
 #include "cli/TextTable.h"
 #include "console/MonitoringTables.h"
+#include "platform/SiteLog.h"
 #include "platform/TextCodec.h"
 #include "snmp/ClockReader.h"
 #include "snmp/ReadingEngine.h"
@@ -53,6 +54,11 @@ int CProbeCommand::Run()
         char value[SnmpValueBufferSize];
         // An empty value counts as none, as in a reading.
         const bool read = reader->Read(static_cast<int>(item), value) && value[0] != '\0';
+        if (!reader->LocalFailure().empty()) {
+            SiteLog::Write("读取失败：" + reader->LocalFailure());
+            std::fprintf(stderr, "%s\n", reader->LocalFailure().c_str());
+            return CliStatus::Failure;
+        }
         complete = complete && read;
         rows.push_back({names[item], objectIds[item], read ? ClockTextToUtf8(value) : UnknownValue});
     }

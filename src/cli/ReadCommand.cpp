@@ -7,6 +7,7 @@
 #include "cli/SiteSheets.h"
 #include "cli/TextTable.h"
 #include "platform/Settings.h"
+#include "platform/SiteLog.h"
 #include "workbook/RecordExport.h"
 
 #include <cerrno>
@@ -99,6 +100,12 @@ int CReadCommand::Run()
     const bool showProgress = isatty(STDERR_FILENO);
     const FullReading reading = ReadEveryClock(m_concurrency.value_or(Settings.ReadingConcurrency),
                                                showProgress ? ShowProgress : ReadingProgress());
+    if (!reading.LocalFailure.empty()) {
+        // Nothing is printed or saved of a reading that could not read every clock.
+        SiteLog::Write("读取失败：" + reading.LocalFailure);
+        std::fprintf(stderr, "%s\n", reading.LocalFailure.c_str());
+        return CliStatus::Failure;
+    }
     const std::vector<std::string> header = RecordColumnNames();
 
     if (m_csvPath == "-") {

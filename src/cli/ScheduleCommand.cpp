@@ -41,6 +41,11 @@ void RunScheduledReading()
     }
     Report("定时读取开始: " + std::to_string(clocks) + " 台时钟");
     const FullReading reading = ReadEveryClock(Settings.ReadingConcurrency);
+    if (!reading.LocalFailure.empty()) {
+        // A record of clocks that were never asked would show them as blanks; there is none.
+        Report("定时读取失败: " + reading.LocalFailure + "，不保存记录");
+        return;
+    }
     Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
     // AutoSaveRecords writes the outcome to the site log itself.
     PrintLine(AutoSaveRecords(reading.Rows).Message);

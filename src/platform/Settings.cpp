@@ -78,6 +78,10 @@ ClockAdminSettings LoadSettings(const std::string &path)
             ReadClockEncoding(value, settings);
         else if (key == "ReadingConcurrency")
             ReadWholeNumber(key, value, 1, MaxReadingConcurrency, settings.ReadingConcurrency, settings.Problems);
+        else if (key == "ReadTimeoutMs")
+            ReadWholeNumber(key, value, 1, MaxReadTimeoutMs, settings.ReadTimeoutMs, settings.Problems);
+        else if (key == "ReadRetries")
+            ReadWholeNumber(key, value, 0, MaxReadRetries, settings.ReadRetries, settings.Problems);
     }
     for (const std::string &problem : settings.Problems)
         SiteLog::Write(problem);

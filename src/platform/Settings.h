@@ -15,6 +15,10 @@ struct ClockAdminSettings
     std::string ClockEncoding = "GBK";
     // Clocks read at once; 1 reads one clock after another.
     int ReadingConcurrency = 64;
+    // How long one try of a read waits for the answer, and how many more tries follow before the read
+    // fails. 10 ms let answering clocks fail on a loaded machine; 100 ms was the smallest that did not.
+    int ReadTimeoutMs = 100;
+    int ReadRetries = 5;
 
     // What was wrong in the file: a key whose value cannot be used keeps its default, and says so here
     // (and in the site log).
@@ -22,6 +26,8 @@ struct ClockAdminSettings
 };
 
 inline constexpr int MaxReadingConcurrency = 500;
+inline constexpr int MaxReadTimeoutMs = 60000;
+inline constexpr int MaxReadRetries = 10;
 
 inline constexpr const char *SettingsFileName = "clockadmin.ini";
 

@@ -3,10 +3,23 @@
 #include "platform/Settings.h"
 #include "snmp/ValueRendering.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 namespace {
+
+bool IsLocalShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+std::string Shortage(const char *what, int error)
+{
+    return LocalShortageText + std::string(what) + "（" + std::generic_category().message(error) + "）";
+}
 
 struct ParsedObjectId
 {
@@ -29,7 +42,11 @@ public:
         std::string community = Settings.ReadCommunity;
         netsnmp_session session;
         PrepareReadSession(session, peerName, community);
+        errno = 0;
         m_session = snmp_sess_open(&session);
+        const int error = session.s_errno != 0 ? session.s_errno : errno;
+        if (!m_session && IsLocalShortage(error))
+            m_localFailure = Shortage("无法打开网络套接字", error);
     }
     ~SnmpClockReader() override
     {
@@ -44,21 +61,46 @@ public:
         if (!m_session || !objectId.Valid)
             return false;
         netsnmp_pdu *request = snmp_pdu_create(SNMP_MSG_GET);
+        if (!request) {
+            m_localFailure = Shortage("无法建立请求", ENOMEM);
+            return false;
+        }
         snmp_add_null_var(request, objectId.SubIds, objectId.Length);
         netsnmp_pdu *response = nullptr;
         const int status = snmp_sess_synch_response(m_session, request, &response);
         const bool ok = RenderAnswer(status, response, value);
+        if (status == STAT_ERROR)
+            NoteSendFailure();
         if (response)
             snmp_free_pdu(response);
         return ok;
     }
 
+    std::string LocalFailure() const override { return m_localFailure; }
+
 private:
+    void NoteSendFailure()
+    {
+        int systemError = 0, snmpError = 0;
+        char *text = nullptr;
+        snmp_sess_error(m_session, &systemError, &snmpError, &text);
+        std::free(text);
+        if (IsLocalShortage(systemError))
+            m_localFailure = Shortage("无法发送请求", systemError);
+    }
+
     std::shared_ptr<const std::vector<ParsedObjectId>> m_objectIds;
     void *m_session = nullptr;
+    std::string m_localFailure;
 };
 
 } // namespace
+
+std::chrono::milliseconds LongestRead()
+{
+    return std::chrono::milliseconds(static_cast<long long>(Settings.ReadTimeoutMs) * (Settings.ReadRetries + 1)
+                                     + 1000);
+}
 
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
 {

@@ -2,6 +2,7 @@
 
 #include "snmp/SnmpGetValue.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +17,16 @@ public:
     // Renders catalogue item `item` into value (zeroed first). False when no usable value came: no
     // answer, an error answer, a type that is not shown, an identifier that cannot be asked for.
     virtual bool Read(int item, char (&value)[SnmpValueBufferSize]) = 0;
+    // Set when the opening or the last Read failed on this machine's side (no socket, no memory): such a
+    // failure says nothing about the clock. Empty otherwise. Begins with LocalShortageText.
+    virtual std::string LocalFailure() const { return {}; }
 };
+
+inline const char *const LocalShortageText = "本机资源不足：";
+
+// The longest that one read (every try of it) can take with the settings in force, with a margin for
+// opening and closing its session.
+std::chrono::milliseconds LongestRead();
 
 // Opens the reader of the clock with this peer text; never empty (a clock whose session cannot be
 // opened gets a reader whose every read fails). Called on the reading's threads.
@@ -27,7 +37,7 @@ using OpenClockReader = std::function<std::unique_ptr<ClockReader>(const std::st
 using ClockReaderSource = std::function<OpenClockReader(const std::vector<std::string> &objectIds)>;
 
 // SNMPv1 GET through Net-SNMP's single-session API: one session per clock, with the request settings
-// of SnmpGetValue (the read community, 10 ms timeout, the library's retries) and its rendering. The
+// of SnmpGetValue (the read community, ReadTimeoutMs and ReadRetries) and its rendering. The
 // library is initialised and the identifiers are parsed here, once, before any session opens; after
 // that each thread touches only the session of its own clock, which is what the library allows.
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds);

@@ -3,6 +3,7 @@
 #include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
+#include "platform/SiteLog.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
@@ -74,6 +75,7 @@ struct CPollWorker::Run
         std::mutex Mutex;
         std::deque<ClockValues> Rows;
         bool Ended = false;
+        std::string Failure; // why the reading ended on this machine's side
         bool Posted = false; // a call that adds the rows is on its way
     };
 
@@ -82,6 +84,10 @@ struct CPollWorker::Run
     GridColumns Columns;
     int CatalogueCount = 0;
     int HighlightedClock = -1;
+    bool GridEmptied = false;
+    // The rows this reading has put into the grid, and those of them that end in "未知".
+    int RowsShown = 0;
+    int UnknownShown = 0;
     std::chrono::steady_clock::time_point Started;
     std::shared_ptr<Incoming> Queue = std::make_shared<Incoming>();
     // Last, so that it goes first: its threads stop before anything they use.
@@ -132,6 +138,13 @@ void CPollWorker::Start()
     plan.Concurrency = Concurrency > 0 ? Concurrency : Settings.ReadingConcurrency;
     plan.RetryPause = RetryPause;
     plan.Readers = Readers;
+    if (StartThread)
+        plan.StartThread = StartThread;
+    // What a stopped reading still has under way ends before this one asks any clock.
+    for (const std::unique_ptr<Run> &stopped : m_stopped) {
+        if (!stopped->Engine->Finished())
+            plan.Earlier.push_back(stopped->Engine->Ended());
+    }
 
     m_host.SetReadButtonCaption(StopCaption);
     // The grid empties as the reading's first change, after the rest of this turn: the schedule saves
@@ -147,10 +160,12 @@ void CPollWorker::Start()
     // The engine's threads only queue rows and ask for them to be added; the engine stops calling
     // once it has been stopped, before this object or its console can go.
     std::shared_ptr<Run::Incoming> queue = run->Queue;
-    const auto handOn = [this, queue, id](ClockValues *row) {
+    const auto handOn = [this, queue, id](ClockValues *row, const std::string *failure) {
         std::lock_guard lock(queue->Mutex);
         if (row)
             queue->Rows.push_back(std::move(*row));
+        else if (failure)
+            queue->Failure = *failure;
         else
             queue->Ended = true;
         if (!queue->Posted) {
@@ -160,7 +175,8 @@ void CPollWorker::Start()
     };
     run->Started = std::chrono::steady_clock::now();
     run->Engine = std::make_unique<CReadingEngine>(
-        std::move(plan), [handOn](ClockValues &&row) { handOn(&row); }, [handOn] { handOn(nullptr); });
+        std::move(plan), [handOn](ClockValues &&row) { handOn(&row, nullptr); }, [handOn] { handOn(nullptr, nullptr); },
+        [handOn](const std::string &why) { handOn(nullptr, &why); });
     m_running = std::move(run);
     ShowProgress();
     m_progress.start();
@@ -178,6 +194,7 @@ void CPollWorker::EmptyGrid(Run &run)
     const auto start = std::chrono::steady_clock::now();
     CColorListCtrl &grid = *m_host.ReadingGrid();
     run.HighlightedClock = grid.FirstSelectedRow();
+    run.GridEmptied = true;
     grid.DeleteAllRows();
     // A reload may have changed the catalogue since the grid was laid out: lay it out anew then, so
     // that every value stands under its own item's heading.
@@ -191,18 +208,27 @@ void CPollWorker::AddRows(int runId)
     // A stopped reading's rows that were already on their way are dropped here.
     if (!m_running || m_running->Id != runId)
         return;
-    Run &run = *m_running;
-    CColorListCtrl &grid = *m_host.ReadingGrid();
     const auto start = std::chrono::steady_clock::now();
-    bool ended = false;
+    std::string failure;
+    const bool ended = AddQueuedRows(*m_running, start + RowStretch, failure);
+    LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
+    if (!failure.empty())
+        EndOnLocalFailure(failure);
+    else if (ended)
+        Finish();
+}
+
+bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
+{
+    CColorListCtrl &grid = *m_host.ReadingGrid();
     for (;;) {
         ClockValues row;
         {
             std::lock_guard lock(run.Queue->Mutex);
             if (run.Queue->Rows.empty()) {
                 run.Queue->Posted = false;
-                ended = run.Queue->Ended;
-                break;
+                failure = run.Queue->Failure;
+                return run.Queue->Ended;
             }
             row = std::move(run.Queue->Rows.front());
             run.Queue->Rows.pop_front();
@@ -214,16 +240,15 @@ void CPollWorker::AddRows(int runId)
         if (row.Unknown)
             AppendUnknown(texts, run.Columns.Hidden);
         AddClockRow(grid, texts, run.CatalogueCount);
+        ++run.RowsShown;
+        run.UnknownShown += row.Unknown ? 1 : 0;
         if (row.Clock == run.HighlightedClock && grid.FirstSelectedRow() < 0)
             grid.HighlightRow(row.Clock);
-        if (std::chrono::steady_clock::now() - start >= RowStretch) {
-            PostAddRows(runId); // the rest after whatever else waits, paints included
-            break;
+        if (std::chrono::steady_clock::now() >= until) {
+            PostAddRows(run.Id); // the rest after whatever else waits, paints included
+            return false;
         }
     }
-    LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
-    if (ended)
-        Finish();
 }
 
 void CPollWorker::Finish()
@@ -245,13 +270,28 @@ void CPollWorker::Stop()
     if (!m_running)
         return;
     m_running->Engine->Stop();
+    m_host.ShowReadingStatus(ShowStoppedRows(*m_running), 0, -1);
+    Retire(std::move(m_running));
+}
+
+QString CPollWorker::ShowStoppedRows(Run &run)
+{
+    // The grid keeps every row complete up to the first clock not yet done: the rows already handed on
+    // go in now, so that the count below is what the grid shows.
+    if (!run.GridEmptied)
+        EmptyGrid(run);
+    std::string ignored;
+    AddQueuedRows(run, std::chrono::steady_clock::time_point::max(), ignored);
     m_progress.stop();
     m_host.SetReadButtonCaption(ReadCaption);
-    m_host.ShowReadingStatus(QString::fromUtf8("读取已停止：%1/%2 台，未知 %3")
-                                 .arg(m_running->Engine->ClocksDone())
-                                 .arg(m_running->Total())
-                                 .arg(m_running->Engine->ClocksUnknown()),
-                             0, -1);
+    return QString::fromUtf8("读取已停止：%1/%2 台，未知 %3").arg(run.RowsShown).arg(run.Total()).arg(run.UnknownShown);
+}
+
+void CPollWorker::EndOnLocalFailure(const std::string &why)
+{
+    const QString text = QString::fromStdString(why) + QString::fromUtf8("，") + ShowStoppedRows(*m_running);
+    SiteLog::Write(text.toStdString());
+    m_host.ShowReadingStatus(text, 0, -1);
     Retire(std::move(m_running));
 }
 

@@ -7,7 +7,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 class ReadingHost;
@@ -34,8 +37,9 @@ public:
 
     // Starts a reading while none runs, and stops the running one otherwise.
     void Toggle();
-    // Stops the running reading, if any: no row of it appears afterwards, its requests under way are
-    // abandoned, and the next reading can start at once.
+    // Stops the running reading, if any: the grid keeps its rows complete up to the first clock not yet
+    // done, no row of it appears afterwards, and its requests under way are abandoned; the next reading
+    // asks its first clock once they have ended.
     void Stop();
     bool IsRunning() const { return m_running != nullptr; }
     // Waits until the threads of every stopped reading have ended, at most until the deadline.
@@ -45,6 +49,8 @@ public:
     ClockReaderSource Readers = SnmpClockReaders;
     std::chrono::milliseconds RetryPause{3000};
     int Concurrency = 0;
+    // Starts the reading's threads; empty for std::thread.
+    std::function<std::thread(std::function<void()> body)> StartThread;
 
     // The longest time the user-interface thread spent at once on a reading's grid changes.
     std::chrono::nanoseconds LongestStretch{0};
@@ -55,6 +61,11 @@ private:
     void Start();
     void EmptyGrid(Run &run);
     void AddRows(int runId);
+    // Adds the rows handed on so far, until the time given; true when the reading has ended, failure
+    // set when it ended on a local failure.
+    bool AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure);
+    QString ShowStoppedRows(Run &run);
+    void EndOnLocalFailure(const std::string &why);
     void Finish();
     void ShowProgress();
     void PostAddRows(int runId);

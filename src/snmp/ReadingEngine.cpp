@@ -1,7 +1,10 @@
 #include "snmp/ReadingEngine.h"
 
+#include "platform/DescriptorLimit.h"
+#include "platform/SiteLog.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +16,7 @@ struct CReadingEngine::State
     ReadingPlan Plan;
     RowSink OnRow;
     EndSink OnEnd;
+    FailSink OnFail;
 
     std::mutex Mutex; // guards what follows, and every call of the sinks
     std::condition_variable Wake;
@@ -25,6 +29,8 @@ struct CReadingEngine::State
     std::atomic<int> ClocksDone{0};
     std::atomic<int> ClocksUnknown{0};
     std::thread Coordinator;
+    std::promise<void> EndedPromise;
+    std::shared_future<void> Ended = EndedPromise.get_future().share();
 
     bool IsStopped()
     {
@@ -37,6 +43,18 @@ struct CReadingEngine::State
     {
         std::unique_lock lock(Mutex);
         return !Wake.wait_for(lock, Plan.RetryPause, [this] { return Stopped; });
+    }
+
+    // Ends the reading, keeping what was handed on.
+    void Fail(const std::string &why)
+    {
+        std::lock_guard lock(Mutex);
+        if (Stopped)
+            return;
+        Stopped = true;
+        Wake.notify_all();
+        if (OnFail)
+            OnFail(why);
     }
 
     void HandOn(ClockValues &&row)
@@ -61,15 +79,24 @@ struct CReadingEngine::State
         row.Clock = static_cast<int>(clock);
         const std::unique_ptr<ClockReader> reader = open(Plan.Peers[clock]);
         char value[SnmpValueBufferSize];
+        // A read that failed on this machine's side says nothing about the clock.
+        const auto locallyFailed = [&] {
+            const std::string why = reader->LocalFailure();
+            if (!why.empty())
+                Fail(why);
+            return !why.empty();
+        };
+        if (locallyFailed())
+            return std::nullopt;
         for (size_t item = 0; item < Plan.ObjectIds.size(); ++item) {
             const auto read = [&] { return reader->Read(static_cast<int>(item), value) && value[0] != '\0'; };
             bool ok = read();
             if (!ok) {
-                if (!Pause())
+                if (locallyFailed() || !Pause())
                     return std::nullopt;
                 ok = read();
             }
-            if (IsStopped())
+            if (IsStopped() || (!ok && locallyFailed()))
                 return std::nullopt;
             if (!ok) {
                 row.Texts.emplace_back(UnknownValue);
@@ -96,38 +123,84 @@ struct CReadingEngine::State
         }
     }
 
+    // False when this reading was stopped meanwhile.
+    bool AwaitEarlier()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + LongestRead();
+        for (const std::shared_future<void> &earlier : Plan.Earlier) {
+            while (earlier.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+                if (IsStopped())
+                    return false;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return true;
+            }
+        }
+        return !IsStopped();
+    }
+
+    // Each clock in flight holds a socket; a reading that took every descriptor would see clocks fail
+    // for want of one, and leave none for the rest of the program.
+    size_t ThreadCount()
+    {
+        const size_t wanted = std::min(Plan.Peers.size(), static_cast<size_t>(std::max(Plan.Concurrency, 1)));
+        const size_t allowed = static_cast<size_t>(std::max(DescriptorLimit::Spare() - DescriptorReserve, 1));
+        if (allowed < wanted) {
+            SiteLog::Write("打开文件数上限只够同时读取 " + std::to_string(allowed) + " 台时钟（要求 "
+                           + std::to_string(wanted) + " 台）");
+        }
+        return std::min(wanted, allowed);
+    }
+
     void Run()
     {
         if (Plan.Peers.empty()) {
             std::lock_guard lock(Mutex);
             if (!Stopped)
                 OnEnd();
-        } else {
+        } else if (AwaitEarlier()) {
             const OpenClockReader open = Plan.Readers(Plan.ObjectIds);
-            const size_t threads = std::min(Plan.Peers.size(), static_cast<size_t>(std::max(Plan.Concurrency, 1)));
+            const size_t threads = ThreadCount();
             std::vector<std::thread> readers;
-            for (size_t i = 1; i < threads; ++i)
-                readers.emplace_back([this, &open] { ReadClocks(open); });
+            for (size_t i = 1; i < threads; ++i) {
+                try {
+                    readers.push_back(Plan.StartThread([this, &open] { ReadClocks(open); }));
+                } catch (const std::system_error &error) {
+                    Fail(LocalShortageText + std::string("无法创建读取线程（") + error.code().message() + "）");
+                    break;
+                }
+            }
             ReadClocks(open);
             for (std::thread &reader : readers)
                 reader.join();
         }
+        End();
+    }
+
+    void End()
+    {
         std::lock_guard lock(Mutex);
         Finished = true;
+        EndedPromise.set_value();
         Wake.notify_all();
     }
 };
 
-CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd)
+CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd, FailSink onFail)
     : m_state(std::make_shared<State>())
 {
     m_state->Plan = std::move(plan);
     m_state->OnRow = std::move(onRow);
     m_state->OnEnd = std::move(onEnd);
+    m_state->OnFail = std::move(onFail);
     m_state->Done.resize(m_state->Plan.Peers.size());
     // The thread keeps the state alive, so that an engine that is gone before its threads have ended
     // leaves them nothing freed to touch.
-    m_state->Coordinator = std::thread([state = m_state] { state->Run(); });
+    try {
+        m_state->Coordinator = m_state->Plan.StartThread([state = m_state] { state->Run(); });
+    } catch (const std::system_error &error) {
+        m_state->Fail(LocalShortageText + std::string("无法创建读取线程（") + error.code().message() + "）");
+        m_state->End();
+    }
 }
 
 CReadingEngine::~CReadingEngine()
@@ -159,6 +232,11 @@ bool CReadingEngine::WaitFinished(std::chrono::steady_clock::time_point deadline
 {
     std::unique_lock lock(m_state->Mutex);
     return m_state->Wake.wait_until(lock, deadline, [this] { return m_state->Finished; });
+}
+
+std::shared_future<void> CReadingEngine::Ended() const
+{
+    return m_state->Ended;
 }
 
 bool CReadingEngine::Finished() const

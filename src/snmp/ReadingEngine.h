@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline const char *const UnknownValue = "未知";
@@ -21,7 +23,17 @@ struct ReadingPlan
     // The wait before the second attempt at a value, for that clock alone.
     std::chrono::milliseconds RetryPause{3000};
     ClockReaderSource Readers = SnmpClockReaders;
+    // Readings stopped before this one (CReadingEngine::Ended): its first request waits until their
+    // threads have ended, so that no clock is asked twice at once; at most LongestRead() long.
+    std::vector<std::shared_future<void>> Earlier;
+    // Starts each of the reading's threads; throws std::system_error when the system cannot.
+    std::function<std::thread(std::function<void()> body)> StartThread = [](std::function<void()> body) {
+        return std::thread(std::move(body));
+    };
 };
+
+// Clocks kept in flight beside the other descriptors the program needs.
+inline constexpr int DescriptorReserve = 32;
 
 // One clock's values in catalogue order, as UTF-8; a clock whose item failed twice ends with "未知"
 // and has no text for the items after it.
@@ -35,16 +47,23 @@ struct ClockValues
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a
 // session of its own; for each clock its items in catalogue order, one request at a time, a failed or
 // empty value asked once more after the pause, a second failure ending the clock with "未知". The rows
-// are handed on in inventory order, each as soon as it and every row before it are done.
+// are handed on in inventory order, each as soon as it and every row before it are done. The clocks in
+// flight are fewer than Concurrency when the descriptor limit leaves fewer sockets.
+// A failure on this machine's side (no socket, no thread) ends the reading: it is never taken for a
+// clock that does not answer.
 class CReadingEngine
 {
 public:
     using RowSink = std::function<void(ClockValues &&row)>;
     using EndSink = std::function<void()>;
+    using FailSink = std::function<void(const std::string &why)>;
 
-    // Starts at once. onRow and onEnd run on the engine's threads, one call at a time; onEnd follows
-    // the last row of a reading that was not stopped.
-    CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd);
+    // Starts at once. onRow, onEnd and onFail run on the engine's threads, one call at a time; onEnd
+    // follows the last row of a reading that was not stopped. onFail, instead of onEnd, says why the
+    // reading ended on a local failure (a text beginning with "本机资源不足："); the rows handed on
+    // before it stay, no row follows. When not even the reading's first thread can be started, onFail
+    // runs within the constructor.
+    CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd, FailSink onFail = {});
     // Stops, and waits at most a second for the threads (they finish a request that is under way and
     // drop its result).
     ~CReadingEngine();
@@ -58,6 +77,8 @@ public:
     // Waits until every thread of the reading has ended, at most until the deadline.
     bool WaitFinished(std::chrono::steady_clock::time_point deadline);
     bool Finished() const;
+    // Ready once every thread of the reading has ended; outlives the engine.
+    std::shared_future<void> Ended() const;
 
     // How far the reading has got: clocks whose reading is done, and those of them that ended with
     // "未知"; rows may still wait to be handed on behind an earlier clock.

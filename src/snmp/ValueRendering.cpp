@@ -1,5 +1,7 @@
 #include "snmp/ValueRendering.h"
 
+#include "platform/Settings.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,7 +31,8 @@ void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string
     snmp_sess_init(&session);
     session.peername = peer.data();
     session.version = SNMP_VERSION_1;
-    session.timeout = 10000;
+    session.timeout = static_cast<long>(Settings.ReadTimeoutMs) * 1000;
+    session.retries = Settings.ReadRetries;
     session.community = reinterpret_cast<u_char *>(community.data());
     session.community_len = community.size();
 }

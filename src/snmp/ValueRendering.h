@@ -7,9 +7,10 @@
 
 #include <string>
 
-// The settings of every read session: the library's defaults, then the peer, SNMP version 1, a 10 ms
-// timeout and the read community. The session points into peer and community, which must live until
-// the session has been opened (opening copies them).
+// The settings of every read session: the library's defaults, then the peer, SNMP version 1, the read
+// community, and the per-try time-out and retries of the settings ReadTimeoutMs and ReadRetries. The
+// session points into peer and community, which must live until the session has been opened (opening
+// copies them).
 void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string &community);
 
 // Renders the first variable of an answer as the grid shows it: an OCTET STRING byte for byte (at most

@@ -11,9 +11,12 @@
 
 extern char **environ;
 
-CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder)
+CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit)
 {
     std::vector<std::string> texts = {CLOCKADMIN_CLI};
+    if (descriptorLimit > 0)
+        texts = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + " && exec \"$0\" \"$@\"",
+                 CLOCKADMIN_CLI};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &text : texts)
@@ -78,9 +81,9 @@ std::string CCliProcess::Err() const
     return FileText(m_output.File("err"));
 }
 
-CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder)
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit)
 {
-    CCliProcess process(arguments, folder);
+    CCliProcess process(arguments, folder, descriptorLimit);
     CliResult result;
     result.Status = process.Wait();
     result.Out = process.Out();

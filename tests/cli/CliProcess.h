@@ -8,11 +8,11 @@
 
 // clockadmin-cli started as a child process in folder (its current folder), without a display in its
 // environment, its standard output and error going to files. Killed and reaped when it goes while
-// still running.
+// still running. A descriptor limit above 0 becomes its soft and hard limit on open files.
 class CCliProcess
 {
 public:
-    CCliProcess(const std::vector<std::string> &arguments, const std::string &folder);
+    CCliProcess(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit = 0);
     ~CCliProcess();
     CCliProcess(const CCliProcess &) = delete;
     CCliProcess &operator=(const CCliProcess &) = delete;
@@ -37,4 +37,4 @@ struct CliResult
 };
 
 // Runs clockadmin-cli to its end.
-CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder);
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit = 0);

@@ -1,8 +1,10 @@
 #include "CliOutput.h"
 #include "CliProcess.h"
 #include "CliSite.h"
+#include "platform/Settings.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,4 +111,38 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
                                     caller.Path());
     EXPECT_EQ(failed.Status, 1);
     EXPECT_TRUE(Contains(failed.Err, "保存记录失败: "));
+}
+
+TEST(ReadingCommandsLimits, ReadUnderALowDescriptorLimitReadsEveryClockThatAnswers)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(0), 150);
+    CTestSite site(InventorySheet(peers), ScheduleSheet({"083000"}, "records"));
+
+    // 150 clocks at once would need 150 sockets of the 64 descriptors the process may open.
+    const CliResult result = RunCli({"read", "--concurrency", "150", "--csv", "-"}, site.Path(), 64);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(Lines(result.Out).size(), 151u);
+    EXPECT_FALSE(Contains(result.Out, "未知"));
+    EXPECT_TRUE(Contains(FileText(site.File("clockadmin.log")), "打开文件数上限只够同时读取 "));
+}
+
+TEST(ReadingCommandsLimits, ProbeAndReadTakeTheReadTimeOutFromTheSettings)
+{
+    const ClockAdminSettings defaults;
+    const int delay = defaults.ReadTimeoutMs * (defaults.ReadRetries + 1) + 300; // later than the defaults wait
+    SimClockFleet fleet;
+    const std::string slow = fleet.Start(StandardClockValues(0), {"--delay", std::to_string(delay)});
+    CTestSite site(InventorySheet({slow}), ScheduleSheet({"083000"}, "records"));
+
+    const CliResult unknown = RunCli({"probe", slow}, site.Path());
+    EXPECT_EQ(unknown.Status, 3) << unknown.Out << unknown.Err;
+
+    std::ofstream(site.File("clockadmin.ini")) << "ReadTimeoutMs=" << delay * 3 << "\n";
+    const CliResult probe = RunCli({"probe", slow}, site.Path());
+    EXPECT_EQ(probe.Status, 0) << probe.Out << probe.Err;
+    EXPECT_TRUE(Contains(probe.Out, "198.51.100.1"));
+    const CliResult read = RunCli({"read", "--csv", "-"}, site.Path());
+    EXPECT_EQ(read.Status, 0) << read.Err;
+    EXPECT_TRUE(Contains(read.Out, "一号楼大厅时钟0"));
 }

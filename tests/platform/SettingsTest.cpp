@@ -124,3 +124,35 @@ TEST(Settings, AnUnusableClockEncodingKeepsGbkWithALogLine)
         EXPECT_EQ(log.find("ClockEncoding=" + std::string(c.Value) + " 不可用") != std::string::npos, c.Problem) << log;
     }
 }
+
+TEST(Settings, ReadTimeOutAndRetriesTakeWholeNumbersOrKeepTheirDefaultsWithALogLine)
+{
+    const ClockAdminSettings defaults;
+    const struct
+    {
+        const char *Key;
+        const char *Value;
+        int Expected; // -1: the default
+    } cases[] = {
+        {"ReadTimeoutMs", "50", 50},   {"ReadTimeoutMs", "1", 1},      {"ReadTimeoutMs", "60000", 60000},
+        {"ReadTimeoutMs", "0", -1},    {"ReadTimeoutMs", "60001", -1}, {"ReadTimeoutMs", "-5", -1},
+        {"ReadTimeoutMs", "10ms", -1}, {"ReadTimeoutMs", "", -1},      {"ReadRetries", "0", 0},
+        {"ReadRetries", "3", 3},       {"ReadRetries", "10", 10},      {"ReadRetries", "11", -1},
+        {"ReadRetries", "-1", -1},     {"ReadRetries", "many", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path()); // where the site log goes
+        std::ofstream(folder.File("clockadmin.ini")) << c.Key << "=" << c.Value << "\n";
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        const bool timeout = std::string(c.Key) == "ReadTimeoutMs";
+        const int fallback = timeout ? defaults.ReadTimeoutMs : defaults.ReadRetries;
+        EXPECT_EQ(timeout ? settings.ReadTimeoutMs : settings.ReadRetries, c.Expected < 0 ? fallback : c.Expected);
+        EXPECT_EQ(timeout ? settings.ReadRetries : settings.ReadTimeoutMs,
+                  timeout ? defaults.ReadRetries : defaults.ReadTimeoutMs);
+        EXPECT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
+        const std::string log = FileText(folder.File("clockadmin.log"));
+        EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;
+    }
+}

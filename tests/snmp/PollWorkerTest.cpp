@@ -1,6 +1,8 @@
 #include "FixedLook.h"
+#include "ReadSettings.h"
 #include "ReadingFixture.h"
 #include "RequestCounter.h"
+#include "TestSupport.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/SnmpGetValue.h"
 
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -82,10 +86,12 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_EQ(deadRow[8], "");
     EXPECT_EQ(RowTexts(console.Grid, 3)[7], "7");
 
-    // The dead clock costs the pause before its second attempt, then the next clock is read.
+    // The dead clock costs the pause before its second attempt and its two attempts' tries, then the
+    // next clock is read.
     const auto gap = requests.FirstRequest[after] - requests.FirstRequest[dead];
-    EXPECT_GE(gap, 3000ms);
-    EXPECT_LT(gap, 4500ms);
+    const auto tries = 2ms * Settings.ReadTimeoutMs * (Settings.ReadRetries + 1);
+    EXPECT_GE(gap, 3000ms + tries);
+    EXPECT_LT(gap, 4500ms + tries);
 
     for (int row = 0; row < 4; ++row) {
         const RowColors *colours = console.Grid.GetRowColors(row);
@@ -218,8 +224,7 @@ TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
     }
     StopReading(console);
     ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
-    // A new reading starts at once after a stop, beside what the stopped ones still had under way;
-    // those requests end on their own.
+    // What the stopped readings still had under way ends on its own.
     EXPECT_EQ(requests.Running, 0);
 
     requests.Reset();
@@ -417,5 +422,135 @@ TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return console.Status == QString::fromUtf8("读取中 3/4 台，未知 0"); }));
     ToggleReading(console);
-    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：3/4 台，未知 0"));
+    // Three clocks are done, but the grid shows only the one before the silent clock, and so does the count.
+    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：1/4 台，未知 0"));
+    EXPECT_EQ(console.Grid.RowCount(), 1);
+}
+
+TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
+{
+    const std::vector<std::string> live = fleet.StartStandard(3);
+    const std::string dead = SimClockFleet::DeadPeer();
+    const struct
+    {
+        const char *Name;
+        std::vector<std::string> Peers;
+        int RowsShown; // every row complete up to the first clock not yet done
+    } cases[] = {
+        {"the rows done after a slow first clock wait behind it", {dead, live[0], live[1], live[2]}, 0},
+        {"rows handed on but not yet in the grid", {live[0], live[1], dead, live[2]}, 2},
+    };
+    console.Reading().Concurrency = 4;
+    console.Reading().RetryPause = 3000ms;
+    SetCatalogue(FiveItems());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetInventory(c.Peers);
+        SetUpGrid(console.Grid); // four rows without values, as after start-up
+        requests.Reset();
+
+        // The user-interface thread is busy elsewhere while the live clocks are read and the silent one
+        // has its first attempt fail: nothing of the reading has reached the grid yet.
+        ToggleReading(console);
+        const auto liveEnded = [&] {
+            std::lock_guard lock(requests.Mutex);
+            return std::count_if(requests.Peers.begin(), requests.Peers.end(),
+                                 [&](const std::string &peer) { return peer != dead; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((liveEnded() < 15 || requests.Failed < 1) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(liveEnded(), 15);
+        StopReading(console);
+
+        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
+        EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：%1/4 台，未知 0").arg(c.RowsShown));
+        for (int row = 0; row < c.RowsShown; ++row) {
+            EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(c.Peers[row]));
+            EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
+        }
+        ProcessEventsFor(100ms); // nothing of the stopped reading comes after
+        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
+        ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
+    }
+}
+
+TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
+{
+    const int delay = 500;
+    ScopedReadSettings slowClocks(delay * 4);
+    const std::string slow = fleet.Start(StandardClockValues(6), {"--delay", std::to_string(delay)});
+    SetInventory({slow});
+    SetCatalogue(FiveItems());
+
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([this] { return requests.Running == 1; }));
+    ToggleReading(console); // stopped during its first request
+    ToggleReading(console); // and started again
+
+    // Back on the user-interface thread while the stopped request is still under way, and the new
+    // reading has not asked the clock.
+    EXPECT_EQ(requests.Running, 1);
+    EXPECT_EQ(requests.Total, 1);
+    EXPECT_EQ(console.Caption, StopCaption);
+
+    ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }, 60s));
+    ASSERT_EQ(console.Grid.RowCount(), 1);
+    EXPECT_EQ(console.Grid.GetItemText(0, 7), "6");
+    EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
+}
+
+TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
+{
+    ScopedReadSettings slowClocks(1000);
+    std::vector<std::string> peers;
+    for (int clock = 0; clock < 3; ++clock)
+        peers.push_back(fleet.Start(StandardClockValues(clock), {"--delay", "15"}));
+    SetInventory(peers);
+    SetCatalogue(FiveItems());
+    console.Reading().Concurrency = 3;
+
+    for (int i = 0; i < 60; ++i) {
+        ToggleReading(console);
+        ProcessEventsFor(std::chrono::milliseconds(i % 11 * 4));
+    }
+    StopReading(console);
+    ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 10s));
+    EXPECT_GT(requests.Total, 10);
+    EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
+}
+
+TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAndNoClockIsUnknown)
+{
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path()); // where the site log goes
+    SetInventory(fleet.StartStandard(4));
+    SetCatalogue(FiveItems());
+    SetUpGrid(console.Grid);
+    console.Reading().Concurrency = 4;
+    const QString failure = QString::fromUtf8("本机资源不足：无法创建读取线程（%1）")
+                                .arg(QString::fromStdString(std::generic_category().message(EAGAIN)));
+    for (int failing : {0, 2}) {
+        SCOPED_TRACE(failing == 0 ? "no thread at all" : "the third thread");
+        auto started = std::make_shared<std::atomic<int>>(0);
+        console.Reading().StartThread = [started, failing](std::function<void()> body) {
+            if ((*started)++ == failing)
+                throw std::system_error(EAGAIN, std::generic_category());
+            return std::thread(std::move(body));
+        };
+        ToggleReading(console);
+        ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }));
+        EXPECT_EQ(console.Caption, ReadCaption);
+        EXPECT_FALSE(console.ProgressShown);
+        const QString expected = failure
+            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(console.Grid.RowCount());
+        EXPECT_EQ(console.Status, expected);
+        EXPECT_NE(FileText(folder.File("clockadmin.log")).find(expected.toStdString()), std::string::npos);
+        for (int row = 0; row < console.Grid.RowCount(); ++row)
+            EXPECT_NE(console.Grid.GetItemText(row, 7), QString::fromUtf8("未知")) << row;
+        ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
+    }
+    console.Reading().StartThread = {};
+    ASSERT_TRUE(ReadAllClocks(console));
+    EXPECT_EQ(console.Grid.RowCount(), 4);
 }

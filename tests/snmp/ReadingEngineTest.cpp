@@ -1,3 +1,4 @@
+#include "ReadSettings.h"
 #include "RequestCounter.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
@@ -5,10 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/resource.h>
+#include <system_error>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -157,4 +163,100 @@ TEST(ReadingEngine, AReadingWithoutClocksEndsAtOnce)
     ReadingPlan plan;
     plan.ObjectIds = FiveItems();
     EXPECT_TRUE(ReadFleet(plan).empty());
+}
+
+TEST(ReadingEngine, AClockSlowerThanTheDefaultTimeOutIsReadOnceReadTimeoutMsIsRaised)
+{
+    SimClockFleet fleet;
+    const int delay = LaterThanTheDefaultReadMs();
+    ReadingPlan plan;
+    plan.Peers = {fleet.Start(StandardClockValues(3), {"--delay", std::to_string(delay)})};
+    plan.ObjectIds = {ClockOid(21), ClockOid(8)};
+    // The agent answers whatever came during its delay at once after it: the second attempt comes after that.
+    plan.RetryPause = std::chrono::milliseconds(delay);
+
+    EXPECT_EQ(ReadFleet(plan).at(0).Texts, std::vector<std::string>{"未知"}); // the defaults give up on it
+
+    ScopedReadSettings raised(delay * 3);
+    EXPECT_EQ(ReadFleet(plan).at(0).Texts, (std::vector<std::string>{"3", "198.51.100.1"}));
+}
+
+TEST(ReadingEngine, ThreadsThatCannotBeStartedEndTheReadingAsALocalFailure)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> live = fleet.StartStandard(4);
+    for (int failing : {0, 1, 3}) {
+        SCOPED_TRACE(failing == 0 ? "no thread at all" : "thread " + std::to_string(failing) + " of four");
+        ReadingPlan plan;
+        plan.Peers = live;
+        plan.ObjectIds = FiveItems();
+        plan.Concurrency = 4;
+        auto started = std::make_shared<std::atomic<int>>(0);
+        plan.StartThread = [started, failing](std::function<void()> body) {
+            if ((*started)++ == failing)
+                throw std::system_error(EAGAIN, std::generic_category());
+            return std::thread(std::move(body));
+        };
+        Collected collected;
+        std::string failure;
+        CReadingEngine engine(plan, collected.RowSink(), collected.EndSink(), [&](const std::string &why) {
+            std::lock_guard lock(collected.Mutex);
+            failure = why;
+            collected.Changed.notify_all();
+        });
+        EXPECT_TRUE(engine.WaitFinished(std::chrono::steady_clock::now() + 30s));
+        std::lock_guard lock(collected.Mutex);
+        EXPECT_EQ(failure, "本机资源不足：无法创建读取线程（" + std::generic_category().message(EAGAIN) + "）");
+        EXPECT_FALSE(collected.Ended);
+        for (const ClockValues &row : collected.Rows)
+            EXPECT_FALSE(row.Unknown) << row.Clock;
+    }
+}
+
+TEST(ReadingEngine, NoDescriptorLeftIsALocalFailureNotAnUnknownClock)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checker tells a valid object by writing it into a pipe of its own, which it
+    // cannot open here, and then reports every virtual call as made on a broken object.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    SimClockFleet fleet;
+    const std::vector<std::string> live = fleet.StartStandard(2);
+    SnmpClockReaders({}); // the library's one-time set-up reads its files before the descriptors run out
+
+    // Every descriptor under a lowered soft limit taken, as a machine that has run out.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit lowered = original;
+    lowered.rlim_cur = static_cast<rlim_t>(fcntl(0, F_DUPFD, 0)) + 16;
+    close(static_cast<int>(lowered.rlim_cur - 16));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(0)) >= 0;)
+        taken.push_back(fd);
+
+    ReadingPlan plan;
+    plan.Peers = live;
+    plan.ObjectIds = FiveItems();
+    plan.Concurrency = 2;
+    Collected collected;
+    std::string failure;
+    {
+        CReadingEngine engine(plan, collected.RowSink(), collected.EndSink(), [&](const std::string &why) {
+            std::lock_guard lock(collected.Mutex);
+            failure = why;
+        });
+        EXPECT_TRUE(engine.WaitFinished(std::chrono::steady_clock::now() + 30s));
+    }
+    for (int fd : taken)
+        close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+
+    std::lock_guard lock(collected.Mutex);
+    EXPECT_EQ(failure, "本机资源不足：无法打开网络套接字（" + std::generic_category().message(EMFILE) + "）");
+    EXPECT_TRUE(collected.Rows.empty());
+    EXPECT_FALSE(collected.Ended);
+
+    // With the descriptors back, the same clocks read whole.
+    EXPECT_EQ(ReadFleet(plan).size(), 2u);
 }

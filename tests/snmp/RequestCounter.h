@@ -2,6 +2,7 @@
 
 #include "snmp/ClockReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,8 +13,9 @@
 #include <vector>
 
 // Stands between a reading and the real session readers: counts the requests, the most under way at
-// once and the failed ones, notes when each clock was first asked and which clock each request went to,
-// in the order they ended, and can act on the reading's thread right after a request.
+// once (in all and to one clock) and the failed ones, notes when each clock was first asked and which
+// clock each request went to, in the order they ended, and can act on the reading's thread right after a
+// request.
 class RequestCounter
 {
 public:
@@ -37,6 +39,8 @@ public:
         std::lock_guard lock(Mutex);
         FirstRequest.clear();
         Peers.clear();
+        RunningTo.clear();
+        MostAtOnceToOneClock = 0;
     }
 
     size_t ClocksAsked()
@@ -49,9 +53,11 @@ public:
     std::atomic<int> MostAtOnce{0};
     std::atomic<int> Total{0};
     std::atomic<int> Failed{0};
-    std::mutex Mutex; // guards FirstRequest and Peers
+    std::mutex Mutex; // guards what follows
     std::map<std::string, std::chrono::steady_clock::time_point> FirstRequest;
     std::vector<std::string> Peers;
+    std::map<std::string, int> RunningTo;
+    int MostAtOnceToOneClock = 0;
     std::function<void(const std::string &peer, int item, bool read)> AfterRequest;
 
 private:
@@ -74,6 +80,7 @@ private:
             {
                 std::lock_guard lock(Counter.Mutex);
                 Counter.FirstRequest.emplace(Peer, std::chrono::steady_clock::now());
+                Counter.MostAtOnceToOneClock = std::max(Counter.MostAtOnceToOneClock, ++Counter.RunningTo[Peer]);
             }
             const bool read = Real->Read(item, value);
             if (!read)
@@ -81,12 +88,14 @@ private:
             {
                 std::lock_guard lock(Counter.Mutex);
                 Counter.Peers.push_back(Peer);
+                --Counter.RunningTo[Peer];
             }
             --Counter.Running;
             if (Counter.AfterRequest)
                 Counter.AfterRequest(Peer, item, read);
             return read;
         }
+        std::string LocalFailure() const override { return Real->LocalFailure(); }
 
         RequestCounter &Counter;
         std::unique_ptr<ClockReader> Real;

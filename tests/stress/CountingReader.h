@@ -80,6 +80,7 @@ private:
                 AfterRequest(Peer, ObjectIds->at(static_cast<size_t>(item)), read);
             return read;
         }
+        std::string LocalFailure() const override { return Real->LocalFailure(); }
 
         std::unique_ptr<ClockReader> Real;
         std::shared_ptr<const std::vector<std::string>> ObjectIds;

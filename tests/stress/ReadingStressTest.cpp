@@ -239,8 +239,7 @@ TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoReadingsOrLeaveAStaleRow)
     EXPECT_EQ(Caption(1017), ReadCaption);
     EXPECT_EQ(staleRows, 0);
     EXPECT_EQ(wrongCaptions, 0);
-    // A reading starts at once after a stop, beside what the stopped ones still had under way; those
-    // requests end on their own and leave nothing behind.
+    // What the stopped readings still had under way ends on its own and leaves nothing behind.
     EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     EXPECT_EQ(CountingReader::Running, 0);
     EXPECT_LE(ThreadCount(), threadsBefore); // every worker joined; Qt may retire an idle pool thread meanwhile

@@ -4,7 +4,9 @@
 // SIGTERM or SIGINT stops it at once.
 //
 //   simclock --listen udp:127.0.0.1:PORT[,udp:127.0.0.1:PORT2...] --values FILE
-//            [--read-community quorna] [--write-community vendrix] [--exit-with-parent]
+//            [--read-community quorna] [--write-community vendrix] [--exit-with-parent] [--delay MS]
+//
+// --delay MS answers every request MS milliseconds late, as a clock far away or on a busy network would.
 
 #include "ClockValues.h"
 #include "commands/SnmpConfigFolder.h"
@@ -15,6 +17,7 @@
 #include <net-snmp/agent/net-snmp-agent-includes.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -152,8 +156,25 @@ std::string AccessWord(const std::string &community)
 int Usage()
 {
     std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
-                 " [--read-community C] [--write-community C] [--exit-with-parent]\n";
+                 " [--read-community C] [--write-community C] [--exit-with-parent] [--delay MS]\n";
     return 2;
+}
+
+// Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
+// the delay, then answers it and every other one that came meanwhile.
+void AnswerLate(std::chrono::milliseconds delay)
+{
+    int descriptors = 0;
+    fd_set readable;
+    FD_ZERO(&readable);
+    timeval wait{0, 200000};
+    int block = 0;
+    snmp_select_info(&descriptors, &readable, &wait, &block);
+    if (select(descriptors, &readable, nullptr, nullptr, &wait) <= 0)
+        return;
+    std::this_thread::sleep_for(delay);
+    while (KeepRunning && agent_check_and_process(0) > 0) {
+    }
 }
 
 } // namespace
@@ -161,6 +182,7 @@ int Usage()
 int main(int argc, char **argv)
 {
     std::string listen, valuesPath, readCommunity = "quorna", writeCommunity = "vendrix";
+    std::chrono::milliseconds delay{0};
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--exit-with-parent") {
@@ -180,6 +202,8 @@ int main(int argc, char **argv)
             readCommunity = value;
         else if (option == "--write-community")
             writeCommunity = value;
+        else if (option == "--delay")
+            delay = std::chrono::milliseconds(std::atoi(value.c_str()));
         else
             return Usage();
     }
@@ -248,8 +272,12 @@ int main(int argc, char **argv)
     std::signal(SIGINT, Stop);
     std::cout << "ready" << std::endl;
 
-    while (KeepRunning)
-        agent_check_and_process(1);
+    while (KeepRunning) {
+        if (delay.count() > 0)
+            AnswerLate(delay);
+        else
+            agent_check_and_process(1);
+    }
 
     snmp_shutdown("simclock");
     std::filesystem::remove_all(stateDir);
