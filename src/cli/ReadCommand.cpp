@@ -117,7 +117,7 @@ int CReadCommand::Run()
         failed = true;
     }
     if (!m_exportPath.empty()
-        && !WriteRecordWorkbook(reading.Rows, m_exportPath, RecordNumberColumn::NumberOrText, error)) {
+        && !WriteRecordWorkbook(reading.Rows, m_exportPath, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
         failed = true;
     }
