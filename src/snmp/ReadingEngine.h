@@ -33,7 +33,10 @@ struct ClockValues
     bool Unknown = false;
 
     // The item at which the clock stopped answering: the last, "未知", when there is one.
-    std::optional<size_t> FailedItem() const { return Unknown && !Texts.empty() ? std::optional(Texts.size() - 1) : std::nullopt; }
+    std::optional<size_t> FailedItem() const
+    {
+        return Unknown && !Texts.empty() ? std::optional(Texts.size() - 1) : std::nullopt;
+    }
 };
 
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a

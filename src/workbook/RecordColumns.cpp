@@ -72,11 +72,11 @@ std::vector<std::string> RecordColumnProblems()
         if (clash < 0)
             continue;
         const std::string item = "ZZ.dat Sheet1 第 " + std::to_string(column - InventoryFieldCount + 1) + " 项"
-                               + Quoted(ColumnCatalogue.ItemName[column - InventoryFieldCount]);
+            + Quoted(ColumnCatalogue.ItemName[column - InventoryFieldCount]);
         const std::string other = clash < InventoryFieldCount
-                                    ? "与记录的列" + Quoted(InventoryFields[clash].Heading)
-                                    : "与第 " + std::to_string(clash - InventoryFieldCount + 1) + " 项"
-                                          + Quoted(ColumnCatalogue.ItemName[clash - InventoryFieldCount]);
+            ? "与记录的列" + Quoted(InventoryFields[clash].Heading)
+            : "与第 " + std::to_string(clash - InventoryFieldCount + 1) + " 项"
+                + Quoted(ColumnCatalogue.ItemName[clash - InventoryFieldCount]);
         problems.push_back(item + other + "重名，记录中写作" + Quoted(columns[column].Name));
     }
     return problems;

@@ -54,7 +54,8 @@ std::string RecordTableDefinition(const std::vector<std::string> &names)
 {
     std::string definition = std::string("CREATE TABLE ") + RecordTableName + " (";
     for (size_t column = 0; column < names.size(); ++column)
-        definition += (column ? "," : "") + QuoteIdentifier(names[column]) + (column == NumberColumn ? " ANY" : " TEXT");
+        definition += (column ? "," : "") + QuoteIdentifier(names[column])
+            + (column == NumberColumn ? " ANY" : " TEXT");
     return definition + ")";
 }
 

@@ -114,7 +114,8 @@ TEST_F(ConsoleStartTest, ClashingItemNamesAreAWarningOnTheStatusLineAndInTheLogN
     WriteSite({"127.0.0.10"});
     WriteXls("ZZ.dat", {catalogue, {"Sheet2", {{"序号", "项目", "OID", "显示"}}}});
     const QString first = QString::fromUtf8("ZZ.dat Sheet1 第 2 项“状态”与第 1 项“状态”重名，记录中写作“状态_2”");
-    const QString second = QString::fromUtf8("ZZ.dat Sheet1 第 3 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”");
+    const QString second =
+        QString::fromUtf8("ZZ.dat Sheet1 第 3 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”");
 
     console = std::make_unique<CClockAdminDlg>();
     console->OnInitDialog();

@@ -99,8 +99,7 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
     for (const bool manual : {true, false}) {
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error))
-            << error;
+        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error)) << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].Name, RecordTableName);

@@ -64,8 +64,9 @@ protected:
     // The seven inventory cells of clock i as a record holds them.
     static XlsRow InventoryCells(int clock)
     {
-        return {DeviceInventory.IpText[clock], clock + 1, "位置" + std::to_string(clock), XlsCell(), XlsCell(),
-                XlsCell(), "SW-" + std::to_string(clock)};
+        return {
+            DeviceInventory.IpText[clock], clock + 1, "位置" + std::to_string(clock), XlsCell(), XlsCell(), XlsCell(),
+            "SW-" + std::to_string(clock)};
     }
 
     static XlsRow Row(int clock, const std::vector<XlsCell> &values)

@@ -365,7 +365,8 @@ TEST_F(Loaders, AnExtraSheetBeyondTheReadersLimitsOrDamagedStopsNoLoader)
 {
     const XlsSheet huge{"Sheet3", {{"序号"}}, {1000, 251, 1}}; // 251 000 cells
     const XlsSheet small{"Sheet3", {{"序号"}, {1}}};
-    const XlsSheet inventory{"Sheet1", {InventoryHeader, {1, "127.0.0.10", "1101", "一号楼", "1", "大厅", "数显", "SW1"}}};
+    const XlsSheet inventory{"Sheet1",
+                             {InventoryHeader, {1, "127.0.0.10", "1101", "一号楼", "1", "大厅", "数显", "SW1"}}};
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged Sheet3" : "huge Sheet3");
         ResetMonitoringTables();
@@ -378,8 +379,9 @@ TEST_F(Loaders, AnExtraSheetBeyondTheReadersLimitsOrDamagedStopsNoLoader)
                 ASSERT_FALSE(patched.empty());
                 WriteBytes(File(name), patched);
             }
-            EXPECT_EQ(ReadWorkbookSheet("基表.xls", ReadForm, "SELECT 序号 FROM [Sheet3$]", std::nullopt,
-                                        [](CRecordset &) {}, nullptr),
+            EXPECT_EQ(ReadWorkbookSheet(
+                          "基表.xls", ReadForm, "SELECT 序号 FROM [Sheet3$]", std::nullopt, [](CRecordset &) {},
+                          nullptr),
                       0);
             const QStringList messages = Messages.TakeRecorded();
             ASSERT_EQ(messages.size(), 1);

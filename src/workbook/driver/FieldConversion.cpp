@@ -56,7 +56,8 @@ std::optional<int64_t> WholeNumberFromText(const std::string &text)
     const bool negative = !text.empty() && text[0] == '-';
     const std::string digits = text.substr(negative ? 1 : 0);
     if (digits.empty() || digits.size() > WholeNumberDigits
-        || digits.find_first_not_of("0123456789") != std::string::npos || (digits[0] == '0' && (digits.size() > 1 || negative)))
+        || digits.find_first_not_of("0123456789") != std::string::npos
+        || (digits[0] == '0' && (digits.size() > 1 || negative)))
         return std::nullopt;
     const int64_t value = std::stoll(digits);
     return negative ? -value : value;
