@@ -8,6 +8,7 @@
 #include "console/Schedule.h"
 #include "platform/Settings.h"
 #include "resources/ControlIds.h"
+#include "workbook/RecordColumns.h"
 #include "workbook/WorkbookLoaders.h"
 
 #include <cstdio>
@@ -93,6 +94,8 @@ int CCheckCommand::Run()
         loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = true}, &buttons);
         problems.insert(problems.end(), messages.Texts.begin(), messages.Texts.end());
     }
+    for (const std::string &problem : RecordColumnProblems())
+        problems.push_back(problem);
     PrintInventoryWorkbook();
     PrintConfigurationWorkbook(buttons);
     if (loaded && problems.empty()) {

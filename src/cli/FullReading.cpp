@@ -1,8 +1,8 @@
 #include "cli/FullReading.h"
 
-#include "console/MonitoringTables.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingPlanOfTables.h"
+#include "snmp/RecordRow.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -13,7 +13,7 @@ FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
     ReadingPlan plan = std::move(tables.Plan);
     FullReading reading;
     reading.Rows = std::move(tables.InventoryTexts);
-    const size_t columns = InventoryFieldCount + plan.ObjectIds.size();
+    const size_t items = plan.ObjectIds.size();
     plan.Concurrency = concurrency;
     const int total = static_cast<int>(plan.Peers.size());
 
@@ -27,8 +27,7 @@ FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
         [&](ClockValues &&row) {
             std::lock_guard lock(mutex);
             std::vector<std::string> &texts = reading.Rows[static_cast<size_t>(row.Clock)];
-            texts.insert(texts.end(), row.Texts.begin(), row.Texts.end());
-            texts.resize(columns);
+            texts = MakeRecordRow(std::move(texts), row.Texts, row.FailedItem(), items);
             reading.UnknownClocks += row.Unknown;
             ++rowsIn;
             if (progress)

@@ -123,8 +123,7 @@ int CReadCommand::Run()
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }
-    if (!m_exportPath.empty()
-        && !WriteRecordWorkbook(reading.Rows, m_exportPath, RecordNumberColumn::NumberOrText, error)) {
+    if (!m_exportPath.empty() && !WriteRecordWorkbook(reading.Rows, m_exportPath, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
         failed = true;
     }

@@ -14,12 +14,14 @@
 #include "controls/StatusLine.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/SiteLog.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 #include "resources/Icons.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 #include "workbook/LoaderMessages.h"
+#include "workbook/RecordColumns.h"
 #include "workbook/RecordExport.h"
 #include "workbook/WorkbookLoaders.h"
 
@@ -168,6 +170,7 @@ bool CClockAdminDlg::OnInitDialog()
             m_closeRequested = true;
 
     SetUpGrid(*m_grid);
+    ShowColumnProblems();
     m_timer.start();
     return true;
 }
@@ -191,6 +194,22 @@ void CClockAdminDlg::ReloadWorkbooks()
     LoadDeviceInventory();
     LoadColumnCatalogue();
     LoadCommandButtons(*this);
+    ShowColumnProblems();
+}
+
+void CClockAdminDlg::ShowColumnProblems()
+{
+    // Records still save (the clashing columns get a suffix), so this is a warning and nothing waits
+    // on it: the status line shows it, and the site log keeps it.
+    const std::vector<std::string> problems = RecordColumnProblems();
+    if (problems.empty())
+        return;
+    std::string text = "项目重名：";
+    for (size_t problem = 0; problem < problems.size(); ++problem) {
+        text += (problem ? "；" : "") + problems[problem];
+        SiteLog::Write(problems[problem]);
+    }
+    ShowStatus(QString::fromStdString(text));
 }
 
 void CClockAdminDlg::OnTick()

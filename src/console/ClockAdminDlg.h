@@ -38,6 +38,8 @@ public:
 
     void ResetConsole();
     void ReloadWorkbooks();
+    // Catalogue item names that clash in a record: a warning on the status line and in the site log.
+    void ShowColumnProblems();
     // The once-a-second timer's work.
     void OnTick();
 

@@ -12,6 +12,6 @@ void SaveRecords(const CColorListCtrl &grid, QWidget *parent)
     if (path.isEmpty())
         return;
     std::string error;
-    if (!WriteRecordWorkbook(GridRecordTexts(grid), path.toStdString(), RecordNumberColumn::NumberOrText, error))
+    if (!WriteRecordWorkbook(GridRecordTexts(grid), path.toStdString(), error))
         MessageBox::Show(QString::fromUtf8("保存记录失败: %1").arg(QString::fromStdString(error)));
 }

@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,11 @@ void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
 // texts and colours, and no row selected. Returns 1.
 int SetUpGrid(CColorListCtrl &grid);
 
-// What the grid shows, for a record: one row per inventory entry with the seven inventory texts and one
-// text per catalogue item, a cell that the grid does not have as empty text. Nothing is read after a
-// row's first "未知", so the "未知" that a row shows once more under a shown item, when the failed item
-// is hidden, is left out: the record holds it under the failed item alone.
+// Notes on a grid row which clock it shows and the item at which that clock stopped answering, if any.
+// A record takes both from here, never from the cell texts.
+void MarkClockRow(CColorListCtrl &grid, int row, int clock, std::optional<size_t> failedItem);
+
+// What the grid shows, for a record: one row per inventory entry (MakeRecordRow), from the grid row
+// that shows the clock, or for a clock that has no row (a stopped reading) its seven inventory texts
+// and empty value texts. A row without a mark stands for the clock of its index.
 std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid);

@@ -38,15 +38,17 @@ bool GridHasColumns(const CColorListCtrl &grid, const GridColumns &columns)
 
 // A row with more texts than the grid has colour slots would be refused and put every later row out of
 // step with its clock; such a row is added with the texts that fit, and the rest are set cell by cell.
-void AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCount)
+// Returns the row, or -1.
+int AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCount)
 {
     const QStringList fitting = texts.mid(0, grid.ColumnCapacity - 1);
     const int row = grid.AddRow(&fitting, static_cast<unsigned>(-1));
     if (row < 0)
-        return;
+        return row;
     for (int column = fitting.size(); column < texts.size(); ++column)
         grid.SetItemText(row, column, texts[column]);
     ColourClockRow(grid, row, catalogueCount);
+    return row;
 }
 
 // "未知" goes into the failing item's own cell, where the export finds it. A hidden item's cell is not
@@ -239,7 +241,7 @@ bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point 
             texts << QString::fromStdString(row.Texts[value]);
         if (row.Unknown)
             AppendUnknown(texts, run.Columns.Hidden);
-        AddClockRow(grid, texts, run.CatalogueCount);
+        MarkClockRow(grid, AddClockRow(grid, texts, run.CatalogueCount), row.Clock, row.FailedItem());
         ++run.RowsShown;
         run.UnknownShown += row.Unknown ? 1 : 0;
         if (row.Clock == run.HighlightedClock && grid.FirstSelectedRow() < 0)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,12 @@ struct ClockValues
     int Clock = 0;
     std::vector<std::string> Texts;
     bool Unknown = false;
+
+    // The item at which the clock stopped answering: the last, "未知", when there is one.
+    std::optional<size_t> FailedItem() const
+    {
+        return Unknown && !Texts.empty() ? std::optional(Texts.size() - 1) : std::nullopt;
+    }
 };
 
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a

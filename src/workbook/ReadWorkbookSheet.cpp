@@ -8,6 +8,7 @@
 #include "workbook/driver/Database.h"
 #include "workbook/driver/FindExcelDriver.h"
 #include "workbook/driver/Recordset.h"
+#include "workbook/driver/SqlText.h"
 
 #include <exception>
 #include <new>
@@ -32,7 +33,8 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
         return 0;
     };
     try {
-        database.Open(connect);
+        // Only the sheets the query reads: another sheet, however large or damaged, stops nothing.
+        database.Open(connect, SheetsNamedIn(query));
         records.Open(query);
         if (count) {
             std::lock_guard lock(TablesMutex);

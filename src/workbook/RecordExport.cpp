@@ -48,64 +48,50 @@ std::filesystem::path ScheduledSaveFolder(const std::string &exportFolder, std::
     return folder;
 }
 
-} // namespace
-
-std::vector<std::string> RecordColumnNames()
+// The table definition: every column TEXT but 编号, ANY, which keeps exactly what it is given, a number
+// or a text, where INTEGER refuses "A-01".
+std::string RecordTableDefinition(const std::vector<std::string> &names)
 {
-    std::vector<std::string> names;
-    for (const InventoryField &field : InventoryFields)
-        names.emplace_back(field.Heading);
-    for (int item = 0; item < ColumnCatalogue.Count; ++item)
-        names.push_back(ColumnCatalogue.ItemName[item]);
-    return names;
+    std::string definition = std::string("CREATE TABLE ") + RecordTableName + " (";
+    for (size_t column = 0; column < names.size(); ++column)
+        definition += (column ? "," : "") + QuoteIdentifier(names[column])
+            + (column == NumberColumn ? " ANY" : " TEXT");
+    return definition + ")";
 }
+
+std::string RecordInsert(const std::vector<std::string> &names, const RecordRows &rows, int row)
+{
+    static const std::vector<std::string> noTexts;
+    const std::vector<std::string> &texts = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[row] : noTexts;
+    std::string columns, values;
+    for (size_t column = 0; column < names.size(); ++column) {
+        columns += (column ? "," : "") + QuoteIdentifier(names[column]);
+        // Identifiers are always quoted, so that no item name can change what a statement does.
+        const std::string text = column < texts.size() ? texts[column] : std::string();
+        const std::optional<int64_t> number = column == NumberColumn ? WholeNumberFromText(text) : std::nullopt;
+        values += (column ? "," : "") + (number ? std::to_string(*number) : QuoteLiteral(text));
+    }
+    return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
+}
+
+} // namespace
 
 std::string RecordConnectString(const std::string &path)
 {
     return FormatConnectString(CreateForm, {RecordDriverName, path, path});
 }
 
-std::string RecordTableDefinition(RecordNumberColumn numberColumn)
-{
-    std::string definition = std::string("CREATE TABLE ") + RecordTableName + " (";
-    const std::vector<std::string> names = RecordColumnNames();
-    for (size_t column = 0; column < names.size(); ++column) {
-        // ANY keeps exactly what it is given, a number or a text, where INTEGER refuses "A-01".
-        const bool numberOrText = column == NumberColumn && numberColumn == RecordNumberColumn::NumberOrText;
-        definition += (column ? "," : "") + QuoteIdentifier(names[column]) + (numberOrText ? " ANY" : " TEXT");
-    }
-    return definition + ")";
-}
-
-std::string RecordInsert(const RecordRows &rows, int row, RecordNumberColumn numberColumn)
-{
-    static const std::vector<std::string> noTexts;
-    const std::vector<std::string> &texts = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[row] : noTexts;
-    const std::vector<std::string> names = RecordColumnNames();
-    std::string columns, values;
-    for (size_t column = 0; column < names.size(); ++column) {
-        columns += (column ? "," : "") + QuoteIdentifier(names[column]);
-        // Identifiers are always quoted, so that no item name can change what a statement does.
-        const std::string text = column < texts.size() ? texts[column] : std::string();
-        std::optional<int64_t> number;
-        if (column == NumberColumn && numberColumn == RecordNumberColumn::NumberOrText)
-            number = WholeNumberFromText(text);
-        values += (column ? "," : "") + (number ? std::to_string(*number) : QuoteLiteral(text));
-    }
-    return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
-}
-
-bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, RecordNumberColumn numberColumn,
-                         std::string &error)
+bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, std::string &error)
 {
     // Nothing is deleted first: the workbook is written beside the old file and replaces it only when
     // complete, so a failed save never costs the earlier record.
     CDatabase database;
     try {
         database.Open(RecordConnectString(path));
-        database.ExecuteSQL(RecordTableDefinition(numberColumn));
+        const std::vector<std::string> names = RecordColumnNames();
+        database.ExecuteSQL(RecordTableDefinition(names));
         for (int row = 0; row < DeviceInventory.Count; ++row)
-            database.ExecuteSQL(RecordInsert(rows, row, numberColumn));
+            database.ExecuteSQL(RecordInsert(names, rows, row));
         database.Close();
         return true;
     } catch (const CDBException &exception) {
@@ -131,7 +117,7 @@ AutoSaveOutcome AutoSaveRecords(const RecordRows &rows)
     } else {
         const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
         const std::string path = AutoSavePath(folder.string(), timeStamp);
-        outcome.Saved = WriteRecordWorkbook(rows, path, RecordNumberColumn::Text, reason);
+        outcome.Saved = WriteRecordWorkbook(rows, path, reason);
         // Most reasons name the workbook already.
         if (!outcome.Saved && reason.find(path) == std::string::npos)
             reason = path + ": " + reason;

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "workbook/RecordColumns.h"
+
 #include <string>
 #include <vector>
 
 inline constexpr const char *RecordDriverName = "MICROSOFT EXCEL DRIVER (*.XLS)";
 inline constexpr const char *RecordTableName = "demo";
-
-// The 编号 column: a manual save keeps a whole-number 编号 as a number and any other as its text; a
-// scheduled save declares every column TEXT.
-enum class RecordNumberColumn { NumberOrText, Text };
-
-// The record's header: the seven inventory headings, then every catalogue item's name in catalogue order.
-std::vector<std::string> RecordColumnNames();
 
 // The creation connection string for a record workbook at path.
 std::string RecordConnectString(const std::string &path);
@@ -20,15 +15,11 @@ std::string RecordConnectString(const std::string &path);
 // columns, then one per catalogue item). A row or cell that is not there is written as empty text.
 using RecordRows = std::vector<std::vector<std::string>>;
 
-// The statements of one export: the table definition, then one INSERT per clock.
-std::string RecordTableDefinition(RecordNumberColumn numberColumn);
-std::string RecordInsert(const RecordRows &rows, int row, RecordNumberColumn numberColumn);
-
-// Writes a record workbook at path: table `demo` with the seven inventory columns and one column per
-// catalogue item, one row per inventory entry. The file at path is replaced only by a complete new
-// workbook. Returns false with the reason in error.
-bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, RecordNumberColumn numberColumn,
-                         std::string &error);
+// Writes a record workbook at path: table `demo` with the columns of RecordColumnNames, one row per
+// inventory entry. 编号 is a number where it is a plain whole number (WholeNumberFromText) and its text
+// otherwise; every other cell is text. The file at path is replaced only by a complete new workbook.
+// Returns false with the reason in error.
+bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, std::string &error);
 
 struct AutoSaveOutcome
 {

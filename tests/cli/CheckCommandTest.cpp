@@ -129,6 +129,25 @@ TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesAndFails)
     }
 }
 
+TEST(CheckCommand, ListsItemNamesThatClashInARecordWithTheNameTheRecordGives)
+{
+    const CTestSite site = GoodSite();
+    XlsSheet catalogue = TestCatalogue();
+    catalogue.Rows[2][1] = "编号";     // the inventory's own column
+    catalogue.Rows[3][1] = "时钟名称"; // the first item's name again
+    catalogue.Rows[4][1] = "ip地址";   // "IP地址" without case
+    WriteXls(site.File("ZZ.dat"), {catalogue, TestButtons()});
+    const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    EXPECT_TRUE(EndsWith(result.Out,
+                         ProblemsSection({
+                             "ZZ.dat Sheet1 第 2 项“编号”与记录的列“编号”重名，记录中写作“编号_2”",
+                             "ZZ.dat Sheet1 第 3 项“时钟名称”与第 1 项“时钟名称”重名，记录中写作“时钟名称_2”",
+                             "ZZ.dat Sheet1 第 4 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”",
+                         })))
+        << result.Out;
+}
+
 TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
 {
     TemporaryFolder folder;

@@ -28,8 +28,10 @@ std::unique_ptr<CColorListCtrl> ReadIntoConsoleGrid(const std::string &site)
                 && value[0] != '\0';
             grid->SetItemText(clock, InventoryFieldCount + item,
                               QString::fromStdString(read ? ClockTextToUtf8(value) : std::string("未知")));
-            if (!read)
+            if (!read) {
+                MarkClockRow(*grid, clock, clock, static_cast<size_t>(item));
                 break;
+            }
         }
     }
     return grid;
@@ -106,11 +108,11 @@ MixedFleet::MixedFleet()
     UnknownClocks = 3;
 }
 
-void WriteConsoleRecord(const std::string &site, RecordNumberColumn numberColumn, const std::string &path)
+void WriteConsoleRecord(const std::string &site, const std::string &path)
 {
     const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site);
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(*grid), path, numberColumn, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(*grid), path, error)) << error;
 }
 
 std::string ExpectedCsv(const std::string &site)

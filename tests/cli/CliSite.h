@@ -47,7 +47,7 @@ struct MixedFleet
 // and catalogue loaded by the console's loaders, the console's grid laid out for them and filled as a
 // reading fills it (a clock's values in catalogue order through the one-value reader, "未知" at the first
 // that gives none and nothing after it), and the record taken from that grid.
-void WriteConsoleRecord(const std::string &site, RecordNumberColumn numberColumn, const std::string &path);
+void WriteConsoleRecord(const std::string &site, const std::string &path);
 
 // The CSV lines that a reading of the site's clocks should give, read the same way as above.
 std::string ExpectedCsv(const std::string &site);

@@ -82,7 +82,7 @@ TEST_F(ReadingCommands, ReadPrintsTheRecordsRowsAndSaysWhenClocksAreUnknown)
 TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReading)
 {
     TemporaryFolder caller, console;
-    WriteConsoleRecord(site.Path(), RecordNumberColumn::NumberOrText, console.File("console.xls"));
+    WriteConsoleRecord(site.Path(), console.File("console.xls"));
     const std::vector<XlsSheet> saved = ReadXls(console.File("console.xls"));
 
     // File names are taken against the caller's folder, not the site's.
@@ -145,4 +145,26 @@ TEST(ReadingCommandsLimits, ProbeAndReadTakeTheReadTimeOutFromTheSettings)
     const CliResult read = RunCli({"read", "--csv", "-"}, site.Path());
     EXPECT_EQ(read.Status, 0) << read.Err;
     EXPECT_TRUE(Contains(read.Out, "一号楼大厅时钟0"));
+}
+
+TEST(ReadingCommand, ExportKeepsTheValuesAfterAnItemThatAnswersTheTextUnknownAndEndsAFailedClockAtItsFailure)
+{
+    SimClockFleet fleet;
+    std::string answersUnknown = StandardClockValues(0);
+    const std::string nameLine = ClockOid(1) + " s ro 一号楼大厅时钟0";
+    answersUnknown.replace(answersUnknown.find(nameLine), nameLine.size(), ClockOid(1) + " s ro 未知");
+    std::string withoutServer = StandardClockValues(1); // the hidden second item
+    const size_t line = withoutServer.find(ClockOid(8) + " ");
+    withoutServer.erase(line, withoutServer.find('\n', line) + 1 - line);
+    const std::vector<std::string> peers = {fleet.Start(answersUnknown), fleet.Start(withoutServer)};
+    const CTestSite site{InventorySheet(peers), ScheduleSheet({"083000"}, "records")};
+
+    const CliResult result = RunCli({"--site", site.Path(), "read", "--export", site.File("记录.xls")}, site.Path());
+    EXPECT_EQ(result.Status, 3) << result.Err;
+    const std::vector<XlsSheet> exported = ReadXls(site.File("记录.xls"));
+    ASSERT_EQ(exported.size(), 1u);
+    ASSERT_EQ(exported[0].Rows.size(), 3u);
+    const XlsRow &unknownText = exported[0].Rows[1], &failed = exported[0].Rows[2];
+    EXPECT_EQ(XlsRow(unknownText.begin() + 7, unknownText.end()), (XlsRow{"未知", "198.51.100.1", "0", "60"}));
+    EXPECT_EQ(XlsRow(failed.begin() + 7, failed.end()), (XlsRow{"一号楼大厅时钟1", "未知", XlsCell(), XlsCell()}));
 }

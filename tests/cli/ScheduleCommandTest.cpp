@@ -47,11 +47,11 @@ TEST(ScheduleCommand, ReadsAtTheScheduledTimeThenSavesThatReadingEvenWhenAskedTo
     const std::string &record = records[0];
     EXPECT_TRUE(record.ends_with(".xls"));
     TemporaryFolder console;
-    WriteConsoleRecord(site.Path(), RecordNumberColumn::Text, console.File("scheduled.xls"));
+    WriteConsoleRecord(site.Path(), console.File("scheduled.xls"));
     const std::vector<XlsSheet> saved = ReadXls(record);
     EXPECT_TRUE(SameWorkbook(saved, ReadXls(console.File("scheduled.xls"))));
     ASSERT_EQ(saved[0].Rows.size(), 3u);
-    EXPECT_EQ(saved[0].Rows[1][1], XlsCell("1100")); // every column TEXT
+    EXPECT_EQ(saved[0].Rows[1][1], XlsCell(1100)); // 编号 a number, as in every record
     EXPECT_EQ(saved[0].Rows[2][7], XlsCell("未知"));
 
     const std::string out = service.Out();

@@ -9,6 +9,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
 #include "platform/MessageBox.h"
+#include "platform/SiteLog.h"
 #include "resources/DialogBuilder.h"
 #include "snmp/PollWorker.h"
 #include "workbook/driver/InstalledDrivers.h"
@@ -102,6 +103,32 @@ TEST_F(ConsoleStartTest, StartsWithEveryClockAndNothingRunning)
     EXPECT_EQ(Text(*console, 1001), QString::fromUtf8("重启"));
     EXPECT_FALSE(console->Control(1002)->isEnabled()); // its command text is too short
     EXPECT_TRUE(console->Control(1003)->isEnabled());
+}
+
+TEST_F(ConsoleStartTest, ClashingItemNamesAreAWarningOnTheStatusLineAndInTheLogNotAReasonToClose)
+{
+    XlsSheet catalogue{"Sheet1", {{"序号", "项目", "oid全", "显示", "显示宽度"}}};
+    catalogue.Rows.push_back({1, "状态", "1.3.6.1.4.1.12.807.3.1.1.2.21.0", 1, 10});
+    catalogue.Rows.push_back({2, "状态", "1.3.6.1.4.1.12.807.3.1.1.2.18.0", 1, 10});
+    catalogue.Rows.push_back({3, "ip地址", "1.3.6.1.4.1.12.807.3.1.1.2.8.0", 1, 12});
+    WriteSite({"127.0.0.10"});
+    WriteXls("ZZ.dat", {catalogue, {"Sheet2", {{"序号", "项目", "OID", "显示"}}}});
+    const QString first = QString::fromUtf8("ZZ.dat Sheet1 第 2 项“状态”与第 1 项“状态”重名，记录中写作“状态_2”");
+    const QString second =
+        QString::fromUtf8("ZZ.dat Sheet1 第 3 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”");
+
+    console = std::make_unique<CClockAdminDlg>();
+    console->OnInitDialog();
+    EXPECT_FALSE(console->CloseRequested());
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    EXPECT_EQ(console->StatusLine().Text(), QString::fromUtf8("项目重名：") + first + QString::fromUtf8("；") + second);
+    const QString log = QString::fromStdString(ReadBytes(SiteLog::FileName));
+    EXPECT_TRUE(log.contains(first) && log.contains(second)) << log.toStdString();
+
+    // 新  建 finds them again.
+    console->StatusLine().ShowText("");
+    console->ReloadWorkbooks();
+    EXPECT_TRUE(console->StatusLine().Text().contains(second));
 }
 
 TEST_F(ConsoleStartTest, AMissingInventoryClosesTheConsoleAfterEveryLoaderRan)

@@ -74,6 +74,18 @@ protected:
         return cells;
     }
 
+    // Clock i as a record holds it when the grid has no row for it: its inventory texts, no values.
+    static XlsRow UnreadRow(int clock)
+    {
+        XlsRow cells;
+        for (const InventoryField &field : InventoryFields) {
+            const std::string &text = (DeviceInventory.*field.Column)[clock];
+            cells.emplace_back(text.empty() ? XlsCell() : XlsCell(text));
+        }
+        cells.resize(Header().size());
+        return cells;
+    }
+
     TemporaryFolder folder;
     // The current folder, where the site log goes.
     TemporaryFolder site;
@@ -87,16 +99,14 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
     for (const bool manual : {true, false}) {
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path,
-                                        manual ? RecordNumberColumn::NumberOrText : RecordNumberColumn::Text, error))
-            << error;
+        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error)) << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].Name, RecordTableName);
         ASSERT_EQ(sheets[0].Rows.size(), 4u);
         EXPECT_EQ(sheets[0].Rows[0], Header());
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(sheets[0].Rows[row + 1], ExpectedRow(row, manual)) << "row " << row;
+            EXPECT_EQ(sheets[0].Rows[row + 1], ExpectedRow(row, true)) << "row " << row;
     }
 }
 
@@ -104,7 +114,7 @@ TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
     DeviceInventory.Count = 0;
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), folder.File("empty.xls"), RecordNumberColumn::NumberOrText, error));
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), folder.File("empty.xls"), error));
     const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0], Header());
@@ -118,20 +128,20 @@ TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
         std::function<void(CColorListCtrl &)> Change;
         XlsCell Number[3]; // 编号 as the workbook holds it, row by row
     } cases[] = {
-        {"an empty grid, as after 新  建", [](CColorListCtrl &grid) { grid.DeleteAllRows(); }, {{}, {}, {}}},
+        {"an empty grid, as after 新  建", [](CColorListCtrl &grid) { grid.DeleteAllRows(); }, {1, 2, 3}},
         {"a grid shorter than the inventory, as during a reading",
          [](CColorListCtrl &grid) {
              grid.DeleteRow(2);
              grid.DeleteRow(1);
          },
-         {1, {}, {}}},
+         {1, 2, 3}},
         {"编号 that are numbers and one that is not",
          [](CColorListCtrl &grid) {
              grid.SetItemText(0, 1, "A-01");
              grid.SetItemText(1, 1, "7");
-             grid.SetItemText(2, 1, "1.0"); // how a number cell of the inventory reads
+             grid.SetItemText(2, 1, "1.0"); // how a number cell of the inventory reads: kept as written
          },
-         {"A-01", 7, 1}},
+         {"A-01", 7, "1.0"}},
     };
     for (const auto &c : cases) {
         SetUpGrid(Console.Grid());
@@ -149,14 +159,90 @@ TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
         rows.resize(4, XlsRow(Header().size()));
         EXPECT_EQ(rows[0], Header()) << c.Name;
         for (int row = 0; row < 3; ++row) {
-            XlsRow expected(Header().size());
-            if (row < Console.Grid().RowCount()) {
-                expected = ExpectedRow(row, false);
-                expected[1] = c.Number[row];
-            }
+            // A clock without a row still has its inventory texts.
+            XlsRow expected = row < Console.Grid().RowCount() ? ExpectedRow(row, false) : UnreadRow(row);
+            expected[1] = c.Number[row];
             EXPECT_EQ(rows[row + 1], expected) << c.Name << ", row " << row;
         }
     }
+}
+
+TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
+{
+    const struct
+    {
+        const char *Number;
+        XlsCell Cell; // as xlrd reads it
+    } cases[] = {
+        {"0", 0}, {"7", 7}, {"1100", 1100}, {"-5", -5}, {"999999999999999", 999999999999999.0},
+        {"1000000000000000", "1000000000000000"}, // a 16th digit
+        {"2E1", "2E1"}, {"1e3", "1e3"}, {"007", "007"}, {"+5", "+5"}, {" 12", " 12"}, {"12 ", "12 "},
+        {"12.0", "12.0"}, {"-0", "-0"}, {"-007", "-007"}, {"0x10", "0x10"}, {"A-01", "A-01"}, {"１２", "１２"},
+        {"", XlsCell()},
+    };
+    std::vector<std::string> clocks;
+    for (size_t clock = 0; clock < std::size(cases); ++clock)
+        clocks.push_back("127.0.0." + std::to_string(clock + 1));
+    SetClocks(clocks);
+    for (size_t clock = 0; clock < std::size(cases); ++clock)
+        DeviceInventory.Number[clock] = cases[clock].Number;
+    Console.Grid().DeleteAllRows();
+    SetUpGrid(Console.Grid());
+
+    const std::string manual = folder.File("manual.xls");
+    FileDialog::SetNextFileName(QString::fromStdString(manual));
+    SaveRecords(Console.Grid(), &Console);
+    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    ScheduleTable.ExportFolder = folder.File("scheduled");
+    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    ASSERT_TRUE(scheduled.Saved) << scheduled.Message;
+    const std::string automatic = std::filesystem::directory_iterator(folder.File("scheduled"))->path();
+    for (const std::string &path : {manual, automatic}) {
+        const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+        ASSERT_EQ(rows.size(), std::size(cases) + 1) << path;
+        for (size_t clock = 0; clock < std::size(cases); ++clock)
+            EXPECT_EQ(rows[clock + 1][1], cases[clock].Cell) << path << ": 编号 \"" << cases[clock].Number << "\"";
+    }
+}
+
+TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
+{
+    // SQLite compares names without the case of ASCII letters: "a" clashes with "A", "ip地址" with "IP地址".
+    const char *names[] = {"状态", "状态", "状态_2", "A", "a", "编号", "ip地址"};
+    ColumnCatalogue.Count = static_cast<int32_t>(std::size(names));
+    for (size_t item = 0; item < std::size(names); ++item) {
+        ColumnCatalogue.ItemName[item] = names[item];
+        ColumnCatalogue.DisplayFlag[item] = "1.0";
+    }
+    Console.Grid().DeleteAllRows();
+    SetUpGrid(Console.Grid());
+    for (size_t item = 0; item < std::size(names); ++item)
+        Console.Grid().SetItemText(0, 7 + static_cast<int>(item), QString::fromUtf8("值%1").arg(item));
+
+    XlsRow header = Header();
+    header.resize(7);
+    for (const char *name : {"状态", "状态_3", "状态_2", "A", "a_2", "编号_2", "ip地址_2"})
+        header.emplace_back(name);
+    const std::string manual = folder.File("manual.xls");
+    FileDialog::SetNextFileName(QString::fromStdString(manual));
+    SaveRecords(Console.Grid(), &Console);
+    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    ScheduleTable.ExportFolder = folder.File("scheduled");
+    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    ASSERT_TRUE(scheduled.Saved) << scheduled.Message;
+    const std::string automatic = std::filesystem::directory_iterator(folder.File("scheduled"))->path();
+    for (const std::string &path : {manual, automatic}) {
+        const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+        ASSERT_EQ(rows.size(), 4u) << path;
+        EXPECT_EQ(rows[0], header) << path;
+        EXPECT_EQ(rows[1][8], XlsCell("值1")) << path; // each value under its own item
+        EXPECT_EQ(rows[1][13], XlsCell("值6")) << path;
+    }
+    EXPECT_EQ(RecordColumnProblems(),
+              (std::vector<std::string>{"ZZ.dat Sheet1 第 2 项“状态”与第 1 项“状态”重名，记录中写作“状态_3”",
+                                        "ZZ.dat Sheet1 第 5 项“a”与第 4 项“A”重名，记录中写作“a_2”",
+                                        "ZZ.dat Sheet1 第 6 项“编号”与记录的列“编号”重名，记录中写作“编号_2”",
+                                        "ZZ.dat Sheet1 第 7 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”"}));
 }
 
 TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
@@ -180,9 +266,9 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
     EXPECT_EQ(ReadBytes(path), earlier);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path().filename(), "records.xls");
 
-    // The schedule's save takes the same text into its TEXT column.
+    // The schedule's save takes the same text.
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::Text, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error)) << error;
     EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
 
     FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
@@ -304,7 +390,7 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     SetUpGrid(fixture.Console.Grid());
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, RecordNumberColumn::NumberOrText, error);
+        WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, error);
     }
 }
 
@@ -312,7 +398,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::NumberOrText, error));
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";

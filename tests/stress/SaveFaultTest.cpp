@@ -153,7 +153,7 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const std::string target = records + "/" + RecordName;
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, RecordNumberColumn::NumberOrText, error)) << error;
+        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, error)) << error;
         const std::string earlier = ReadBytes(target);
         ASSERT_GT(earlier.size(), FullDiskSize);
         if (std::string(fault.Kind) == "no-permission" && geteuid() != 0)

@@ -38,17 +38,21 @@ TEST(FieldConversion, NumbersTruncateTowardZeroAndMustFit)
     EXPECT_EQ(IntegerFromNumber(INFINITY), std::nullopt);
 }
 
-TEST(FieldConversion, WholeNumbersAreTextsThatANumberCellKeepsExactly)
+TEST(FieldConversion, WholeNumbersArePlainDecimalTextsThatANumberCellKeepsExactly)
 {
     const struct
     {
         const char *Text;
         std::optional<int64_t> Expected;
     } cases[] = {
-        {"7", 7}, {" 12 ", 12}, {"1.0", 1}, {"-3", -3}, {"+5", 5}, {"007", 7}, {"3e2", 300},
-        {"999999999999999", 999999999999999}, {"1000000000000000", std::nullopt}, // a 16th digit
-        {"12.5", std::nullopt}, {"A-01", std::nullopt}, {"01-A", std::nullopt}, {"", std::nullopt},
-        {" ", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt}, {"１２", std::nullopt},
+        {"7", 7}, {"0", 0}, {"-3", -3}, {"1100", 1100},
+        {"999999999999999", 999999999999999}, {"-999999999999999", -999999999999999},
+        {"1000000000000000", std::nullopt}, // a 16th digit
+        {" 12", std::nullopt}, {"12 ", std::nullopt}, {"1.0", std::nullopt}, {"12.0", std::nullopt},
+        {"+5", std::nullopt}, {"-0", std::nullopt}, {"007", std::nullopt}, {"-007", std::nullopt},
+        {"2E1", std::nullopt}, {"1e3", std::nullopt}, {"3e2", std::nullopt}, {"0x10", std::nullopt},
+        {"12.5", std::nullopt}, {"A-01", std::nullopt}, {"01-A", std::nullopt}, {"-", std::nullopt},
+        {"", std::nullopt}, {" ", std::nullopt}, {"inf", std::nullopt}, {"１２", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(WholeNumberFromText(c.Text), c.Expected) << "text \"" << c.Text << "\"";

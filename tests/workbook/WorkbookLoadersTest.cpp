@@ -6,7 +6,9 @@
 #include "platform/Settings.h"
 #include "workbook/CommandButtonHost.h"
 #include "workbook/driver/InstalledDrivers.h"
+#include "workbook/ReadWorkbookSheet.h"
 #include "workbook/WorkbookLoaders.h"
+#include "workbook/driver/Recordset.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +344,61 @@ TEST_P(WorkbookSize, BeyondTheReadersLimitsIsCalledDamaged)
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, WorkbookSize, testing::ValuesIn(SizeCases),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Sets the row count that the DIMENSIONS record of the workbook's sheet-th worksheet claims (BIFF8:
+// record 0x0200 of 14 bytes; the row past the last one is the second 32-bit field).
+std::string WithClaimedRows(std::string bytes, int sheet, uint32_t rows)
+{
+    const std::string dimensions("\x00\x02\x0e\x00", 4);
+    size_t at = std::string::npos;
+    for (int found = 0; found <= sheet; ++found) {
+        at = bytes.find(dimensions, at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos)
+            return {};
+    }
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[at + 8 + byte] = static_cast<char>(rows >> (8 * byte) & 0xFF);
+    return bytes;
+}
+
+TEST_F(Loaders, AnExtraSheetBeyondTheReadersLimitsOrDamagedStopsNoLoader)
+{
+    const XlsSheet huge{"Sheet3", {{"序号"}}, {1000, 251, 1}}; // 251 000 cells
+    const XlsSheet small{"Sheet3", {{"序号"}, {1}}};
+    const XlsSheet inventory{"Sheet1",
+                             {InventoryHeader, {1, "127.0.0.10", "1101", "一号楼", "1", "大厅", "数显", "SW1"}}};
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged Sheet3" : "huge Sheet3");
+        ResetMonitoringTables();
+        WriteXls(File("基表.xls"), {inventory, ScheduleSheet(2), damaged ? small : huge});
+        WriteXls(File("ZZ.dat"), {CatalogueSheet(3), ButtonSheet(2), damaged ? small : huge});
+        if (damaged) {
+            // A sheet of more rows than a workbook can have: the reader calls that sheet damaged.
+            for (const char *name : {"基表.xls", "ZZ.dat"}) {
+                const std::string patched = WithClaimedRows(ReadBytes(File(name)), 2, 70000);
+                ASSERT_FALSE(patched.empty());
+                WriteBytes(File(name), patched);
+            }
+            EXPECT_EQ(ReadWorkbookSheet(
+                          "基表.xls", ReadForm, "SELECT 序号 FROM [Sheet3$]", std::nullopt, [](CRecordset &) {},
+                          nullptr),
+                      0);
+            const QStringList messages = Messages.TakeRecorded();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("数据库错误: 工作簿“基表.xls”已损坏")) << messages[0].toStdString();
+        }
+        RecordingButtons buttons;
+        EXPECT_EQ(LoadSchedule(), 1);
+        EXPECT_EQ(LoadDeviceInventory(), 1);
+        EXPECT_EQ(LoadColumnCatalogue(), 1);
+        EXPECT_EQ(LoadCommandButtons(buttons), 1);
+        EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
+        EXPECT_EQ(DeviceInventory.Count, 1);
+        EXPECT_EQ(ScheduleTable.Count, 2);
+        EXPECT_EQ(ColumnCatalogue.Count, 3);
+        EXPECT_EQ(buttons.Calls.size(), 2u);
+    }
+}
 
 TEST_F(Loaders, EveryLoaderReportsAMissingDriver)
 {

@@ -72,7 +72,7 @@ CDatabase::~CDatabase()
     sqlite3_close(m_db);
 }
 
-void CDatabase::Open(const std::string &connect)
+void CDatabase::Open(const std::string &connect, const std::vector<std::string> &sheets)
 {
     if (m_db)
         throw CDBException("连接已经打开");
@@ -96,12 +96,12 @@ void CDatabase::Open(const std::string &connect)
     m_fileName = attributes.Get("DBQ");
     if (m_fileName.empty())
         throw CDBException("连接字符串中没有指定工作簿文件 (DBQ)");
-    OpenForReading();
+    OpenForReading(sheets);
 }
 
-void CDatabase::OpenForReading()
+void CDatabase::OpenForReading(const std::vector<std::string> &wanted)
 {
-    const std::vector<SheetContents> sheets = ReadWorkbookContents(m_fileName, m_fileName);
+    const std::vector<SheetContents> sheets = ReadWorkbookContents(m_fileName, m_fileName, wanted);
     sqlite3 *db = OpenMemoryDatabase(m_fileName);
     try {
         ImportSheets(db, sheets, m_fileName);

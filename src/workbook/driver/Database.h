@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -26,8 +27,9 @@ public:
 
     // The connection string names the driver after DRIVER= and the workbook after DBQ= (relative
     // to the current directory), or the workbook to create after CREATE_DB=; a leading "ODBC;" is
-    // allowed.
-    void Open(const std::string &connect);
+    // allowed. A read loads the worksheets named in sheets alone (as SQLite compares names), or every
+    // one when sheets is empty: a worksheet nobody asked for, however large or damaged, is not read.
+    void Open(const std::string &connect, const std::vector<std::string> &sheets = {});
     bool IsOpen() const { return m_db != nullptr; }
     // Runs one statement.
     void ExecuteSQL(const std::string &sql);
@@ -42,7 +44,7 @@ public:
     std::string LastErrorText() const;
 
 private:
-    void OpenForReading();
+    void OpenForReading(const std::vector<std::string> &sheets);
     void OpenForCreation();
     void CheckNewTable(const std::string &table);
 

@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
-// Whole numbers below this keep every digit in a number cell, and a spreadsheet shows them in full.
-constexpr double WholeNumberLimit = 1e15;
+// Whole numbers of up to this many digits keep every digit in a number cell, and a spreadsheet shows
+// them in full.
+constexpr size_t WholeNumberDigits = 15;
 
 std::optional<double> NumberFromText(const std::string &text)
 {
@@ -51,8 +53,12 @@ std::optional<int32_t> IntegerFromText(const std::string &text)
 
 std::optional<int64_t> WholeNumberFromText(const std::string &text)
 {
-    const std::optional<double> value = NumberFromText(text);
-    if (!value || std::trunc(*value) != *value || std::fabs(*value) >= WholeNumberLimit)
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > WholeNumberDigits
+        || digits.find_first_not_of("0123456789") != std::string::npos
+        || (digits[0] == '0' && (digits.size() > 1 || negative)))
         return std::nullopt;
-    return static_cast<int64_t>(*value);
+    const int64_t value = std::stoll(digits);
+    return negative ? -value : value;
 }

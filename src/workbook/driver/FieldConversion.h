@@ -11,7 +11,8 @@
 std::optional<int32_t> IntegerFromNumber(double value);
 std::optional<int32_t> IntegerFromText(const std::string &text);
 
-// A text that is a decimal number by the same rule and whose value is whole ("7", " 7 ", "1.0"), as
-// an integer, when it has at most 15 digits, all of which a number cell keeps. Anything else ("12.5",
-// "A-01", "") gives no value.
+// A text that is a plain whole number, as an integer: decimal digits without a leading zero ("0" is one),
+// with "-" before a number other than 0, at most 15 digits, all of which a number cell keeps. Anything
+// else stays a text, so that a number cell never shows other than what was written: "007", "2E1", "+5",
+// " 12", "12.0", "-0", "", "A-01".
 std::optional<int64_t> WholeNumberFromText(const std::string &text);

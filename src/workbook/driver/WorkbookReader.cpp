@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -126,7 +127,7 @@ std::string ReaderProgram()
 
 // Runs the reader program on path and returns its whole report. The program is started afresh, never
 // forked off this process, so that no lock another thread holds here can reach it.
-std::string RunReader(const std::string &path, const std::string &fileName)
+std::string RunReader(const std::string &path, const std::string &fileName, const std::vector<std::string> &sheets)
 {
     const std::string program = ReaderProgram();
     if (program.empty())
@@ -139,11 +140,14 @@ std::string RunReader(const std::string &path, const std::string &fileName)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::string programArgument = program;
-    std::string pathArgument = path;
-    char *argv[] = {programArgument.data(), pathArgument.data(), nullptr};
+    std::vector<std::string> arguments = {program, path};
+    arguments.insert(arguments.end(), sheets.begin(), sheets.end());
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t reader = -1;
-    const int spawned = posix_spawn(&reader, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&reader, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -236,7 +240,8 @@ std::vector<SheetContents> ParseReport(const std::string &data, const std::strin
 
 } // namespace
 
-std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName)
+std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName,
+                                                const std::vector<std::string> &sheets)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -248,5 +253,5 @@ std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const s
         throw CDBException("无法打开工作簿文件" + Quoted(fileName) + ": " + std::strerror(errno));
     if (StartsWithZip(path))
         throw CDBException("文件" + Quoted(fileName) + "是 zip 格式（如 .xlsx），不是 Excel 97-2003 工作簿 (.xls)");
-    return ParseReport(RunReader(path, fileName), fileName);
+    return ParseReport(RunReader(path, fileName, sheets), fileName);
 }

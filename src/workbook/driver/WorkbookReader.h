@@ -24,7 +24,10 @@ struct SheetContents
 
 inline constexpr const char *ReaderProgramName = "clockadmin-xls-reader";
 
-// Reads every worksheet of the .xls workbook at path (BIFF5 or BIFF8, whatever the file's name).
-// The parsing runs in the reader program, a process of its own, so that no file, however damaged, can
-// bring this process down. Throws CDBException naming fileName when the workbook cannot be read.
-std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName);
+// Reads the worksheets named in sheets (ASCII letters without case), or every worksheet when it is
+// empty, of the .xls workbook at path (BIFF5 or BIFF8, whatever the file's name). Other worksheets
+// count against no limit, and a failure inside one of them fails nothing. The parsing runs in the
+// reader program, a process of its own, so that no file, however damaged, can bring this process down.
+// Throws CDBException naming fileName when the workbook cannot be read.
+std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const std::string &fileName,
+                                                const std::vector<std::string> &sheets = {});

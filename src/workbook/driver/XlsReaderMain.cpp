@@ -1,5 +1,7 @@
-// clockadmin-xls-reader PATH: reads every worksheet of the .xls workbook at PATH with FreeXL and writes
-// what it found to standard output as a workbook report. It runs as a process of its own so that a
+// clockadmin-xls-reader PATH [SHEET...]: reads the worksheets named SHEET (ASCII letters without case),
+// or every worksheet without them, of the .xls workbook at PATH with FreeXL and writes what it found to
+// standard output as a workbook report. A worksheet not asked for is skipped before anything of it
+// counts against the limits. It runs as a process of its own so that a
 // damaged workbook, which can make FreeXL crash, never takes the program that asked down with it.
 
 #include "workbook/driver/ReaderLimits.h"
@@ -8,6 +10,9 @@
 #include <freexl.h>
 
 #include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace WorkbookReport;
@@ -69,8 +74,18 @@ void ReportCell(Writer &out, unsigned row, unsigned short column, const FreeXL_C
     }
 }
 
+bool IsWanted(const char *name, const std::vector<std::string> &wanted)
+{
+    if (wanted.empty())
+        return true;
+    for (const std::string &sheet : wanted)
+        if (name && strcasecmp(name, sheet.c_str()) == 0)
+            return true;
+    return false;
+}
+
 // Everything FreeXL says goes into the report; every return code is looked at.
-void ReportWorkbook(const char *path, Writer &out)
+void ReportWorkbook(const char *path, const std::vector<std::string> &wanted, Writer &out)
 {
     const void *handle = nullptr;
     int rc = freexl_open(path, &handle);
@@ -94,6 +109,8 @@ void ReportWorkbook(const char *path, Writer &out)
         unsigned short columns = 0;
         // After the open the last sheet is the active one: each is selected by its index.
         rc = freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name);
+        if (rc == FREEXL_OK && !IsWanted(name, wanted))
+            continue;
         if (rc == FREEXL_OK)
             rc = freexl_select_active_worksheet(handle, static_cast<unsigned short>(s));
         if (rc == FREEXL_OK)
@@ -145,12 +162,12 @@ void ReportWorkbook(const char *path, Writer &out)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        static const char usage[] = "usage: clockadmin-xls-reader PATH\n";
+    if (argc < 2) {
+        static const char usage[] = "usage: clockadmin-xls-reader PATH [SHEET...]\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, usage, sizeof usage - 1);
         return 2;
     }
     Writer out(STDOUT_FILENO);
-    ReportWorkbook(argv[1], out);
+    ReportWorkbook(argv[1], std::vector<std::string>(argv + 2, argv + argc), out);
     return out.Flush() ? 0 : 3;
 }
