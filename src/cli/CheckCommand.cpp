@@ -10,6 +10,7 @@
 #include "resources/ControlIds.h"
 #include "workbook/WorkbookLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -91,7 +92,11 @@ int CCheckCommand::Run()
     {
         CCollectedMessages messages;
         loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = true}, &buttons);
-        problems.insert(problems.end(), messages.Texts.begin(), messages.Texts.end());
+        // Both sheets of a workbook that cannot be opened say so in the same words: once is enough.
+        for (const std::string &text : messages.Texts) {
+            if (std::find(problems.begin(), problems.end(), text) == problems.end())
+                problems.push_back(text);
+        }
     }
     PrintInventoryWorkbook();
     PrintConfigurationWorkbook(buttons);

@@ -11,7 +11,8 @@
 
 extern char **environ;
 
-CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder)
+CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder,
+                         const std::string &standardOutput)
 {
     std::vector<std::string> texts = {CLOCKADMIN_CLI};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -33,8 +34,9 @@ CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_output.File("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string out = standardOutput.empty() ? m_output.File("out") : standardOutput;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_output.File("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -78,9 +80,10 @@ std::string CCliProcess::Err() const
     return FileText(m_output.File("err"));
 }
 
-CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder)
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder,
+                 const std::string &standardOutput)
 {
-    CCliProcess process(arguments, folder);
+    CCliProcess process(arguments, folder, standardOutput);
     CliResult result;
     result.Status = process.Wait();
     result.Out = process.Out();
