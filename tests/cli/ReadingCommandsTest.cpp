@@ -100,7 +100,7 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
     EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
     EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
     EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
-    EXPECT_EQ(FileText(caller.File("rows.csv")), ExpectedCsv(site.Path()));
+    EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path())); // a file: the mark first
     // The table still goes to standard output.
     EXPECT_EQ(Lines(result.Out).size(), 6u);
 
