@@ -3,6 +3,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/SiteSheets.h"
+#include "cli/TerminalText.h"
 #include "cli/TextTable.h"
 #include "console/MonitoringTables.h"
 #include "console/Schedule.h"
@@ -41,7 +42,7 @@ void PrintInventoryWorkbook()
         times.push_back({ScheduleTable.TimeText[row], ScheduledTimeOfDay(ScheduleTable.TimeText[row])});
     std::fputs(FormatTable(times, "    ").c_str(), stdout);
     const std::string &folder = ScheduleTable.ExportFolder;
-    std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : folder.c_str());
+    std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : TerminalText(folder).c_str());
 }
 
 void PrintConfigurationWorkbook(const CButtonsRead &buttons)
@@ -106,6 +107,6 @@ int CCheckCommand::Run()
     }
     std::printf("问题: %zu 个\n", problems.size());
     for (const std::string &problem : problems)
-        std::printf("  %s\n", problem.c_str());
+        std::printf("  %s\n", TerminalText(problem).c_str());
     return CliStatus::Failure;
 }

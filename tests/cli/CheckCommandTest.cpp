@@ -139,6 +139,18 @@ TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesOnceAndFails)
     }
 }
 
+TEST(CheckCommand, AWorkbooksControlCharactersReachTheTerminalEscaped)
+{
+    const CTestSite site(InventorySheet({"127.0.0.1:1601"}), ScheduleSheet({"083000"}, "records\x1b[2J"));
+    std::ofstream(site.File("clockadmin.ini")) << "ReadingConcurrency=\x1b[31m\n";
+    const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    for (const std::string &output : {result.Out, result.Err})
+        EXPECT_FALSE(Contains(output, "\x1b"));
+    EXPECT_TRUE(Contains(result.Out, "  导出文件夹: records\\x1b[2J\n"));
+    EXPECT_NE(LineWith(result.Out, {"clockadmin.ini", "\\x1b[31m"}), "");
+}
+
 TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
 {
     TemporaryFolder folder;
