@@ -3,7 +3,6 @@
 #include "CliSite.h"
 #include "FifoReader.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,15 +10,6 @@
 namespace {
 
 const std::string ByteOrderMark = "\xEF\xBB\xBF";
-
-std::vector<std::string> Entries(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool IsFifo(const std::string &path)
 {
@@ -51,7 +41,7 @@ TEST_F(OutputTargets, AFifoIsWrittenInPlaceAndStaysAFifo)
     const std::string workbook = record.Text();
     EXPECT_TRUE(IsFifo(caller.File("rows.csv")));
     EXPECT_TRUE(IsFifo(caller.File("record.xls")));
-    EXPECT_EQ(Entries(caller.Path()), (std::vector<std::string>{"record.xls", "rows.csv"}));
+    EXPECT_EQ(FolderEntries(caller.Path()), (std::vector<std::string>{"record.xls", "rows.csv"}));
 
     // The workbook that came through the FIFO is the one "保存记录" writes.
     TemporaryFolder check;
@@ -77,8 +67,8 @@ TEST_F(OutputTargets, ASymlinksFileIsReplacedAndTheLinkStays)
     const std::vector<XlsSheet> record = ReadXls(caller.File("files/record.xls"));
     ASSERT_EQ(record.size(), 1u);
     EXPECT_EQ(record[0].Rows.size(), 3u);
-    EXPECT_EQ(Entries(caller.Path()), (std::vector<std::string>{"files", "record.xls", "rows.csv"}));
-    EXPECT_EQ(Entries(caller.File("files")), (std::vector<std::string>{"record.xls", "rows.csv"}));
+    EXPECT_EQ(FolderEntries(caller.Path()), (std::vector<std::string>{"files", "record.xls", "rows.csv"}));
+    EXPECT_EQ(FolderEntries(caller.File("files")), (std::vector<std::string>{"record.xls", "rows.csv"}));
 }
 
 TEST_F(OutputTargets, APlantedPartLinkIsNotFollowed)
@@ -93,5 +83,5 @@ TEST_F(OutputTargets, APlantedPartLinkIsNotFollowed)
     EXPECT_EQ(std::filesystem::read_symlink(caller.File("rows.csv.part")), caller.File("victim"));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(caller.File("rows.csv"))));
     EXPECT_EQ(FileText(caller.File("rows.csv")), ByteOrderMark + ExpectedCsv(site.Path()));
-    EXPECT_EQ(Entries(caller.Path()), (std::vector<std::string>{"rows.csv", "rows.csv.part", "victim"}));
+    EXPECT_EQ(FolderEntries(caller.Path()), (std::vector<std::string>{"rows.csv", "rows.csv.part", "victim"}));
 }

@@ -30,15 +30,6 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string &e
     return file.Commit(error);
 }
 
-std::vector<std::string> Entries(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void Put(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -90,7 +81,7 @@ TEST(AtomicFile, ATargetThatIsNoRegularFileIsWrittenInPlace)
     struct stat status = {};
     ASSERT_EQ(lstat(folder.File("device").c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
-    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"device"});
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"device"});
 }
 
 TEST(AtomicFile, ASymlinksFileIsReplacedInItsOwnFolderAndTheLinkStays)
@@ -117,8 +108,8 @@ TEST(AtomicFile, ASymlinksFileIsReplacedInItsOwnFolderAndTheLinkStays)
         EXPECT_EQ(std::filesystem::read_symlink(folder.File("links/absolute")), folder.File("files/real.csv"));
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.File("files/real.csv"))));
         EXPECT_EQ(FileText(folder.File("files/real.csv")), "the new file");
-        EXPECT_EQ(Entries(folder.File("links")), (std::vector<std::string>{"absolute", "out.csv"}));
-        EXPECT_EQ(Entries(folder.File("files")), std::vector<std::string>{"real.csv"});
+        EXPECT_EQ(FolderEntries(folder.File("links")), (std::vector<std::string>{"absolute", "out.csv"}));
+        EXPECT_EQ(FolderEntries(folder.File("files")), std::vector<std::string>{"real.csv"});
     }
 }
 
@@ -146,7 +137,7 @@ TEST(AtomicFile, TemporariesHaveUniqueNamesThatNoPlantedLinkCanTake)
     ASSERT_TRUE(second.Commit(error)) << error;
     EXPECT_EQ(FileText(folder.File("out.csv")), "two");
     EXPECT_EQ(FileText(folder.File("victim")), "not to be touched");
-    EXPECT_EQ(Entries(folder.Path()),
+    EXPECT_EQ(FolderEntries(folder.Path()),
               (std::vector<std::string>{".out.csv.XXXXXX", ".out.csv.part", "out.csv", "out.csv.part", "victim"}));
 }
 
@@ -179,9 +170,7 @@ TEST(AtomicFile, TheNextWriteInAFolderRemovesWhatKilledWritersLeftAndNothingElse
     waitpid(writer, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
-    std::vector<std::string> killed;
-    for (const std::string &name : Entries(folder.Path()))
-        killed.push_back(name);
+    const std::vector<std::string> killed = FolderEntries(folder.Path());
     ASSERT_EQ(killed.size(), 1u);
     ASSERT_TRUE(killed[0].starts_with(".20261214020000.xls.clockadmin-" + host + "-")) << killed[0];
 
@@ -208,7 +197,7 @@ TEST(AtomicFile, TheNextWriteInAFolderRemovesWhatKilledWritersLeftAndNothingElse
     expected.push_back(link);
     expected.push_back("new.xls");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(folder.Path()), expected);
+    EXPECT_EQ(FolderEntries(folder.Path()), expected);
 }
 
 TEST(AtomicFile, AFolderIsRefusedAndLeftAsItWas)
@@ -221,7 +210,7 @@ TEST(AtomicFile, AFolderIsRefusedAndLeftAsItWas)
         std::string error;
         EXPECT_FALSE(WriteWhole(folder.File(target), "never", error));
         EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
-        EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"link.xls", "out.xls"}));
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.xls", "out.xls"}));
         EXPECT_TRUE(std::filesystem::is_empty(folder.File("out.xls")));
     }
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,22 +38,13 @@ bool Exists(const std::string &path)
     return stat(path.c_str(), &status) == 0;
 }
 
-std::vector<std::string> LinesOf(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Every line of the log and its old files, oldest first.
 std::vector<std::string> EveryLogLine(const TemporaryFolder &folder, int keptFiles)
 {
     std::vector<std::string> lines;
     for (int number = keptFiles; number >= 0; --number) {
         const std::string name = std::string(SiteLog::FileName) + (number ? "." + std::to_string(number) : "");
-        for (const std::string &line : LinesOf(FileText(folder.File(name))))
+        for (const std::string &line : Lines(FileText(folder.File(name))))
             lines.push_back(line);
     }
     return lines;
