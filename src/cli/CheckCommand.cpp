@@ -3,6 +3,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/SiteSheets.h"
+#include "cli/TerminalText.h"
 #include "cli/TextTable.h"
 #include "console/MonitoringTables.h"
 #include "console/Schedule.h"
@@ -11,6 +12,7 @@
 #include "workbook/RecordColumns.h"
 #include "workbook/WorkbookLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,7 +43,7 @@ void PrintInventoryWorkbook()
         times.push_back({ScheduleTable.TimeText[row], ScheduledTimeOfDay(ScheduleTable.TimeText[row])});
     std::fputs(FormatTable(times, "    ").c_str(), stdout);
     const std::string &folder = ScheduleTable.ExportFolder;
-    std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : folder.c_str());
+    std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : TerminalText(folder).c_str());
 }
 
 void PrintConfigurationWorkbook(const CButtonsRead &buttons)
@@ -92,7 +94,11 @@ int CCheckCommand::Run()
     {
         CCollectedMessages messages;
         loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = true}, &buttons);
-        problems.insert(problems.end(), messages.Texts.begin(), messages.Texts.end());
+        // Both sheets of a workbook that cannot be opened say so in the same words: once is enough.
+        for (const std::string &text : messages.Texts) {
+            if (std::find(problems.begin(), problems.end(), text) == problems.end())
+                problems.push_back(text);
+        }
     }
     for (const std::string &problem : RecordColumnProblems())
         problems.push_back(problem);
@@ -104,6 +110,6 @@ int CCheckCommand::Run()
     }
     std::printf("问题: %zu 个\n", problems.size());
     for (const std::string &problem : problems)
-        std::printf("  %s\n", problem.c_str());
+        std::printf("  %s\n", TerminalText(problem).c_str());
     return CliStatus::Failure;
 }

@@ -6,6 +6,7 @@
 #include "cli/ProbeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/ScheduleCommand.h"
+#include "cli/TerminalText.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/Settings.h"
 
@@ -114,6 +115,6 @@ int RunClockAdminCli(const std::vector<std::string> &arguments)
     }
     Settings = LoadSettings();
     for (const std::string &problem : Settings.Problems)
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::fprintf(stderr, "%s\n", TerminalText(problem).c_str());
     return command->Run();
 }

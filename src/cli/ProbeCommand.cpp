@@ -27,7 +27,9 @@ const char *CProbeCommand::Help() const
 void CProbeCommand::ParseArguments(const std::vector<std::string> &arguments)
 {
     for (const std::string &argument : arguments) {
-        if (argument.starts_with("-") || !m_address.empty())
+        if (argument.starts_with("-"))
+            throw CUsageError("probe 不认识的参数: " + argument);
+        if (!m_address.empty())
             throw CUsageError("probe 只要一个地址: " + argument);
         m_address = argument;
     }

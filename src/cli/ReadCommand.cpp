@@ -5,7 +5,10 @@
 #include "cli/CsvText.h"
 #include "cli/FullReading.h"
 #include "cli/SiteSheets.h"
+#include "cli/TerminalText.h"
 #include "cli/TextTable.h"
+#include "console/MonitoringTables.h"
+#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
 #include "workbook/RecordExport.h"
@@ -13,40 +16,43 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
 
-std::string CsvText(const std::vector<std::string> &header, const RecordRows &rows)
+// The record as CSV. A clock's texts are kept from being taken for formulas; on a terminal every field
+// is shown as TerminalText gives it, so that no clock can drive the terminal.
+std::string CsvText(const std::vector<std::string> &header, const RecordRows &rows, bool forTerminal)
 {
-    std::string text = CsvLine(header);
-    for (const auto &row : rows)
-        text += CsvLine(row);
+    const auto shown = [forTerminal](const std::string &text) { return forTerminal ? TerminalText(text) : text; };
+    std::vector<std::string> fields;
+    for (const std::string &name : header)
+        fields.push_back(shown(name));
+    std::string text = CsvLine(fields);
+    for (const auto &row : rows) {
+        fields.clear();
+        for (size_t column = 0; column < row.size(); ++column)
+            fields.push_back(shown(column < InventoryFieldCount ? row[column] : SpreadsheetText(row[column])));
+        text += CsvLine(fields);
+    }
     return text;
 }
 
-// Written beside the target and renamed over it when complete, so that a failed write leaves the old
-// file as it was.
-bool WriteTextFile(const std::string &path, const std::string &text, std::string &error)
+// A file is replaced whole and begins with the byte order mark; a FIFO, a terminal or another device
+// is written in place with the CSV that standard output would get.
+bool WriteCsvFile(const std::string &path, const std::vector<std::string> &header, const RecordRows &rows,
+                  std::string &error)
 {
-    const std::string partial = path + ".part";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.close();
-        if (!file) {
-            error = std::strerror(errno);
-            std::remove(partial.c_str());
-            return false;
-        }
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(partial.c_str());
+    CAtomicFile file;
+    if (!file.Open(path, error))
+        return false;
+    std::string text = file.WritesInPlace() ? "" : Utf8ByteOrderMark;
+    text += CsvText(header, rows, isatty(fileno(file.Stream())));
+    if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
+        error = "Cannot write \"" + path + "\": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return file.Commit(error);
 }
 
 void ShowProgress(int done, int total)
@@ -71,6 +77,8 @@ const char *CReadCommand::Help() const
            "                      代替表格\n"
            "  --concurrency 数    同时读取的时钟数，1 到 500；默认为设置 ReadingConcurrency\n"
            "\n"
+           "CSV 文件以 UTF-8 的 BOM 开头；时钟的值以 = + - @ 开头又不是数字时，前面加 '，以免电子表格\n"
+           "当作公式。写到终端的文字中的控制字符显示为 \\x1b 这样的转义。\n"
            "标准错误为终端时，在上面显示读取进度。\n"
            "\n"
            "退出状态: 0 所有时钟都读到，1 失败，2 用法错误，3 有时钟“未知”\n";
@@ -109,7 +117,7 @@ int CReadCommand::Run()
     const std::vector<std::string> header = RecordColumnNames();
 
     if (m_csvPath == "-") {
-        std::fputs(CsvText(header, reading.Rows).c_str(), stdout);
+        std::fputs(CsvText(header, reading.Rows, isatty(STDOUT_FILENO)).c_str(), stdout);
     } else {
         std::vector<std::vector<std::string>> table = {header};
         table.insert(table.end(), reading.Rows.begin(), reading.Rows.end());
@@ -119,7 +127,7 @@ int CReadCommand::Run()
 
     bool failed = false;
     std::string error;
-    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteTextFile(m_csvPath, CsvText(header, reading.Rows), error)) {
+    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteCsvFile(m_csvPath, header, reading.Rows, error)) {
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }

@@ -1,21 +1,11 @@
 #include "cli/TextTable.h"
 
+#include "cli/TerminalText.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-// The next code point of text at i, moving i past it; a byte that starts no valid sequence counts as
-// one character of its own.
-char32_t NextCodePoint(std::string_view text, size_t &i)
-{
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    const int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    char32_t code = trailing == 3 ? lead & 0x07 : trailing == 2 ? lead & 0x0F : trailing == 1 ? lead & 0x1F : lead;
-    for (int n = 0; n < trailing && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++n)
-        code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    return code;
-}
 
 bool IsWide(char32_t c)
 {
@@ -30,21 +20,15 @@ bool IsCombining(char32_t c)
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
-std::string OneLine(std::string text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-    return text;
-}
-
 } // namespace
 
 int DisplayWidth(std::string_view utf8)
 {
     int width = 0;
     for (size_t i = 0; i < utf8.size();) {
-        const char32_t c = NextCodePoint(utf8, i);
-        width += IsWide(c) ? 2 : IsCombining(c) ? 0 : 1;
+        const Utf8Character c = Utf8CharacterAt(utf8, i);
+        width += IsWide(c.CodePoint) ? 2 : IsCombining(c.CodePoint) ? 0 : 1;
+        i += c.Length;
     }
     return width;
 }
@@ -55,13 +39,13 @@ std::string FormatTable(const std::vector<std::vector<std::string>> &rows, const
     for (const auto &row : rows) {
         widths.resize(std::max(widths.size(), row.size()));
         for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], DisplayWidth(OneLine(row[column])));
+            widths[column] = std::max(widths[column], DisplayWidth(TerminalText(row[column])));
     }
     std::string table;
     for (const auto &row : rows) {
         std::string line = indent;
         for (size_t column = 0; column < row.size(); ++column) {
-            const std::string cell = OneLine(row[column]);
+            const std::string cell = TerminalText(row[column]);
             if (column > 0)
                 line += "  ";
             line += cell;

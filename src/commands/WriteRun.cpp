@@ -35,13 +35,28 @@ struct CWriteRun::State
             Reasons[index] = outcome.Reason;
             Details[index] = outcome.Detail;
             ++Answers;
-            // Under the lock, so that the run's summary line comes after the last outcome's line. The
-            // log keeps snmpset's own words beside their meaning.
+            // Queued under the lock, so that the run's summary line comes after the last outcome's line.
+            // The log keeps snmpset's own words beside their meaning.
             const std::string detail = outcome.Detail.empty() ? std::string() : "（" + outcome.Detail + "）";
-            SiteLog::Write("写入 " + DescribeWrite(Steps[index]) + "："
-                           + (outcome.Succeeded ? "成功" : outcome.Reason + detail));
+            LogLines.push_back("写入 " + DescribeWrite(Steps[index]) + "："
+                               + (outcome.Succeeded ? "成功" : outcome.Reason + detail));
         }
         Answered.notify_all();
+        WriteLogLines();
+    }
+
+    // Writes the queued lines in their order, outside Mutex: the user-interface thread takes Mutex for
+    // the counts, and a site log on a slow network folder must not hold it up.
+    void WriteLogLines()
+    {
+        std::lock_guard writing(LogWriting);
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(Mutex);
+            lines.swap(LogLines);
+        }
+        for (const std::string &line : lines)
+            SiteLog::Write(line);
     }
 
     // With Mutex held.
@@ -75,6 +90,9 @@ struct CWriteRun::State
     int Answers = 0;
     // Set when the run has ended: outcomes that arrive later are no longer counted or logged.
     bool Closed = false;
+    // Site-log lines not yet written, under Mutex; LogWriting keeps the writers in turn.
+    std::vector<std::string> LogLines;
+    std::mutex LogWriting;
 };
 
 CWriteRun::CWriteRun(std::vector<WriteStep> steps, std::chrono::milliseconds finalWait,
@@ -164,16 +182,17 @@ void CWriteRun::Run(std::stop_token stop)
         dropped += state.States[i] == StepState::Waiting;
         if (state.States[i] == StepState::Launched) {
             ++unanswered;
-            SiteLog::Write("写入 " + DescribeWrite(state.Steps[i]) + "：结果未知（发送已中止）");
+            state.LogLines.push_back("写入 " + DescribeWrite(state.Steps[i]) + "：结果未知（发送已中止）");
         }
     }
     if (dropped > 0 || unanswered > 0) {
-        SiteLog::Write("发送中止：" + std::to_string(dropped) + " 次写入未发出，" + std::to_string(unanswered)
-                       + " 次写入的结果未等到");
+        state.LogLines.push_back("发送中止：" + std::to_string(dropped) + " 次写入未发出，" + std::to_string(unanswered)
+                                 + " 次写入的结果未等到");
     } else if (!state.Steps.empty()) {
-        SiteLog::Write(RunSummary(state.Counts()));
+        state.LogLines.push_back(RunSummary(state.Counts()));
     }
     lock.unlock();
+    state.WriteLogLines();
     m_finished();
 }
 

@@ -7,6 +7,7 @@
 #include "workbook/CommandButtonHost.h"
 #include "workbook/WorkbookLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,18 +88,19 @@ TEST(CheckCommand, PrintsWhatTheFourSheetsHoldAndNoCommunity)
     }
 }
 
-TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesAndFails)
+TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesOnceAndFails)
 {
     const struct
     {
         const char *Name;
         std::function<void(const CTestSite &)> Spoil;
         std::string ReadAnyway; // a line that shows what was still read
+        bool BothSheetsFail;    // both sheets of one workbook give the console the same message
     } cases[] = {
         {"missing inventory workbook", [](const CTestSite &site) { std::filesystem::remove(site.File("基表.xls")); },
-         "  Sheet1 项目: 4 项\n"},
+         "  Sheet1 项目: 4 项\n", true},
         {"missing button sheet", [](const CTestSite &site) { WriteXls(site.File("ZZ.dat"), {TestCatalogue()}); },
-         "  Sheet1 项目: 4 项\n"},
+         "  Sheet1 项目: 4 项\n", false},
         {"missing inventory column",
          [](const CTestSite &site) {
              XlsSheet inventory = InventorySheet({"127.0.0.1:1601"});
@@ -106,26 +108,34 @@ TEST(CheckCommand, ListsEveryProblemWithTheConsolesMessagesAndFails)
                  row.erase(row.begin() + 6); // 类型
              site.WriteInventory(inventory, ScheduleSheet({"083000"}, "records"));
          },
-         "  Sheet2 定时时间: 1 个\n"},
+         "  Sheet2 定时时间: 1 个\n", false},
         {"damaged configuration workbook",
          [](const CTestSite &site) { WriteBytes(site.File("ZZ.dat"), Repeated("not a workbook ", 100)); },
-         "  Sheet1 时钟: 2 台\n"},
+         "  Sheet1 时钟: 2 台\n", true},
         {"unusable setting",
          [](const CTestSite &site) { std::ofstream(site.File("clockadmin.ini")) << "ReadingConcurrency=abc\n"; },
-         "  Sheet1 项目: 4 项\n"},
+         "  Sheet1 项目: 4 项\n", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const CTestSite site = GoodSite();
         c.Spoil(site);
-        const std::vector<std::string> expected = ConsoleMessages(site.Path());
+        const std::vector<std::string> console = ConsoleMessages(site.Path());
+        std::vector<std::string> expected;
+        for (const std::string &message : console) {
+            if (std::find(expected.begin(), expected.end(), message) == expected.end())
+                expected.push_back(message);
+        }
         ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(console.size(), expected.size() + (c.BothSheetsFail ? 1 : 0));
         const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
         EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
         EXPECT_TRUE(EndsWith(result.Out, ProblemsSection(expected)));
         EXPECT_TRUE(Contains(result.Out, c.ReadAnyway));
-        for (const std::string &message : expected)
+        for (const std::string &message : expected) {
             EXPECT_TRUE(message.starts_with("数据库错误: ") || message.starts_with("clockadmin.ini: ")) << message;
+            EXPECT_EQ(result.Out.find(message), result.Out.rfind(message)) << "listed twice: " << message;
+        }
     }
 }
 
@@ -148,6 +158,18 @@ TEST(CheckCommand, ListsItemNamesThatClashInARecordWithTheNameTheRecordGives)
         << result.Out;
 }
 
+TEST(CheckCommand, AWorkbooksControlCharactersReachTheTerminalEscaped)
+{
+    const CTestSite site(InventorySheet({"127.0.0.1:1601"}), ScheduleSheet({"083000"}, "records\x1b[2J"));
+    std::ofstream(site.File("clockadmin.ini")) << "ReadingConcurrency=\x1b[31m\n";
+    const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    for (const std::string &output : {result.Out, result.Err})
+        EXPECT_FALSE(Contains(output, "\x1b"));
+    EXPECT_TRUE(Contains(result.Out, "  导出文件夹: records\\x1b[2J\n"));
+    EXPECT_NE(LineWith(result.Out, {"clockadmin.ini", "\\x1b[31m"}), "");
+}
+
 TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
 {
     TemporaryFolder folder;
@@ -161,7 +183,9 @@ TEST(CheckCommand, UsageErrorsGiveStatusTwoAndEveryCommandHasHelp)
         {{"--verbose", "check"}, "不认识的参数: --verbose"},
         {{"check", "extra"}, "不认识的参数: extra"},
         {{"probe"}, "probe 缺少地址"},
-        {{"probe", "127.0.0.1", "127.0.0.2"}, "probe 只要一个地址"},
+        {{"probe", "127.0.0.1", "127.0.0.2"}, "probe 只要一个地址: 127.0.0.2"},
+        {{"probe", "-v"}, "probe 不认识的参数: -v"},
+        {{"probe", "127.0.0.1", "--verbose"}, "probe 不认识的参数: --verbose"},
         {{"read", "--concurrency", "0"}, "--concurrency 应为 1 到 500 的整数: 0"},
         {{"read", "--concurrency=many"}, "--concurrency 应为 1 到 500 的整数: many"},
         {{"read", "--csv"}, "--csv 缺少值"},

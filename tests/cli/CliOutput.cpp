@@ -3,16 +3,6 @@
 #include "XlsFixtures.h"
 
 #include <algorithm>
-#include <sstream>
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string LineWith(const std::string &text, const std::vector<std::string> &parts)
 {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-// The lines of a program's output.
-std::vector<std::string> Lines(const std::string &text);
 
 // The first line that contains every one of the parts, or empty text when none does.
 std::string LineWith(const std::string &text, const std::vector<std::string> &parts);

@@ -11,7 +11,8 @@
 
 extern char **environ;
 
-CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit)
+CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::string &folder,
+                         const std::string &standardOutput, int descriptorLimit)
 {
     std::vector<std::string> texts = {CLOCKADMIN_CLI};
     if (descriptorLimit > 0)
@@ -36,8 +37,9 @@ CCliProcess::CCliProcess(const std::vector<std::string> &arguments, const std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_output.File("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string out = standardOutput.empty() ? m_output.File("out") : standardOutput;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_output.File("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -81,9 +83,10 @@ std::string CCliProcess::Err() const
     return FileText(m_output.File("err"));
 }
 
-CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit)
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder,
+                 const std::string &standardOutput, int descriptorLimit)
 {
-    CCliProcess process(arguments, folder, descriptorLimit);
+    CCliProcess process(arguments, folder, standardOutput, descriptorLimit);
     CliResult result;
     result.Status = process.Wait();
     result.Out = process.Out();

@@ -7,12 +7,14 @@
 #include <vector>
 
 // clockadmin-cli started as a child process in folder (its current folder), without a display in its
-// environment, its standard output and error going to files. Killed and reaped when it goes while
-// still running. A descriptor limit above 0 becomes its soft and hard limit on open files.
+// environment, its standard output and error going to files (standard output to standardOutput when
+// one is named, such as a terminal). Killed and reaped when it goes while still running. A descriptor
+// limit above 0 becomes its soft and hard limit on open files.
 class CCliProcess
 {
 public:
-    CCliProcess(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit = 0);
+    CCliProcess(const std::vector<std::string> &arguments, const std::string &folder,
+                const std::string &standardOutput = {}, int descriptorLimit = 0);
     ~CCliProcess();
     CCliProcess(const CCliProcess &) = delete;
     CCliProcess &operator=(const CCliProcess &) = delete;
@@ -37,4 +39,5 @@ struct CliResult
 };
 
 // Runs clockadmin-cli to its end.
-CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder, int descriptorLimit = 0);
+CliResult RunCli(const std::vector<std::string> &arguments, const std::string &folder,
+                 const std::string &standardOutput = {}, int descriptorLimit = 0);

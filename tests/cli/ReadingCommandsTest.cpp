@@ -102,7 +102,7 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
     EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
     EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
     EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
-    EXPECT_EQ(FileText(caller.File("rows.csv")), ExpectedCsv(site.Path()));
+    EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path())); // a file: the mark first
     // The table still goes to standard output.
     EXPECT_EQ(Lines(result.Out).size(), 6u);
 
@@ -120,7 +120,7 @@ TEST(ReadingCommandsLimits, ReadUnderALowDescriptorLimitReadsEveryClockThatAnswe
     CTestSite site(InventorySheet(peers), ScheduleSheet({"083000"}, "records"));
 
     // 150 clocks at once would need 150 sockets of the 64 descriptors the process may open.
-    const CliResult result = RunCli({"read", "--concurrency", "150", "--csv", "-"}, site.Path(), 64);
+    const CliResult result = RunCli({"read", "--concurrency", "150", "--csv", "-"}, site.Path(), {}, 64);
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(Lines(result.Out).size(), 151u);
     EXPECT_FALSE(Contains(result.Out, "未知"));

@@ -1,4 +1,5 @@
 #include "ConsoleFixture.h"
+#include "FifoReader.h"
 #include "FixedClock.h"
 #include "GuiWait.h"
 #include "TestSupport.h"
@@ -304,6 +305,51 @@ TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
+{
+    // "保存记录" into a FIFO: the workbook goes through it, and it stays a FIFO.
+    {
+        FifoReader fifo(folder.File("fifo.xls"));
+        FileDialog::SetNextFileName(QString::fromStdString(folder.File("fifo.xls")));
+        SaveRecords(Console.Grid(), &Console);
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+        TemporaryFolder check;
+        WriteBytes(check.File("through-fifo.xls"), fifo.Text());
+        const std::vector<XlsSheet> sheets = ReadXls(check.File("through-fifo.xls"));
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].Rows[0], Header());
+        EXPECT_EQ(sheets[0].Rows.size(), 4u);
+        EXPECT_EQ(std::filesystem::status(folder.File("fifo.xls")).type(), std::filesystem::file_type::fifo);
+    }
+
+    // Through links, "保存记录" and the scheduled save replace the file that each link points at, in
+    // its own folder; the links stay.
+    FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
+    const std::string files = folder.File("files");
+    std::filesystem::create_directory(files);
+    ScheduleTable.ExportFolder = folder.Path();
+    WriteBytes(files + "/manual.xls", "an earlier record");
+    std::filesystem::create_symlink("files/manual.xls", folder.File("manual.xls"));
+    std::filesystem::create_symlink(files + "/scheduled.xls", folder.File("20120120190000.xls"));
+    FileDialog::SetNextFileName(QString::fromStdString(folder.File("manual.xls")));
+    SaveRecords(Console.Grid(), &Console);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
+
+    EXPECT_EQ(std::filesystem::read_symlink(folder.File("manual.xls")), "files/manual.xls");
+    EXPECT_EQ(std::filesystem::read_symlink(folder.File("20120120190000.xls")), files + "/scheduled.xls");
+    for (const char *record : {"manual.xls", "scheduled.xls"}) {
+        const std::vector<XlsSheet> sheets = ReadXls(files + "/" + record);
+        ASSERT_EQ(sheets.size(), 1u) << record;
+        EXPECT_EQ(sheets[0].Rows.size(), 4u) << record;
+    }
+    std::set<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(files))
+        entries.insert(entry.path().filename());
+    EXPECT_EQ(entries, (std::set<std::string>{"manual.xls", "scheduled.xls"}));
+}
+
 TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
@@ -428,5 +474,14 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].Rows.size(), 501u);
     }
-    std::printf("killed saves: 8, of which the record was replaced whole in %d\n", replaced);
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+    std::printf("killed saves: 8, of which the record was replaced whole in %d; temporaries left: %d\n", replaced,
+                static_cast<int>(entries) - 1);
+
+    // The next save removes what the killed ones left.
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::NumberOrText, error));
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"records.xls"});
 }

@@ -3,9 +3,16 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 // A file's whole text; empty when it cannot be read.
 std::string FileText(const std::string &path);
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string &text);
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string &folder);
 
 // text count times over.
 std::string Repeated(const std::string &text, int count);

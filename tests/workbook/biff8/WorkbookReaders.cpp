@@ -113,12 +113,3 @@ size_t GridWidth(const std::vector<std::vector<WorkbookCell>> &rows)
         width = std::max(width, row.size());
     return width;
 }
-
-std::vector<std::string> FolderEntries(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}

@@ -25,6 +25,3 @@ WorkbookCell CellAt(const std::vector<std::vector<WorkbookCell>> &rows, size_t r
 
 // The number of columns of the widest row.
 size_t GridWidth(const std::vector<std::vector<WorkbookCell>> &rows);
-
-// Names of the entries of a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string &folder);

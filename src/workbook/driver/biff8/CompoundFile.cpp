@@ -1,11 +1,13 @@
 #include "workbook/driver/biff8/CompoundFile.h"
 
-#include "workbook/driver/biff8/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-output.h>
 
 namespace {
@@ -30,8 +32,9 @@ bool WriteCompoundFile(const std::string &path, const std::string &streamName, c
     if (!file.Open(path, error))
         return false;
 
-    // The sink leaves the FILE to CAtomicFile, which syncs and closes it before the rename.
-    GsfOutput *sink = gsf_output_stdio_new_FILE(file.TemporaryPath().c_str(), file.Stream(), TRUE);
+    // The container is made in memory, since libgsf seeks back to its header at the end: so a FIFO or
+    // a device that is written in place takes it as well as a file.
+    GsfOutput *sink = gsf_output_memory_new();
     GsfOutfile *container = gsf_outfile_msole_new(sink);
     GsfOutput *stream = gsf_outfile_new_child(container, streamName.c_str(), FALSE);
     bool written = stream != nullptr;
@@ -45,6 +48,12 @@ bool WriteCompoundFile(const std::string &path, const std::string &streamName, c
     std::string reason = ReasonOf(sink);
     if (reason.empty())
         reason = ReasonOf(GSF_OUTPUT(container));
+    if (written && reason.empty()) {
+        const size_t size = static_cast<size_t>(gsf_output_size(sink));
+        const guint8 *bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
+        if (std::fwrite(bytes, 1, size, file.Stream()) != size)
+            reason = std::strerror(errno);
+    }
     g_object_unref(container);
     g_object_unref(sink);
 
