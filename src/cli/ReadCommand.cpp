@@ -7,6 +7,7 @@
 #include "cli/SiteSheets.h"
 #include "cli/TextTable.h"
 #include "platform/Settings.h"
+#include "platform/SystemError.h"
 #include "workbook/RecordExport.h"
 
 #include <cerrno>
@@ -35,13 +36,13 @@ bool WriteTextFile(const std::string &path, const std::string &text, std::string
         file << text;
         file.close();
         if (!file) {
-            error = std::strerror(errno);
+            error = SystemErrorText(errno);
             std::remove(partial.c_str());
             return false;
         }
     }
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
+        error = SystemErrorText(errno);
         std::remove(partial.c_str());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "workbook/driver/biff8/AtomicFile.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@ constexpr size_t MaxTemporaryStem = 200;
 
 std::string SystemReason(int error)
 {
-    return std::strerror(error);
+    return SystemErrorText(error);
 }
 
 // Reading the mask without changing it, so that no other thread can create a file with a wrong mask.
@@ -61,14 +63,16 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
-        error = "\"" + path + "\" does not name a file.";
+        error = "“" + path + "”不是文件名";
         return false;
     }
     const std::string folder = FolderOf(path);
     std::string pattern = (folder == "/" ? "" : folder) + "/." + name.substr(0, MaxTemporaryStem) + ".XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "Cannot create a file in the folder \"" + folder + "\": " + SystemReason(errno);
+        // A missing folder is what ENOENT means here.
+        const int failure = errno;
+        error = "无法在文件夹“" + folder + "”中建立文件：" + (failure == ENOENT ? "文件夹不存在" : SystemReason(failure));
         return false;
     }
     m_temporaryPath = pattern;
@@ -77,7 +81,7 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     fchmod(fd, 0666 & ~CurrentUmask());
     m_file = fdopen(fd, "wb");
     if (!m_file) {
-        error = "Cannot write \"" + path + "\": " + SystemReason(errno);
+        error = "无法写入“" + path + "”：" + SystemReason(errno);
         close(fd);
         Discard();
         return false;
@@ -88,7 +92,7 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
 bool CAtomicFile::Commit(std::string &error)
 {
     if (!m_file) {
-        error = "Cannot write \"" + m_path + "\": the file is not open.";
+        error = "无法写入“" + m_path + "”：文件没有打开";
         return false;
     }
     int failure = 0;
@@ -99,12 +103,12 @@ bool CAtomicFile::Commit(std::string &error)
         failure = errno;
     m_file = nullptr;
     if (failure != 0) {
-        error = "Cannot write \"" + m_path + "\": " + SystemReason(failure);
+        error = "无法写入“" + m_path + "”：" + SystemReason(failure);
         Discard();
         return false;
     }
     if (rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
-        error = "Cannot replace \"" + m_path + "\": " + SystemReason(errno);
+        error = "无法替换“" + m_path + "”：" + SystemReason(errno);
         Discard();
         return false;
     }
