@@ -5,6 +5,7 @@
 namespace {
 
 bool Recording = false;
+bool RecordedAnswer = true;
 QStringList Recorded;
 
 } // namespace
@@ -17,6 +18,23 @@ void MessageBox::Show(const QString &text)
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Title), text, QMessageBox::Ok);
     box.exec();
+}
+
+bool MessageBox::Ask(const QString &text)
+{
+    if (Recording) {
+        Recorded << text;
+        return RecordedAnswer;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Title), text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void MessageBox::SetRecordedAnswer(bool answer)
+{
+    RecordedAnswer = answer;
 }
 
 void MessageBox::SetRecording(bool recording)

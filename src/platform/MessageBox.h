@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The console's message boxes: OK only, no icon, modal, titled "NTP子钟管理软件".
-// Tests switch the boxes off and read what would have been shown instead.
+// The console's message boxes: OK only, no icon, modal, titled "NTP子钟管理软件"; and its questions,
+// with 确定 and 取消. Tests switch the boxes off and read what would have been shown instead.
 namespace MessageBox {
 
 inline constexpr const char *Title = "NTP子钟管理软件";
@@ -12,6 +12,12 @@ inline constexpr const char *Title = "NTP子钟管理软件";
 // Shows text and returns when the operator has closed the box.
 void Show(const QString &text);
 
+// Asks text with the buttons 确定 and 取消, 取消 being the default (also for Esc); true for 确定.
+bool Ask(const QString &text);
+
+// While recording, Show and Ask store the text instead of opening a box, and Ask gives answer (true
+// unless set otherwise).
+void SetRecordedAnswer(bool answer);
 // While recording, Show stores the text instead of opening a box.
 void SetRecording(bool recording);
 // The texts stored since the last call, oldest first.
