@@ -155,7 +155,9 @@ TEST_P(Biff8FailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
         written = WriteBiff8Workbook(path, sheets, error);
     }
     EXPECT_FALSE(written);
-    EXPECT_NE(error.find(SystemErrorText(GetParam().Reason)), std::string::npos) << error;
+    // A missing folder is named as such; every other reason by its meaning.
+    const std::string reason = GetParam().Reason == ENOENT ? "文件夹不存在" : SystemErrorText(GetParam().Reason);
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
     EXPECT_EQ(Snapshot(folder.Path()), before);
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
