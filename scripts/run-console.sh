@@ -28,7 +28,9 @@ esac
 
 cd "$source_dir"
 ./scripts/install-deps.sh
-targets=(clockadmin simclock clockadmin-demo-site)
+# The programs that "cmake --install" installs are built as well, so that the README's install command
+# works right after this script.
+targets=(clockadmin clockadmin-cli clockadmin-xls-reader simclock clockadmin-demo-site)
 if [ -n "${CLOCKADMIN_BUILD_DIR:-}" ]; then
   build_dir=$(realpath -m -- "$CLOCKADMIN_BUILD_DIR")
   cmake --preset default -B "$build_dir"

@@ -9,6 +9,7 @@
 #include "cli/TerminalText.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/Settings.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,7 +111,7 @@ int RunClockAdminCli(const std::vector<std::string> &arguments)
 
     // The workbooks, the settings and the log are all taken from the current folder, as the console does.
     if (!site.empty() && chdir(site.c_str()) != 0) {
-        std::fprintf(stderr, "clockadmin-cli: 无法进入站点文件夹“%s”: %s\n", site.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "clockadmin-cli: 无法进入站点文件夹“%s”: %s\n", site.c_str(), SystemErrorText(errno).c_str());
         return CliStatus::Failure;
     }
     Settings = LoadSettings();

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
+#include "platform/SystemError.h"
 #include "workbook/RecordExport.h"
 
 #include <cerrno>
@@ -49,7 +50,7 @@ bool WriteCsvFile(const std::string &path, const std::vector<std::string> &heade
     std::string text = file.WritesInPlace() ? "" : Utf8ByteOrderMark;
     text += CsvText(header, rows, isatty(fileno(file.Stream())));
     if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
-        error = "Cannot write \"" + path + "\": " + std::strerror(errno);
+        error = "无法写入“" + path + "”：" + SystemErrorText(errno);
         return false;
     }
     return file.Commit(error);

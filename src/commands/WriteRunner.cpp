@@ -124,6 +124,14 @@ void CWriteRunner::Stop()
     EndRun(false);
 }
 
+void CWriteRunner::StopRun()
+{
+    if (!m_run)
+        return;
+    EndRun(false);
+    m_console.StatusLine().ShowText(QString::fromUtf8("发送已停止"), StatusKind::Writing);
+}
+
 bool CWriteRunner::KeepCaption(int id, const QString &caption)
 {
     if (!m_run || id == 0 || id != m_busyButton)
@@ -178,7 +186,7 @@ void CWriteRunner::EndRun(bool show, bool stopped)
     if (show && counts.Clocks > 0) {
         m_summary = QString::fromStdString(stopped ? StoppedRunSummary(counts) : RunSummary(counts)) + m_note;
         m_failures = std::move(failures);
-        m_console.StatusLine().ShowText(m_summary);
+        m_console.StatusLine().ShowText(m_summary, StatusKind::Writing, !m_failures.empty());
         // An open window shows the latest run, with or without failures.
         if (!m_failures.empty() || (m_resultWindow && m_resultWindow->isVisible()))
             ShowResults();
@@ -193,6 +201,6 @@ void CWriteRunner::FinishRun()
 
 void CWriteRunner::OnStatusLineActivated()
 {
-    if (!m_summary.isEmpty() && m_console.StatusLine().Text() == m_summary)
+    if (!m_summary.isEmpty() && m_console.StatusLine().Text(StatusKind::Writing) == m_summary)
         ShowResults();
 }

@@ -30,7 +30,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -70,10 +74,26 @@ bool IsWriteButton(int id)
     return IsCommandButton(id) || std::any_of(std::begin(EnterSends), std::end(EnterSends), sendsFromAField);
 }
 
+// The grid keeps at least this height when the console is made smaller than its resource, so that a
+// 1366 x 768 screen shows every control.
+constexpr int SmallestGridHeight = 120;
+
+// A control's place in a console grown by growth from the resource's size: the grid takes the extra
+// space, and the controls below it move down together, centred under it, as they stand to each other.
+QRect PlaceOnConsole(const QRect &resourcePlace, const QRect &gridPlace, const QSize &growth)
+{
+    if (resourcePlace == gridPlace)
+        return resourcePlace.adjusted(0, 0, growth.width(), growth.height());
+    if (resourcePlace.top() >= gridPlace.bottom())
+        return resourcePlace.translated(std::max(growth.width(), 0) / 2, growth.height());
+    return resourcePlace;
+}
+
 } // namespace
 
 CClockAdminDlg::CClockAdminDlg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMinMaxButtonsHint)
 {
     m_controls = BuildDialog(*this, ConsoleDialogTemplate(), [this](const ControlTemplate &control, QWidget *parent) -> QWidget * {
         if (control.Id == GridControl)
@@ -82,9 +102,12 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
             return m_clock = new CSegmentClock(parent);
         return nullptr;
     });
-    // The cells are 46 pixels high; the resource's 13 dialog units would show only their top half.
-    m_clock->resize(m_clock->width(), CSegmentClock::CellHeight);
+    // The cells are 46 pixels high; the resource's 13 dialog units would show only their top half. The
+    // control is as wide as the cells of its time text, so that its background stays off the group box's
+    // border.
+    m_clock->resize(CSegmentClock::WidthOf(8), CSegmentClock::CellHeight);
     AddStatusLine();
+    MakeResizable();
     m_reading = std::make_unique<CPollWorker>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
@@ -108,7 +131,74 @@ void CClockAdminDlg::AddStatusLine()
     m_statusLine = new CStatusLine(this);
     const int lineHeight = fontMetrics().height() + 8;
     m_statusLine->setGeometry(0, height(), width(), lineHeight);
-    setFixedSize(width(), height() + lineHeight);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(width(), height() + lineHeight);
+}
+
+void CClockAdminDlg::MakeResizable()
+{
+    m_resourceSize = size();
+    for (QObject *child : children())
+        if (auto *widget = qobject_cast<QWidget *>(child); widget && widget != m_statusLine && !widget->isWindow())
+            m_resourcePlaces.emplace_back(widget, widget->geometry());
+    const int shrink = std::max(m_grid->height() - SmallestGridHeight, 0);
+    setMinimumSize(m_resourceSize.width(), m_resourceSize.height() - shrink);
+    setSizeGripEnabled(true);
+}
+
+void CClockAdminDlg::FitToScreen(const QRect &available)
+{
+    // A screen lower than the resource (1366 x 768) gets a console that fits it, title bar included.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const QSize room = available.size() - QSize(0, titleBar);
+    resize(std::clamp(m_resourceSize.width(), minimumWidth(), std::max(room.width(), minimumWidth())),
+           std::clamp(m_resourceSize.height(), minimumHeight(), std::max(room.height(), minimumHeight())));
+}
+
+void CClockAdminDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    LayOutControls();
+}
+
+void CClockAdminDlg::LayOutControls()
+{
+    if (m_resourcePlaces.empty())
+        return;
+    RememberGridColumns();
+    const QSize growth = size() - m_resourceSize;
+    QRect gridPlace;
+    for (const auto &[widget, place] : m_resourcePlaces)
+        if (widget == m_grid)
+            gridPlace = place;
+    for (const auto &[widget, place] : m_resourcePlaces)
+        widget->setGeometry(PlaceOnConsole(place, gridPlace, growth));
+    const int lineHeight = m_statusLine->height();
+    m_statusLine->setGeometry(0, height() - lineHeight, width(), lineHeight);
+    ScaleGridColumns();
+}
+
+void CClockAdminDlg::RememberGridColumns()
+{
+    // New columns are taken at the grid's width of the moment; later sizes scale them from there.
+    QHeaderView *header = m_grid->header();
+    if (header->count() == static_cast<int>(m_baseColumnWidths.size()))
+        return;
+    m_baseColumnWidths.clear();
+    for (int column = 0; column < header->count(); ++column)
+        m_baseColumnWidths.push_back(header->sectionSize(column));
+    m_baseGridWidth = m_grid->width();
+}
+
+void CClockAdminDlg::ScaleGridColumns()
+{
+    // The columns keep their shares of the grid's width.
+    QHeaderView *header = m_grid->header();
+    if (m_baseGridWidth <= 0 || header->count() != static_cast<int>(m_baseColumnWidths.size()))
+        return;
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, m_baseColumnWidths[column] * m_grid->width() / m_baseGridWidth);
 }
 
 void CClockAdminDlg::ShowStatus(const QString &text)
@@ -154,6 +244,8 @@ int CClockAdminDlg::DoModal()
         done(QDialog::Rejected);
         return QDialog::Rejected;
     }
+    if (const QScreen *screen = this->screen())
+        FitToScreen(screen->availableGeometry());
     return exec();
 }
 
@@ -171,6 +263,7 @@ bool CClockAdminDlg::OnInitDialog()
 
     SetUpGrid(*m_grid);
     ShowColumnProblems();
+    RememberGridColumns();
     m_timer.start();
     return true;
 }
@@ -190,6 +283,8 @@ void CClockAdminDlg::ReloadWorkbooks()
     // A reading would otherwise go on with tables that change under it.
     StopReading(*this);
     ResetConsole();
+    // What the line said of the last reading is about a grid that is gone.
+    m_statusLine->ClearReading();
     LoadSchedule();
     LoadDeviceInventory();
     LoadColumnCatalogue();
@@ -226,7 +321,8 @@ void CClockAdminDlg::OnTick()
         return;
     ToggleReading(*this);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
-    ShowStatus(QString::fromStdString(AutoSaveRecords(GridRecordTexts(*m_grid)).Message));
+    const AutoSaveOutcome saved = AutoSaveRecords(GridRecordTexts(*m_grid));
+    m_statusLine->ShowText(QString::fromStdString(saved.Message), StatusKind::Saving, !saved.Saved);
 }
 
 void CClockAdminDlg::done(int result)
@@ -238,8 +334,36 @@ void CClockAdminDlg::done(int result)
     QDialog::done(result);
 }
 
+QString CClockAdminDlg::CloseQuestion() const
+{
+    QString question;
+    if (m_reading->IsRunning())
+        question += QString::fromUtf8("读取正在进行，退出将停止读取。");
+    if (m_writes->IsRunning())
+        question += QString::fromUtf8("发送正在进行，退出后未发出的写入将不再发送。");
+    if (IsChecked(AutoSaveBox))
+        question += QString::fromUtf8("退出后自动保存将停止。");
+    return question.isEmpty() ? question : question + QString::fromUtf8("确定退出？");
+}
+
+void CClockAdminDlg::reject()
+{
+    const QString question = CloseQuestion();
+    if (!question.isEmpty() && !MessageBox::Ask(question))
+        return;
+    QDialog::reject();
+}
+
 void CClockAdminDlg::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && (m_reading->IsRunning() || m_writes->IsRunning())) {
+        // Esc first ends what runs; a second Esc closes.
+        StopReading(*this);
+        m_writes->StopRun();
+        event->accept();
+        return;
+    }
     if (!IsEnterKey(event)) {
         QDialog::keyPressEvent(event);
         return;
@@ -351,10 +475,7 @@ bool CClockAdminDlg::ReadNumberField(int controlId)
 
 void CClockAdminDlg::ShowReadingStatus(const QString &text, int done, int total)
 {
-    if (total < 0)
-        m_statusLine->ShowText(text);
-    else
-        m_statusLine->ShowProgress(text, done, total);
+    m_statusLine->ShowReading(text, done, total);
 }
 
 void CClockAdminDlg::SetReadButtonCaption(const QString &caption)

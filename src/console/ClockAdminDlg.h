@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CColorListCtrl;
 class CPollWorker;
@@ -33,6 +35,9 @@ public:
     int DoModal();
     // The initialisation: icons, reset, the four loaders, the grid, the timer. Returns true.
     bool OnInitDialog();
+    // Makes the console as large as its resource, or smaller where the screen's available area is
+    // smaller, down to the size at which every control still shows.
+    void FitToScreen(const QRect &available);
     // True when the initialisation asked the console to close (a loader failed).
     bool CloseRequested() const { return m_closeRequested; }
 
@@ -73,18 +78,29 @@ public:
     void ShowStatus(const QString &text) override;
     CWriteRunner &Writes() override { return *m_writes; }
 
+    // The question asked before closing, or empty when the console closes at once.
+    QString CloseQuestion() const;
+
 public slots:
     // Closing stops a running reading and a running write first.
     void done(int result) override;
+    // Closing by Esc, the close box or "退出软件": asks first while "自动保存" is on or a run goes.
+    void reject() override;
 
 protected:
-    // Enter sends the setting of the settings-panel field it was typed in, and does nothing elsewhere.
+    // Enter sends the setting of the settings-panel field it was typed in, and does nothing elsewhere;
+    // Esc stops a reading or a write run, and closes when none goes.
     void keyPressEvent(QKeyEvent *event) override;
     // Enter on a focused write button presses it as Enter.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void AddStatusLine();
+    void MakeResizable();
+    void LayOutControls();
+    void RememberGridColumns();
+    void ScaleGridColumns();
     static bool IsEnterKey(const QKeyEvent *event);
     // Presses a write button by Enter: an all-clocks run then asks first.
     void PressByEnter(int buttonId);
@@ -97,6 +113,11 @@ private:
     CColorListCtrl *m_grid = nullptr;
     CSegmentClock *m_clock = nullptr;
     CStatusLine *m_statusLine = nullptr;
+    // Every control's place at the resource's size, the grid's among them; the console grows from it.
+    std::vector<std::pair<QWidget *, QRect>> m_resourcePlaces;
+    QSize m_resourceSize;
+    std::vector<int> m_baseColumnWidths;
+    int m_baseGridWidth = 0;
     std::unique_ptr<CPollWorker> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;

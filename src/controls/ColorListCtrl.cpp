@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRegion>
+#include <QToolTip>
 
 #include <algorithm>
 #include <set>
@@ -386,7 +387,8 @@ void CColorListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &, co
     const QModelIndex current = currentIndex();
     const bool rowHasFocus = current.isValid() && current.row() == row;
     const bool rowHighlighted = RowIsSelected(row);
-    PaintRow(*painter, row, *colors, ChooseRowLook(ODA_DRAWENTIRE, controlFocused, rowHasFocus, rowHighlighted));
+    const unsigned action = m_focusLostRow.isValid() && m_focusLostRow.row() == row ? ODA_FOCUS : ODA_DRAWENTIRE;
+    PaintRow(*painter, row, *colors, ChooseRowLook(action, controlFocused, rowHasFocus, rowHighlighted));
 }
 
 void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const
@@ -417,14 +419,27 @@ void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &color
         DrawCellText(painter, row, column, text);
 }
 
-void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const QColor &color) const
+QString CColorListCtrl::CellDisplayText(int row, int column) const
 {
     const QString text = GetItemText(row, column);
+    const int room = GetCellRect(row, column, false).width();
+    if (text.isEmpty() || room <= 0)
+        return QString();
+    return fontMetrics().elidedText(text, Qt::ElideRight, room, Qt::TextShowMnemonic);
+}
+
+QString CColorListCtrl::CellToolTip(int row, int column) const
+{
+    const QString text = GetItemText(row, column);
+    return CellDisplayText(row, column) == text ? QString() : text;
+}
+
+void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const QColor &color) const
+{
+    const QString text = CellDisplayText(row, column);
     if (text.isEmpty())
         return;
     const QRect inner = GetCellRect(row, column, false);
-    if (inner.isEmpty())
-        return;
     painter.save();
     painter.setClipRect(inner, Qt::IntersectClip);
     painter.setFont(font());
@@ -460,8 +475,31 @@ void CColorListCtrl::scrollContentsBy(int dx, int dy)
         viewport()->update(QRect(x, 0, 1, height));
 }
 
+bool CColorListCtrl::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex hit = indexAt(help->pos());
+    const int row = hit.isValid() ? hit.row() : -1;
+    for (int column = 0; row >= 0 && column < columnCount(); ++column) {
+        const QRect cell = GetCellRect(row, column, true);
+        if (cell.contains(help->pos())) {
+            const QString whole = CellToolTip(row, column);
+            if (!whole.isEmpty()) {
+                QToolTip::showText(help->globalPos(), whole, viewport(), cell);
+                return true;
+            }
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 void CColorListCtrl::focusInEvent(QFocusEvent *event)
 {
+    m_focusLostRow = QPersistentModelIndex();
     const bool hadCurrentRow = currentIndex().isValid();
     QTreeWidget::focusInEvent(event);
     // Qt makes the first row the focus row of a list that gets the focus without one, and the focus
@@ -481,6 +519,8 @@ void CColorListCtrl::focusOutEvent(QFocusEvent *event)
         return;
     }
     QTreeWidget::focusOutEvent(event);
+    const QModelIndex current = currentIndex();
+    m_focusLostRow = current.isValid() ? QPersistentModelIndex(model()->index(current.row(), 0)) : QPersistentModelIndex();
     RedrawFocusAndSelection();
 }
 

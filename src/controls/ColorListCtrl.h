@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -105,6 +106,11 @@ public:
     // Sets one cell's text; 0 when the row or column does not exist.
     int SetItemText(int row, int column, const QString &text);
     int FirstSelectedRow() const; // -1 when no row is selected
+    // A cell's text as drawn: cut short with "…" at its end when it does not fit the cell, never cut on
+    // both sides or without a mark, so that it cannot read as another value.
+    QString CellDisplayText(int row, int column) const;
+    // The whole text of a cell that shows it cut short, else empty.
+    QString CellToolTip(int row, int column) const;
     // Selects row as the operator's click would: the row becomes the only selected one and the focus
     // row, so that the arrow keys go on from it.
     void HighlightRow(int row);
@@ -122,6 +128,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int SetCellColor(std::unique_ptr<int32_t[]> RowColors::*colorSlots, int32_t colorIndex, int row, int column);
@@ -137,5 +144,8 @@ private:
 
     std::function<void(const QPoint &)> m_contextMenuHandler;
     QPointer<QWidget> m_lastFocusWidget; // the focus widget before the change being handled
+    // The row that had the focus state when the control lost the focus: it is drawn for that focus
+    // change until the control has the focus again.
+    QPersistentModelIndex m_focusLostRow;
     QMetaObject::Connection m_focusTracking;
 };

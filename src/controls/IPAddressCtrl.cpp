@@ -1,10 +1,14 @@
 #include "controls/IPAddressCtrl.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include <algorithm>
@@ -90,7 +94,8 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    layout->setContentsMargins(frame, frame, frame, frame);
     layout->setSpacing(0);
     for (int i = 0; i < FieldCount; ++i) {
         if (i > 0)
@@ -101,10 +106,15 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget *parent)
         field->setAlignment(Qt::AlignCenter);
         field->setFrame(false);
         field->installEventFilter(this);
+        // Tab enters the control at its first field and leaves it from any field.
+        if (i > 0)
+            field->setFocusPolicy(Qt::ClickFocus);
         layout->addWidget(field, 1);
         m_fields[i] = field;
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { OnFieldEdited(i, text); });
     }
+    // A stop of the dialog's tab chain as a whole; the focus itself goes to the first field.
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_fields[0]);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -147,10 +157,19 @@ bool CIPAddressCtrl::eventFilter(QObject *watched, QEvent *event)
 
     if (event->type() == QEvent::FocusOut)
         m_advancedInto = -1;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update(); // the frame shows the focus
     if (event->type() != QEvent::KeyPress)
         return false;
 
     const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Backtab && index > 0) {
+        // Back out of the control from where Tab came in, not into its first field.
+        m_fields[0]->setFocus(Qt::BacktabFocusReason);
+        QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, key->modifiers());
+        QCoreApplication::sendEvent(m_fields[0], &backtab);
+        return true;
+    }
     const int advancedInto = std::exchange(m_advancedInto, -1);
     if (key->text() == QStringLiteral(".")) {
         // Only a filled field is left with "."; an empty one keeps the focus, as in the platform's control.
@@ -180,6 +199,20 @@ std::optional<int> CIPAddressCtrl::FieldNumber(int index) const
     bool number = false;
     const int value = m_fields[index]->text().toInt(&number);
     return number ? std::optional<int>(value) : std::nullopt;
+}
+
+void CIPAddressCtrl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (isAncestorOf(QApplication::focusWidget()))
+        frame.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
 }
 
 int CIPAddressCtrl::GetAddress(std::array<uint8_t, 4> &bytes) const

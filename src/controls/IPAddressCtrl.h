@@ -10,7 +10,8 @@ class QLineEdit;
 
 // An IPv4 address entry of four fields, each empty or a number from 0 to 255. Typing moves through
 // the fields as in the platform's own address control: three digits or a "." move on, Backspace at
-// the start of a field moves back, and a pasted "a.b.c.d" fills the fields.
+// the start of a field moves back, and a pasted "a.b.c.d" fills the fields. It has the frame of an edit
+// and is one stop for Tab, entered at its first field.
 class CIPAddressCtrl : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void OnFieldEdited(int index, const QString &text);

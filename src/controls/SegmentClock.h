@@ -43,6 +43,8 @@ public:
     static constexpr int CellPitch = 30;
     static constexpr int CellWidth = 26;
     static constexpr int CellHeight = 46;
+    // The width that the cells of a text of characters bytes cover, their one-pixel outline included.
+    static constexpr int WidthOf(int characters) { return (characters - 1) * CellPitch + CellWidth + 1; }
 
     explicit CSegmentClock(QWidget *parent = nullptr);
     ~CSegmentClock() override;

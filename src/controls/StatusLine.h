@@ -2,11 +2,16 @@
 
 #include <QWidget>
 
-class QLabel;
-class QProgressBar;
+#include <vector>
 
-// The one line under the console's controls: what the console is doing or has just done, with a
-// progress bar while something runs. A click on the line emits Activated.
+// What an event on the status line is about. Each kind keeps its own newest event.
+enum class StatusKind { Notice, Saving, Writing };
+
+// The one line under the console's controls. The reading's progress or outcome stands on its own part
+// at the right; the events stand at the left, newest first, so that neither overwrites the other. A
+// newer event replaces an older one of its kind; a plain event also goes with any newer event, while a
+// failure (in red) stays until a newer event of its kind or a click on it, and a write run's progress
+// and summary stay until the next run. A click on the write run's entry emits Activated.
 class CStatusLine : public QWidget
 {
     Q_OBJECT
@@ -14,21 +19,56 @@ class CStatusLine : public QWidget
 public:
     explicit CStatusLine(QWidget *parent = nullptr);
 
-    // The text alone; the progress bar goes.
-    void ShowText(const QString &text);
-    // The text with a bar at done of total.
+    // An event; an empty text only takes the older events away as a newer one would.
+    void ShowText(const QString &text, StatusKind kind = StatusKind::Notice, bool failure = false);
+    // The write run's progress, with a bar at done of total; it takes the place of the run's entry.
     void ShowProgress(const QString &text, int done, int total);
+    // The reading's progress, with a bar when total is not negative, or its outcome.
+    void ShowReading(const QString &text, int done, int total);
+    void ClearReading();
+
+    // The newest event's text.
     QString Text() const;
+    QString Text(StatusKind kind) const;
+    bool IsFailure(StatusKind kind) const;
+    QString ReadingText() const;
+    // The write run's bar.
     bool ProgressShown() const;
     int ProgressValue() const;
+    bool ReadingProgressShown() const;
+    // Where an event of kind is drawn, or an empty rectangle.
+    QRect EventRect(StatusKind kind) const;
+    QSize sizeHint() const override;
 
 signals:
     void Activated();
 
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QLabel *m_text = nullptr;
-    QProgressBar *m_progress = nullptr;
+    struct Entry
+    {
+        StatusKind Kind = StatusKind::Notice;
+        QString Text;
+        bool Failure = false;
+        bool Progress = false;
+        int Done = 0;
+        int Total = 0;
+    };
+    struct Placed
+    {
+        const Entry *Shown = nullptr;
+        QRect Area;
+    };
+
+    std::vector<Placed> Layout() const;
+    int NaturalWidth(const Entry &entry) const;
+    void DrawEntry(QPainter &painter, const Entry &entry, const QRect &area) const;
+    const Entry *Find(StatusKind kind) const;
+
+    std::vector<Entry> m_events; // newest first
+    Entry m_reading;             // empty text: no reading to tell of
 };

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/SystemError.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -23,7 +25,7 @@ constexpr int MaxLinkHops = 40;
 
 std::string SystemReason(int error)
 {
-    return std::strerror(error);
+    return SystemErrorText(error);
 }
 
 // Reading the mask without changing it, so that no other thread can create a file with a wrong mask.
@@ -151,13 +153,13 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     Discard();
     const std::string name = NameOf(path);
     if (name.empty() || name == "." || name == "..") {
-        error = "\"" + path + "\" does not name a file.";
+        error = "“" + path + "”不是文件名";
         return false;
     }
     struct stat status = {};
     if (stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
-            error = "Cannot replace \"" + path + "\": " + SystemReason(EISDIR);
+            error = "无法替换“" + path + "”：" + SystemReason(EISDIR);
             return false;
         }
         if (!S_ISREG(status.st_mode))
@@ -172,7 +174,9 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
         + TemporaryMark + HostPart() + "-" + std::to_string(getpid()) + "-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "Cannot create a file in the folder \"" + folder + "\": " + SystemReason(errno);
+        // A missing folder is what ENOENT means here.
+        const int failure = errno;
+        error = "无法在文件夹“" + folder + "”中建立文件：" + (failure == ENOENT ? "文件夹不存在" : SystemReason(failure));
         return false;
     }
     m_temporaryPath = pattern;
@@ -181,7 +185,7 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     fchmod(fd, 0666 & ~CurrentUmask());
     m_file = fdopen(fd, "wb");
     if (!m_file) {
-        error = "Cannot write \"" + path + "\": " + SystemReason(errno);
+        error = "无法写入“" + path + "”：" + SystemReason(errno);
         close(fd);
         Discard();
         return false;
@@ -194,7 +198,7 @@ bool CAtomicFile::OpenInPlace(const std::string &path, std::string &error)
     // No O_TRUNC: a device or a FIFO has nothing to truncate, and no O_CREAT: it exists.
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 || !(m_file = fdopen(fd, "wb"))) {
-        error = "Cannot write \"" + path + "\": " + SystemReason(errno);
+        error = "无法写入“" + path + "”：" + SystemReason(errno);
         if (fd >= 0)
             close(fd);
         return false;
@@ -207,7 +211,7 @@ bool CAtomicFile::OpenInPlace(const std::string &path, std::string &error)
 bool CAtomicFile::Commit(std::string &error)
 {
     if (!m_file) {
-        error = "Cannot write \"" + m_path + "\": the file is not open.";
+        error = "无法写入“" + m_path + "”：文件没有打开";
         return false;
     }
     int failure = 0;
@@ -218,7 +222,7 @@ bool CAtomicFile::Commit(std::string &error)
         failure = errno;
     m_file = nullptr;
     if (failure != 0) {
-        error = "Cannot write \"" + m_path + "\": " + SystemReason(failure);
+        error = "无法写入“" + m_path + "”：" + SystemReason(failure);
         Discard();
         return false;
     }
@@ -227,7 +231,7 @@ bool CAtomicFile::Commit(std::string &error)
         return true;
     }
     if (rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
-        error = "Cannot replace \"" + m_path + "\": " + SystemReason(errno);
+        error = "无法替换“" + m_path + "”：" + SystemReason(errno);
         Discard();
         return false;
     }

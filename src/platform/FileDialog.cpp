@@ -1,5 +1,7 @@
 #include "platform/FileDialog.h"
 
+#include "platform/LocalDateProxyModel.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -21,6 +23,7 @@ QString FileDialog::GetSaveFileName(QWidget *parent, const QString &startFolder)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    CLocalDateProxyModel::Install(dialog);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     dialog.setNameFilter(QString::fromUtf8("查询结果文件(*.xls)"));

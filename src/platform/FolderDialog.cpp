@@ -1,5 +1,7 @@
 #include "platform/FolderDialog.h"
 
+#include "platform/LocalDateProxyModel.h"
+
 #include <QFileDialog>
 
 #include <optional>
@@ -21,6 +23,7 @@ QString FolderDialog::GetFolder(QWidget *parent, const QString &title)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    CLocalDateProxyModel::Install(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

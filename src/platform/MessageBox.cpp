@@ -2,13 +2,11 @@
 
 #include <QMessageBox>
 
-#include <utility>
-
 namespace {
 
 bool Recording = false;
+bool RecordedAnswer = true;
 QStringList Recorded;
-bool NextAnswer = false;
 
 } // namespace
 
@@ -26,12 +24,17 @@ bool MessageBox::Ask(const QString &text)
 {
     if (Recording) {
         Recorded << text;
-        return std::exchange(NextAnswer, false);
+        return RecordedAnswer;
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Title), text, QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+void MessageBox::SetRecordedAnswer(bool answer)
+{
+    RecordedAnswer = answer;
 }
 
 void MessageBox::SetRecording(bool recording)

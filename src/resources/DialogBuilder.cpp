@@ -1,6 +1,7 @@
 #include "resources/DialogBuilder.h"
 
 #include "controls/IPAddressCtrl.h"
+#include "resources/TabOrder.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -83,13 +84,19 @@ QHash<int, QWidget *> BuildDialog(QDialog &dialog, const DialogTemplate &dialogT
     dialog.setFixedSize(DialogUnitsToPixels(base, 0, 0, dialogTemplate.Width, dialogTemplate.Height).size());
 
     QHash<int, QWidget *> controls;
+    std::vector<QWidget *> tabStops;
+    std::vector<QRect> tabStopPlaces;
     for (const ControlTemplate &control : dialogTemplate.Controls) {
         QWidget *widget = customControl ? customControl(control, &dialog) : nullptr;
         if (!widget)
             widget = StandardControl(control, &dialog);
         widget->setGeometry(DialogUnitsToPixels(base, control.X, control.Y, control.Width, control.Height));
-        if (!control.TabStop())
+        if (!control.TabStop()) {
             widget->setFocusPolicy(Qt::NoFocus);
+        } else {
+            tabStops.push_back(widget);
+            tabStopPlaces.push_back(widget->geometry());
+        }
         if (control.Kind == ControlKind::GroupBox)
             widget->lower(); // a frame behind the controls it surrounds, never over them
         if (control.Id != NoControlId) {
@@ -97,5 +104,9 @@ QHash<int, QWidget *> BuildDialog(QDialog &dialog, const DialogTemplate &dialogT
             controls.insert(control.Id, widget);
         }
     }
+    // Tab follows the controls as they stand on the screen, not the template's order.
+    const std::vector<size_t> order = ScreenTabOrder(tabStopPlaces, base.height());
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(tabStops[order[i - 1]], tabStops[order[i]]);
     return controls;
 }

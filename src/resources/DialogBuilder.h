@@ -22,7 +22,7 @@ QRect DialogUnitsToPixels(const QSize &baseUnits, int x, int y, int width, int h
 using CustomControlFactory = std::function<QWidget *(const ControlTemplate &control, QWidget *parent)>;
 
 // Gives dialog the template's title, font and size and creates every control as a child at its place,
-// in template order (which is also the tab order). Returns the controls that have an id, by id.
+// in template order; Tab goes through them as they stand on the screen. Returns the controls that have an id, by id.
 QHash<int, QWidget *> BuildDialog(QDialog &dialog, const DialogTemplate &dialogTemplate,
                                   const CustomControlFactory &customControl = {});
 

@@ -2,6 +2,7 @@
 
 #include "console/MonitoringTables.h"
 #include "platform/Clock.h"
+#include "platform/SystemError.h"
 #include "platform/SiteLog.h"
 #include "workbook/ReadWorkbookSheet.h"
 #include "workbook/driver/ConnectString.h"
@@ -37,12 +38,12 @@ std::filesystem::path ScheduledSaveFolder(const std::string &exportFolder, std::
     const std::filesystem::path folder = exportFolder.empty() ? std::filesystem::current_path(error)
                                                               : std::filesystem::absolute(exportFolder, error);
     if (error) {
-        reason = "无法确定导出文件夹" + Quoted(exportFolder) + ": " + error.message();
+        reason = "无法确定导出文件夹" + Quoted(exportFolder) + ": " + SystemErrorText(error.value());
         return {};
     }
     std::filesystem::create_directories(folder, error);
     if (error) {
-        reason = "无法建立导出文件夹" + Quoted(folder.string()) + ": " + error.message();
+        reason = "无法建立导出文件夹" + Quoted(folder.string()) + ": " + SystemErrorText(error.value());
         return {};
     }
     return folder;
@@ -97,7 +98,7 @@ bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, std::s
     } catch (const CDBException &exception) {
         error = exception.ErrorText();
     } catch (const std::exception &exception) {
-        error = exception.what();
+        error = std::string("程序出错（") + exception.what() + "）";
     }
     return false;
 }

@@ -665,16 +665,22 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     const QString clean = QString::fromUtf8("发送完成：1 台，成功 1，失败 0");
     EXPECT_EQ(Console.StatusLine().Text(), clean);
     EXPECT_FALSE(window->isVisible());
-    QTest::mouseClick(&Console.StatusLine(), Qt::LeftButton);
+    CStatusLine &line = Console.StatusLine();
+    QTest::mouseClick(&line, Qt::LeftButton, Qt::NoModifier, line.EventRect(StatusKind::Writing).center());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Summary(), clean);
     EXPECT_TRUE(window->Rows().empty());
 
-    // Once the line says something else, a click on it is not about the writes.
+    // Newer events stand beside the summary, which stays clickable until the next run; a click on
+    // another event is not about the writes.
     window->close();
     Console.ShowStatus(NoClockSelectedMessage);
-    QTest::mouseClick(&Console.StatusLine(), Qt::LeftButton);
+    Console.ShowReadingStatus(QString::fromUtf8("读取中 1/3 台，未知 0"), 1, 3);
+    EXPECT_EQ(line.Text(StatusKind::Writing), clean);
+    QTest::mouseClick(&line, Qt::LeftButton, Qt::NoModifier, line.EventRect(StatusKind::Notice).center());
     EXPECT_FALSE(window->isVisible());
+    QTest::mouseClick(&line, Qt::LeftButton, Qt::NoModifier, line.EventRect(StatusKind::Writing).center());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(StartUp, AnUntouchedConsoleSendsNothingUntilTheOperatorPicksAClock)

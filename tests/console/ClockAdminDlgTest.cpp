@@ -8,6 +8,7 @@
 #include "controls/StatusLine.h"
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SiteLog.h"
 #include "resources/DialogBuilder.h"
@@ -22,9 +23,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSizeGrip>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -250,11 +257,33 @@ TEST_F(ConsoleStartTest, InertButtonsDoNothingAndEscapeCloses)
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
     EXPECT_TRUE(console->isVisible());
 
+    // Esc stops a reading first and leaves the console open; with nothing running, it closes at once.
     ToggleReading(*console);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(console.get(), &escape);
+    EXPECT_FALSE(console->Reading().IsRunning());
+    EXPECT_TRUE(console->isVisible());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(console.get(), &again);
     EXPECT_FALSE(console->isVisible());
-    EXPECT_FALSE(console->Reading().IsRunning()); // the reading was stopped first
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()); // nothing to ask about
+}
+
+TEST_F(ConsoleStartTest, ReloadClearsWhatTheStatusLineSaidOfTheReading)
+{
+    SimClockFleet fleet;
+    WriteSite({fleet.Start(StandardClockValues(1))});
+    console = std::make_unique<CClockAdminDlg>();
+    console->OnInitDialog();
+    console->show();
+    qobject_cast<QPushButton *>(console->Control(1017))->click();
+    ASSERT_TRUE(WaitUntil([this] { return !console->Reading().IsRunning(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(console->StatusLine().ReadingText().startsWith(QString::fromUtf8("读取完成"))) << console->StatusLine().ReadingText().toStdString();
+
+    qobject_cast<QPushButton *>(console->Control(1016))->click();
+    ProcessEventsFor(50ms);
+    EXPECT_TRUE(console->StatusLine().ReadingText().isEmpty()) << console->StatusLine().ReadingText().toStdString();
 }
 
 TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
@@ -290,8 +319,11 @@ TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
     CClockAdminDlg console;
     console.ShowFields();
     EXPECT_EQ(console.windowTitle(), QString::fromUtf8("NTP子钟管理软件"));
-    EXPECT_FALSE(console.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(console.windowFlags() & Qt::WindowMinMaxButtonsHint);
+    // Resizable, with a close box and the boxes that make it larger and smaller.
+    EXPECT_TRUE(console.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(console.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_LT(console.minimumHeight(), console.height());
+    EXPECT_EQ(console.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_FALSE(console.windowIcon().isNull());
     EXPECT_EQ(console.font().pointSize(), 10);
     const QSize base = DialogBaseUnits(console.font());
@@ -326,7 +358,7 @@ TEST(ConsoleDialog, EveryControlOfTheResourceIsInPlace)
         ASSERT_NE(widget, nullptr) << control.Id;
         QRect rect = DialogUnitsToPixels(base, control.X, control.Y, control.Width, control.Height);
         if (control.Id == 1040)
-            rect.setHeight(CSegmentClock::CellHeight); // the clock is as tall as its cells
+            rect.setSize(QSize(CSegmentClock::WidthOf(8), CSegmentClock::CellHeight)); // as large as its cells
         EXPECT_EQ(widget->geometry(), rect) << control.Id;
         const QWidget *focusTaker = widget->focusProxy() ? widget->focusProxy() : widget;
         EXPECT_EQ(focusTaker->focusPolicy() != Qt::NoFocus, control.TabStop) << control.Id;
@@ -413,4 +445,140 @@ TEST(ConsoleDialog, TheClockShowsItsCellsWhole)
     for (const QPoint &lower : {QPoint(13, 40), QPoint(4, 33), QPoint(20, 33), QPoint(13, 42)})
         EXPECT_EQ(picture.pixelColor(origin + lower), clock.SegmentColor) << lower.x() << "," << lower.y();
     EXPECT_EQ(picture.pixelColor(origin + QPoint(1, CSegmentClock::CellHeight - 1)), clock.CellColor);
+}
+
+namespace {
+
+// The places of controls, by id, relative to the top-left corner of "新  建".
+std::map<int, QRect> PlacesBelowTheGrid(const CClockAdminDlg &console)
+{
+    const QPoint origin = console.Control(1016)->geometry().topLeft();
+    std::map<int, QRect> places;
+    for (int id : {1001, 1010, 1013, 1014, 1017, 1018, 1020, 1034, 1037, 1040, 1041, 1043, 1044})
+        places[id] = console.Control(id)->geometry().translated(-origin);
+    return places;
+}
+
+// Every control inside the console and clear of the status line, the grid above all others.
+void ExpectEveryControlShown(const CClockAdminDlg &console, const char *screen)
+{
+    const QRect statusLine = const_cast<CClockAdminDlg &>(console).StatusLine().geometry();
+    EXPECT_EQ(statusLine.bottom(), console.height() - 1) << screen;
+    EXPECT_EQ(statusLine.width(), console.width()) << screen;
+    const QRect grid = console.Control(1000)->geometry();
+    for (QWidget *child : console.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == &const_cast<CClockAdminDlg &>(console).StatusLine() || child->isHidden()
+            || qobject_cast<QSizeGrip *>(child))
+            continue;
+        const QRect place = child->geometry();
+        EXPECT_TRUE(console.rect().contains(place)) << screen << " " << child->objectName().toStdString();
+        EXPECT_LT(place.bottom(), statusLine.top()) << screen << " " << child->objectName().toStdString();
+        if (child != console.Control(1000)) {
+            EXPECT_GT(place.top(), grid.bottom()) << screen << " " << child->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+TEST(ConsoleDialog, FitsA1366x768ScreenAndTheGridTakesTheSpaceOfALargerOne)
+{
+    CClockAdminDlg console;
+    console.show();
+    const QSize resource = console.size();
+    const QRect resourceGrid = console.Control(1000)->geometry();
+    const std::map<int, QRect> arrangement = PlacesBelowTheGrid(console);
+    const int titleBar = console.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+
+    // A 1366 x 768 screen with a 40-pixel panel: the console is lower, the grid gives up the height.
+    const QRect small(0, 0, 1366, 768 - 40);
+    console.FitToScreen(small);
+    QCoreApplication::processEvents();
+    EXPECT_LE(console.height() + titleBar, small.height());
+    EXPECT_LE(console.width(), small.width());
+    const QRect grid = console.Control(1000)->geometry();
+    EXPECT_EQ(grid.height(), resourceGrid.height() - (resource.height() - console.height()));
+    EXPECT_GE(grid.height(), 120);
+    EXPECT_EQ(PlacesBelowTheGrid(console), arrangement);
+    ExpectEveryControlShown(console, "1366x768");
+
+    // On 1920 x 1080 it opens at the resource's size, and an operator who makes it larger gives the grid
+    // the space; the controls below keep their arrangement, centred under it, and so do the columns.
+    console.FitToScreen(QRect(0, 0, 1920, 1080 - 40));
+    EXPECT_EQ(console.size(), resource);
+    const QStringList headings{"IP地址", "编号"};
+    const std::vector<uint8_t> percents{40, 30};
+    ASSERT_EQ(console.Grid().InsertColumns(&headings, &percents), 0);
+    int columnsBefore = 0;
+    for (int column = 0; column < console.Grid().columnCount(); ++column)
+        columnsBefore += console.Grid().header()->sectionSize(column);
+    console.resize(1900, 1000);
+    QCoreApplication::processEvents();
+    const QRect large = console.Control(1000)->geometry();
+    EXPECT_EQ(large.size(), resourceGrid.size() + (QSize(1900, 1000) - resource));
+    EXPECT_EQ(large.topLeft(), resourceGrid.topLeft());
+    EXPECT_EQ(PlacesBelowTheGrid(console), arrangement);
+    EXPECT_NEAR(console.Control(1016)->geometry().left() - DialogUnitsToPixels(DialogBaseUnits(console.font()), 14, 0, 0, 0).left(),
+                (1900 - resource.width()) / 2, 1);
+    ExpectEveryControlShown(console, "1920x1080");
+    int columnsAfter = 0;
+    for (int column = 0; column < console.Grid().columnCount(); ++column)
+        columnsAfter += console.Grid().header()->sectionSize(column);
+    EXPECT_NEAR(columnsAfter, columnsBefore * large.width() / resourceGrid.width(), 2);
+}
+
+TEST(ConsoleDialog, TheClockKeepsOffTheBorderOfItsGroupBox)
+{
+    CClockAdminDlg console;
+    console.show();
+    console.SegmentClock().SetText("88.88.88");
+    QCoreApplication::processEvents();
+    const QImage picture = console.grab().toImage();
+    const QRect clock = console.SegmentClock().geometry();
+    QGroupBox *frame = nullptr;
+    for (QGroupBox *box : console.findChildren<QGroupBox *>())
+        if (box->geometry().contains(clock.center()))
+            frame = box;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->geometry().adjusted(2, 2, -2, -2).contains(clock)) << "the clock reaches the box's border";
+    // The border's pixels beside the clock are those of the border further down, where nothing covers it.
+    bool onTheBorder = false;
+    for (const int x : {frame->geometry().right(), frame->geometry().right() - 1}) {
+        const QColor free = picture.pixelColor(x, frame->geometry().bottom() - 6);
+        onTheBorder = onTheBorder || free != console.palette().color(QPalette::Window);
+        for (int y = clock.top(); y <= clock.bottom(); y += 5)
+            EXPECT_EQ(picture.pixelColor(x, y), free) << x << "," << y;
+    }
+    EXPECT_TRUE(onTheBorder);
+}
+
+TEST_F(ConsoleStartTest, AFailedSaveSaysWhyInChinese)
+{
+    WriteSite({"127.0.0.10"});
+    console = std::make_unique<CClockAdminDlg>();
+    console->OnInitDialog();
+    std::ofstream(folder.File("文件")) << "x"; // a file where a folder would have to be
+    const struct
+    {
+        const char *Name;
+        std::string Folder;
+        const char *Reason;
+    } cases[] = {
+        {"a missing folder", folder.File("没有"), "文件夹不存在"},
+        {"a file in place of the folder", folder.File("文件"), "路径中有一项不是文件夹"},
+    };
+    for (const auto &c : cases) {
+        FileDialog::SetNextFileName(QString::fromStdString(c.Folder + "/记录.xls"));
+        qobject_cast<QPushButton *>(console->Control(1014))->click();
+        const QStringList messages = MessageBox::TakeRecorded();
+        ASSERT_EQ(messages.size(), 1) << c.Name;
+        const std::string message = messages[0].toStdString();
+        EXPECT_EQ(message.rfind("保存记录失败: ", 0), 0u) << message;
+        EXPECT_NE(message.find("无法在文件夹“" + c.Folder + "”中建立文件：" + c.Reason), std::string::npos) << message;
+        // Nothing English besides the paths.
+        QString rest = messages[0];
+        rest.remove(QString::fromStdString(c.Folder + "/记录.xls"));
+        rest.remove(QString::fromStdString(c.Folder));
+        EXPECT_FALSE(rest.contains(QRegularExpression("[A-Za-z]"))) << c.Name << ": " << rest.toStdString();
+    }
 }

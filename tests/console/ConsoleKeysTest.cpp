@@ -1,6 +1,7 @@
 #include "CommandRecorder.h"
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
+#include "snmp/PollWorker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -172,4 +175,128 @@ TEST_F(ConsoleKeysTest, EnterOnAFocusedWriteButtonPressesIt)
     QTest::keyClick(Console.Control(1002), Qt::Key_Return);
     ProcessEventsFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(recorder.Events.empty());
+}
+
+namespace {
+
+// The control id that the focus widget belongs to (a field of an address control counts as the control).
+int FocusedControl(const CClockAdminDlg &console)
+{
+    for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
+        bool number = false;
+        const int id = focus->objectName().toInt(&number);
+        if (number && console.Control(id) == focus)
+            return id;
+    }
+    return 0;
+}
+
+// Runs action while a real question box comes up: keeps its text and whether 取消 is its default, and
+// presses answer.
+struct AskedQuestion
+{
+    QString Text;
+    bool CancelIsDefault = false;
+};
+AskedQuestion AnswerTheBox(QMessageBox::StandardButton answer, const std::function<void()> &action)
+{
+    AskedQuestion asked;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked.Text = box->text();
+        asked.CancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        box->button(answer)->click();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return asked;
+}
+
+} // namespace
+
+TEST_F(ConsoleKeysTest, TabMovesThroughTheControlsAsTheyStandOnTheScreen)
+{
+    // Rows from top to bottom, each from left to right; an address field is one stop. The empty
+    // command buttons are disabled by the loader in a real site; here they all take the focus.
+    const std::vector<int> screenOrder = {1000, 1001, 1003, 1005, 1007, 1009, 1002, 1004, 1006, 1008, 1010,
+                                          1021, 1020, 1022, 1023, 1024, 1041, 1029, 1042, 1031, 1035, 1037,
+                                          1034, 1026, 1027, 1043, 1033, 1016, 1017, 1019, 1011, 1014, 1018,
+                                          1015, 1013};
+    Console.Control(1000)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([this] { return Console.Control(1000)->hasFocus(); }));
+    std::vector<int> forward = {FocusedControl(Console)};
+    for (size_t i = 1; i < screenOrder.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward.push_back(FocusedControl(Console));
+    }
+    std::vector<int> expected = screenOrder;
+    expected.push_back(1000); // round again
+    EXPECT_EQ(forward, expected);
+
+    std::vector<int> backward;
+    for (size_t i = 0; i < screenOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        backward.push_back(FocusedControl(Console));
+    }
+    std::vector<int> reversed(screenOrder.rbegin(), screenOrder.rend());
+    EXPECT_EQ(backward, reversed);
+}
+
+TEST_F(ConsoleKeysTest, EscStopsAWriteRunAndLeavesTheConsoleOpen)
+{
+    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    Check(1019, true);
+    recorder.HoldFrom(2);
+    Press(1001);
+    ASSERT_TRUE(WaitUntil([this] { return recorder.Holding(); }));
+    QTest::keyClick(&Console, Qt::Key_Escape);
+    EXPECT_FALSE(Console.Writes().IsRunning());
+    EXPECT_TRUE(Console.isVisible());
+    EXPECT_TRUE(Console.Control(1001)->isEnabled());
+    EXPECT_NE(Caption(1001), BusyCaption);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(ConsoleKeysTest, ClosingAsksWithARealBoxWhileAutoSaveIsOnOrARunGoes)
+{
+    MessageBox::SetRecording(false);
+    const QString autoSave = QString::fromUtf8("退出后自动保存将停止。确定退出？");
+    const struct
+    {
+        const char *Name;
+        std::function<void(ConsoleKeysTest &)> Close;
+    } ways[] = {
+        {"Esc", [](ConsoleKeysTest &t) { QTest::keyClick(&t.Console, Qt::Key_Escape); }},
+        {"the close box", [](ConsoleKeysTest &t) { t.Console.close(); }},
+        {"退出软件", [](ConsoleKeysTest &t) { t.Press(1013); }},
+    };
+    Check(1018, true);
+    for (const auto &way : ways) {
+        const AskedQuestion asked = AnswerTheBox(QMessageBox::Cancel, [&] { way.Close(*this); });
+        EXPECT_EQ(asked.Text, autoSave) << way.Name;
+        EXPECT_TRUE(asked.CancelIsDefault) << way.Name;
+        EXPECT_TRUE(Console.isVisible()) << way.Name;
+        EXPECT_TRUE(Console.IsChecked(1018)) << way.Name;
+    }
+
+    // A reading going: the question says so; 确定 stops it and closes.
+    Check(1018, false);
+    ToggleReading(Console);
+    ASSERT_TRUE(Console.Reading().IsRunning());
+    const AskedQuestion reading = AnswerTheBox(QMessageBox::Ok, [&] { Press(1013); });
+    EXPECT_EQ(reading.Text, QString::fromUtf8("读取正在进行，退出将停止读取。确定退出？"));
+    EXPECT_FALSE(Console.isVisible());
+    EXPECT_FALSE(Console.Reading().IsRunning());
+}
+
+TEST_F(ConsoleKeysTest, WithNothingToLoseTheConsoleClosesAtOnce)
+{
+    MessageBox::SetRecording(false); // a box would hold the test: none may come
+    Console.close();
+    EXPECT_FALSE(Console.isVisible());
 }

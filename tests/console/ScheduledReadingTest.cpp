@@ -131,7 +131,11 @@ TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextT
     ScheduleTable.ExportFolder = "D:\\记录";
     Check(1018, true);
     Console.OnTick();
-    const QString shown = Console.StatusLine().Text();
+    // The reading that the schedule started reports its progress meanwhile; the failure stays, in red.
+    ASSERT_TRUE(WaitUntil([this] { return !Console.StatusLine().ReadingText().isEmpty(); }));
+    ProcessEventsFor(std::chrono::milliseconds(300));
+    const QString shown = Console.StatusLine().Text(StatusKind::Saving);
+    EXPECT_TRUE(Console.StatusLine().IsFailure(StatusKind::Saving));
     EXPECT_TRUE(shown.startsWith(QString::fromUtf8("定时保存记录失败: "))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("D:\\记录"))) << shown.toStdString();
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()); // no box waits for an operator who is not there
@@ -143,7 +147,9 @@ TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextT
     Console.OnTick();
     const std::string record = folder.File("20261214120000.xls");
     EXPECT_TRUE(std::filesystem::exists(record));
-    EXPECT_EQ(Console.StatusLine().Text().toStdString(), "定时保存记录 " + record); // the failure is gone
+    ProcessEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(Console.StatusLine().Text(StatusKind::Saving).toStdString(), "定时保存记录 " + record); // the failure is gone
+    EXPECT_FALSE(Console.StatusLine().IsFailure(StatusKind::Saving));
     EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2026-12-14 08:30:00 " + shown.toStdString() + "\n"
                                                           + "2026-12-14 12:00:00 定时保存记录 " + record + "\n");
 }

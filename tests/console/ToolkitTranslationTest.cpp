@@ -1,3 +1,5 @@
+#include "GuiWait.h"
+#include "TestSupport.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ToolkitTranslation.h"
@@ -6,9 +8,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -49,4 +58,32 @@ TEST(ToolkitTranslation, MessageBoxesAndTheSaveDialogSpeakChinese)
     }
     for (const char *english : {"Save", "Cancel", "File name:", "Look in:"})
         EXPECT_FALSE(save.contains(QString::fromLatin1(english))) << english;
+}
+
+TEST(ToolkitTranslation, TheSaveDialogGivesDatesInChinese)
+{
+    ASSERT_TRUE(ToolkitTranslation::Install(*qApp));
+    TemporaryFolder folder;
+    const std::string record = folder.File("20261214083000.xls");
+    std::ofstream(record) << "x";
+    const QDateTime modified(QDate(2026, 12, 14), QTime(8, 30));
+    QFile file(QString::fromStdString(record));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        // The file list fills itself in the background.
+        WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; });
+        shown = list->model()->index(0, 3, list->rootIndex()).data().toString();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    FileDialog::GetSaveFileName(nullptr, QString::fromStdString(folder.Path()));
+    EXPECT_EQ(shown, QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    EXPECT_FALSE(shown.contains(QRegularExpression("[A-Za-z]"))) << shown.toStdString();
 }

@@ -92,7 +92,7 @@ TEST(ControlPictures, GridAndClockAreWrittenAsPng)
     EXPECT_EQ(probe(focused, 0, 1), GetPaletteColor(LIGHTBLUE));
     EXPECT_EQ(probe(focused, 2, 3), GetPaletteColor(DEF_SELBACKGROUND)); // the focus row
     EXPECT_EQ(probe(focused, 4, 3), GetPaletteColor(DEF_SELBACKGROUND)); // the selected row
-    EXPECT_EQ(probe(unfocused, 2, 3), GetPaletteColor(LIGHTBLUE));
+    EXPECT_EQ(probe(unfocused, 2, 3), GetPaletteColor(DEF_DESELBACKGROUND)); // drawn for the focus change
     EXPECT_EQ(probe(unfocused, 4, 3), GetPaletteColor(DEF_DESELBACKGROUND));
     EXPECT_TRUE(hasRed(focused, 5, 4)); // "未知" in red
     EXPECT_TRUE(hasRed(unfocused, 5, 4));

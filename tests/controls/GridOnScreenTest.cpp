@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -330,4 +331,62 @@ TEST_F(GridOnScreen, FocusBackFromElsewhereRepaintsTheSelectedRowActive)
     EXPECT_EQ(GrabViewport().pixel(row.left() + 2, row.top() + 1), Rgb(DEF_DESELBACKGROUND));
     FocusGrid();
     EXPECT_EQ(GrabViewport().pixel(row.left() + 2, row.top() + 1), Rgb(DEF_SELBACKGROUND));
+}
+
+TEST_F(GridOnScreen, OnFocusLossTheFocusRowTakesTheInactiveSelectionLookEvenWhenNotSelected)
+{
+    FocusGrid();
+    Click(m_grid->GetRowRect(1).center());
+    ASSERT_EQ(m_grid->SelectRow(3, 1), 1); // the selection moves on, the focus row stays at 1
+    ASSERT_FALSE(m_grid->topLevelItem(1)->isSelected());
+    FocusElsewhere();
+
+    // The row drawn for the focus change, and the selected row as usual.
+    const QImage image = GrabViewport();
+    for (const int row : {1, 3})
+        ExpectOnlyColours(image, m_grid->GetRowRect(row), {Rgb(DEF_DESELBACKGROUND), Rgb(DEF_DESELTEXT)},
+                          SeparatorColumns());
+    EXPECT_EQ(image.pixel(m_grid->GetCellRect(0, 1, false).topLeft()), Rgb(DEF_BACKGROUND));
+
+    // A later repaint of the whole view keeps the look until the focus comes back.
+    m_grid->viewport()->update();
+    const QImage later = GrabViewport();
+    ExpectOnlyColours(later, m_grid->GetRowRect(1), {Rgb(DEF_DESELBACKGROUND), Rgb(DEF_DESELTEXT)}, SeparatorColumns());
+}
+
+TEST_F(GridOnScreen, ATextThatDoesNotFitEndsInAnEllipsisAndShowsWholeInItsTooltip)
+{
+    const QString ellipsis = QString(QChar(0x2026));
+    const struct
+    {
+        const char *Text;
+        int ColumnWidth;
+        bool Fits;
+    } cases[] = {
+        {"192.168.100.200", 40, false},
+        {"10.20.30.40", 50, false},
+        {"10.20.30.40", 200, true},
+        {"H", 40, true},
+    };
+    for (const auto &c : cases) {
+        m_grid->header()->resizeSection(1, c.ColumnWidth);
+        m_grid->SetItemText(0, 1, QString::fromUtf8(c.Text));
+        const QString shown = m_grid->CellDisplayText(0, 1);
+        if (c.Fits) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.Text)) << c.Text;
+            EXPECT_TRUE(m_grid->CellToolTip(0, 1).isEmpty()) << c.Text;
+            continue;
+        }
+        // The start of the text, then the mark: never a cut piece that reads as another address.
+        ASSERT_TRUE(shown.endsWith(ellipsis)) << c.Text << " shows " << shown.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(c.Text).startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(m_grid->fontMetrics().horizontalAdvance(shown), m_grid->GetCellRect(0, 1, false).width());
+        EXPECT_EQ(m_grid->CellToolTip(0, 1), QString::fromUtf8(c.Text));
+
+        const QRect cell = m_grid->GetCellRect(0, 1, true);
+        QHelpEvent help(QEvent::ToolTip, cell.center(), m_grid->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(m_grid->viewport(), &help);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == QString::fromUtf8(c.Text); })) << c.Text;
+        QToolTip::hideText();
+    }
 }

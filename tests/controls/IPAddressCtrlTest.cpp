@@ -1,6 +1,8 @@
+#include "FixedLook.h"
 #include "KeyTyping.h"
 #include "controls/IPAddressCtrl.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -137,4 +139,63 @@ TEST_F(AddressTyping, AddressIsReadClampedWhateverWasSetFromOutside)
     std::array<uint8_t, 4> bytes{};
     EXPECT_EQ(m_control->GetAddress(bytes), 2);
     EXPECT_EQ(DottedDecimal(bytes), "255.0.7.0");
+}
+
+// The control between two edits, each of the same size, in the test look.
+class AddressBetweenEdits : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_window.resize(220, 130);
+        m_before = new QLineEdit(&m_window);
+        m_before->setGeometry(10, 10, 180, 24);
+        m_control = new CIPAddressCtrl(&m_window);
+        m_control->setGeometry(10, 50, 180, 24);
+        m_after = new QLineEdit(&m_window);
+        m_after->setGeometry(10, 90, 180, 24);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    }
+
+    QWidget *Press(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
+    FixedLook m_look;
+    QWidget m_window;
+    QLineEdit *m_before = nullptr;
+    CIPAddressCtrl *m_control = nullptr;
+    QLineEdit *m_after = nullptr;
+};
+
+TEST_F(AddressBetweenEdits, HasTheFrameOfAnEdit)
+{
+    m_after->setFocus();
+    QCoreApplication::processEvents();
+    const QImage edit = m_before->grab().toImage();
+    const QImage address = m_control->grab().toImage();
+    for (const QPoint &probe : {QPoint(0, 12), QPoint(1, 12), QPoint(90, 0), QPoint(90, 1), QPoint(179, 12), QPoint(90, 23)})
+        EXPECT_EQ(address.pixel(probe), edit.pixel(probe)) << probe.x() << "," << probe.y();
+    EXPECT_NE(edit.pixel(0, 12), edit.pixel(90, 12)); // the probes are on a frame, not on the field
+}
+
+TEST_F(AddressBetweenEdits, IsOneStopForTabInBothDirections)
+{
+    m_before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_before->hasFocus(); }));
+    EXPECT_EQ(Press(Qt::Key_Tab), m_control->Field(0));
+    EXPECT_EQ(Press(Qt::Key_Tab), m_after);
+    EXPECT_EQ(Press(Qt::Key_Backtab), m_control->Field(0));
+    EXPECT_EQ(Press(Qt::Key_Backtab), m_before);
+
+    // From a field clicked into, Tab and Shift+Tab leave the control too.
+    for (const auto &[key, expected] : {std::pair{Qt::Key_Tab, static_cast<QWidget *>(m_after)}, {Qt::Key_Backtab, m_before}}) {
+        m_control->Field(2)->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_control->Field(2)->hasFocus(); }));
+        EXPECT_EQ(Press(key), expected) << key;
+    }
 }

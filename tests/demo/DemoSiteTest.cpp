@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -407,3 +408,34 @@ INSTANTIATE_TEST_SUITE_P(, DemoSiteMakerArguments,
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
+
+// The README installs right after run-console.sh has built: every program that "cmake --install" installs
+// must be among the script's targets.
+TEST(DemoSite, RunConsoleBuildsEveryProgramThatTheInstallNeeds)
+{
+    const fs::path source = PROJECT_SOURCE_DIR;
+    const std::string script = ReadBytes((source / "scripts/run-console.sh").string());
+    std::smatch targetList;
+    ASSERT_TRUE(std::regex_search(script, targetList, std::regex(R"(\ntargets=\(([^)]*)\))")));
+    std::set<std::string> built;
+    std::istringstream names(targetList[1].str());
+    for (std::string name; names >> name;)
+        built.insert(name);
+
+    std::set<std::string> installed;
+    const std::regex installRule(R"(install\(TARGETS\s+([^)]*)\))");
+    for (const auto &entry : fs::recursive_directory_iterator(source / "src")) {
+        if (entry.path().filename() != "CMakeLists.txt")
+            continue;
+        const std::string rules = ReadBytes(entry.path().string());
+        for (std::sregex_iterator rule(rules.begin(), rules.end(), installRule), end; rule != end; ++rule) {
+            std::istringstream targets((*rule)[1].str());
+            for (std::string target; targets >> target;)
+                if (!std::regex_match(target, std::regex("[A-Z_]+"))) // RUNTIME, DESTINATION and the like
+                    installed.insert(target);
+        }
+    }
+    ASSERT_FALSE(installed.empty());
+    for (const std::string &target : installed)
+        EXPECT_TRUE(built.contains(target)) << target << " is installed but run-console.sh does not build it";
+}

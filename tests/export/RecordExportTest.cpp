@@ -13,6 +13,7 @@
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 #include "workbook/RecordExport.h"
+#include "platform/SystemError.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -263,7 +264,7 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
     const QStringList messages = MessageBox::TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("保存记录失败: "))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(SystemErrorText(EFBIG)))) << messages[0].toStdString();
     EXPECT_EQ(ReadBytes(path), earlier);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path().filename(), "records.xls");
 
@@ -385,8 +386,8 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
         {"a drive letter and a backslash", "D:\\记录", "", windows},
         {"a drive letter alone", "d:/records", "", windows},
         {"backslashes alone", "records\\2012", "", windows},
-        {"a folder that cannot be made", site.File("文件/记录"), "", std::strerror(ENOTDIR)},
-        {"a record that cannot be written", folder.Path(), "", std::strerror(EFBIG), true},
+        {"a folder that cannot be made", site.File("文件/记录"), "", SystemErrorText(ENOTDIR)},
+        {"a record that cannot be written", folder.Path(), "", SystemErrorText(EFBIG), true},
     };
     for (const auto &c : cases) {
         std::filesystem::remove(site.File(SiteLog::FileName));

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
 #include "workbook/RecordExport.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -134,7 +135,7 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
     if (!written)
         _exit(FaultNotSetUp);
     // _exit: the leak check at a normal exit cannot trace a process that has given up its user.
-    const QString reason = QString::fromLocal8Bit(std::strerror(FaultError(fault)));
+    const QString reason = QString::fromStdString(SystemErrorText(FaultError(fault)));
     if (messages.size() == 1 && messages[0].startsWith(QString::fromUtf8("保存记录失败: ")) && messages[0].contains(reason)
         && !scheduled.Saved && QString::fromStdString(scheduled.Message).contains(reason))
         _exit(MessageShown);

@@ -227,5 +227,14 @@ std::string CDatabase::LastErrorText() const
                 + " 类型，不能存入 " + message.substr(13, valueEnd - 13) + " 类型的值";
         }
     }
-    return workbook + "的 SQL 语句出错: " + message;
+    if (message.starts_with("duplicate column name: "))
+        return workbook + "的表中列名" + Quoted(message.substr(23)) + "重复（列名不分大小写）";
+    if (message.starts_with("too many columns on "))
+        return workbook + "的表" + Quoted(message.substr(20)) + "列太多";
+    if (message == "string or blob too big")
+        return workbook + "中的文字太长";
+    if (message == "out of memory")
+        return workbook + "的 SQL 语句出错: 内存不足";
+    // Anything else is named in SQLite's words after a sentence of ours.
+    return workbook + "的 SQL 语句出错（SQLite: " + message + "）";
 }

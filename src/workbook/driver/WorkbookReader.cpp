@@ -1,5 +1,6 @@
 #include "workbook/driver/WorkbookReader.h"
 
+#include "platform/SystemError.h"
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/ReaderLimits.h"
 #include "workbook/driver/WorkbookReport.h"
@@ -135,7 +136,7 @@ std::string RunReader(const std::string &path, const std::string &fileName, cons
                            + "（应与本程序在同一文件夹中）");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + std::strerror(errno));
+        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + SystemErrorText(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -152,7 +153,7 @@ std::string RunReader(const std::string &path, const std::string &fileName, cons
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + std::strerror(spawned));
+        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + SystemErrorText(spawned));
     }
     std::string data;
     const ReportEnd end = ReadAll(fds[0], data);
@@ -250,7 +251,7 @@ std::vector<SheetContents> ReadWorkbookContents(const std::string &path, const s
     if (!std::filesystem::is_regular_file(status))
         throw CDBException(Quoted(fileName) + "不是文件，不能作为工作簿打开");
     if (access(path.c_str(), R_OK) != 0)
-        throw CDBException("无法打开工作簿文件" + Quoted(fileName) + ": " + std::strerror(errno));
+        throw CDBException("无法打开工作簿文件" + Quoted(fileName) + ": " + SystemErrorText(errno));
     if (StartsWithZip(path))
         throw CDBException("文件" + Quoted(fileName) + "是 zip 格式（如 .xlsx），不是 Excel 97-2003 工作簿 (.xls)");
     return ParseReport(RunReader(path, fileName, sheets), fileName);

@@ -3,6 +3,7 @@
 #include "WorkbookReaders.h"
 #include "XlsFixtures.h"
 #include "workbook/driver/biff8/Biff8Writer.h"
+#include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
 
@@ -39,26 +40,26 @@ void PrintTo(const RefusalCase &c, std::ostream *out)
 std::vector<RefusalCase> RefusalCases()
 {
     return {
-        {"NoSheets", [] { return Workbook{}; }, "at least one worksheet"},
-        {"EmptyName", [] { return Workbook{{"", {{1.0}}}}; }, "1 to 31 characters"},
-        {"NameOf32Characters", [] { return Workbook{{std::string(32, 'a'), {{1.0}}}}; }, "1 to 31 characters"},
-        {"ChineseNameOf32Characters", [] { return Workbook{{ChineseText(32, 1), {{1.0}}}}; }, "1 to 31 characters"},
-        {"NameWithColon", [] { return Workbook{{"a:b", {}}}; }, "':'"},
-        {"NameWithBackslash", [] { return Workbook{{"a\\b", {}}}; }, "'\\'"},
-        {"NameWithSlash", [] { return Workbook{{"a/b", {}}}; }, "'/'"},
-        {"NameWithQuestionMark", [] { return Workbook{{"a?b", {}}}; }, "'?'"},
-        {"NameWithAsterisk", [] { return Workbook{{"a*b", {}}}; }, "'*'"},
-        {"NameWithOpeningBracket", [] { return Workbook{{"[a", {}}}; }, "'['"},
-        {"NameWithClosingBracket", [] { return Workbook{{"a]", {}}}; }, "']'"},
-        {"SameNameTwice", [] { return Workbook{{"记录", {}}, {"记录", {}}}; }, "more than once"},
-        {"NamesDifferingInCase", [] { return Workbook{{"Sheet1", {}}, {"SHEET1", {}}}; }, "more than once"},
-        {"NamesDifferingInCaseBeyondAscii", [] { return Workbook{{"Été", {}}, {"éTÉ", {}}}; }, "more than once"},
-        {"TooManyRows", [] { return Workbook{SheetWithRows(65537)}; }, "65537 rows"},
+        {"NoSheets", [] { return Workbook{}; }, "至少要有一个工作表"},
+        {"EmptyName", [] { return Workbook{{"", {{1.0}}}}; }, "应有 1 到 31 个字符"},
+        {"NameOf32Characters", [] { return Workbook{{std::string(32, 'a'), {{1.0}}}}; }, "应有 1 到 31 个字符"},
+        {"ChineseNameOf32Characters", [] { return Workbook{{ChineseText(32, 1), {{1.0}}}}; }, "应有 1 到 31 个字符"},
+        {"NameWithColon", [] { return Workbook{{"a:b", {}}}; }, "含有“:”"},
+        {"NameWithBackslash", [] { return Workbook{{"a\\b", {}}}; }, "含有“\\”"},
+        {"NameWithSlash", [] { return Workbook{{"a/b", {}}}; }, "含有“/”"},
+        {"NameWithQuestionMark", [] { return Workbook{{"a?b", {}}}; }, "含有“?”"},
+        {"NameWithAsterisk", [] { return Workbook{{"a*b", {}}}; }, "含有“*”"},
+        {"NameWithOpeningBracket", [] { return Workbook{{"[a", {}}}; }, "含有“[”"},
+        {"NameWithClosingBracket", [] { return Workbook{{"a]", {}}}; }, "含有“]”"},
+        {"SameNameTwice", [] { return Workbook{{"记录", {}}, {"记录", {}}}; }, "用了不止一次"},
+        {"NamesDifferingInCase", [] { return Workbook{{"Sheet1", {}}, {"SHEET1", {}}}; }, "用了不止一次"},
+        {"NamesDifferingInCaseBeyondAscii", [] { return Workbook{{"Été", {}}, {"éTÉ", {}}}; }, "用了不止一次"},
+        {"TooManyRows", [] { return Workbook{SheetWithRows(65537)}; }, "有 65537 行"},
         {"TooManyColumns", [] { return Workbook{{"Sheet1", {{1.0}, std::vector<WorkbookCell>(257, 1.0)}}}; },
-         "257 columns in row 2"},
-        {"CellTooLong", [] { return Workbook{{"Sheet1", {{1.0, LatinText(32768, 1)}}}}; }, "cell B1"},
+         "第 2 行有 257 列"},
+        {"CellTooLong", [] { return Workbook{{"Sheet1", {{1.0, LatinText(32768, 1)}}}}; }, "单元格 B1"},
         {"CellTooLongInSurrogatePairs",
-         [] { return Workbook{{"Sheet1", {{1.0}, {}, {}, {"😀" + std::string(32766, 'x')}}}}; }, "cell A4"},
+         [] { return Workbook{{"Sheet1", {{1.0}, {}, {}, {"😀" + std::string(32766, 'x')}}}}; }, "单元格 A4"},
     };
 }
 
@@ -154,7 +155,9 @@ TEST_P(Biff8FailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
         written = WriteBiff8Workbook(path, sheets, error);
     }
     EXPECT_FALSE(written);
-    EXPECT_NE(error.find(std::strerror(GetParam().Reason)), std::string::npos) << error;
+    // A missing folder is named as such; every other reason by its meaning.
+    const std::string reason = GetParam().Reason == ENOENT ? "文件夹不存在" : SystemErrorText(GetParam().Reason);
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
     EXPECT_EQ(Snapshot(folder.Path()), before);
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }

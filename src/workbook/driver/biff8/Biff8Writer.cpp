@@ -15,12 +15,12 @@ bool WriteBiff8Workbook(const std::string &path, const std::vector<WorksheetData
     try {
         stream = BuildWorkbookStream(sheets);
     } catch (const std::bad_alloc &) {
-        error = "There is not enough memory to build the workbook.";
+        error = "内存不足，无法生成工作簿";
         return false;
     }
     // Offsets inside the stream and the container's stream size are 32-bit.
     if (stream.size() > UINT32_MAX) {
-        error = "The workbook would be larger than the 4 GB that an .xls file can hold.";
+        error = "工作簿将超过 .xls 文件所能容纳的 4 GB";
         return false;
     }
     return WriteCompoundFile(path, "Workbook", stream, error);

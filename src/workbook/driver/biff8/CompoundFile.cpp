@@ -1,6 +1,7 @@
 #include "workbook/driver/biff8/CompoundFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +20,8 @@ std::string ReasonOf(GsfOutput *output)
     if (!failure)
         return {};
     if (failure->code > 0)
-        return std::strerror(failure->code);
-    return failure->message ? failure->message : "unknown error";
+        return SystemErrorText(failure->code);
+    return failure->message ? std::string("容器写入出错（") + failure->message + "）" : "容器写入出错";
 }
 
 } // namespace
@@ -58,7 +59,7 @@ bool WriteCompoundFile(const std::string &path, const std::string &streamName, c
     g_object_unref(sink);
 
     if (!written || !reason.empty()) {
-        error = "Cannot write \"" + path + "\": " + (reason.empty() ? "the container could not be written" : reason);
+        error = "无法写入“" + path + "”：" + (reason.empty() ? "容器写入出错" : reason);
         return false;
     }
     return file.Commit(error);

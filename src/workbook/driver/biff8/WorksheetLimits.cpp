@@ -19,20 +19,17 @@ bool CheckSheetName(const WorksheetData &sheet, std::set<std::u16string> &folded
 {
     const std::u16string name = Utf8ToUtf16(sheet.Name);
     if (name.empty() || name.size() > MaxSheetNameUnits) {
-        error = "The worksheet name \"" + sheet.Name + "\" must have 1 to " + std::to_string(MaxSheetNameUnits)
-            + " characters.";
+        error = "工作表名“" + sheet.Name + "”应有 1 到 " + std::to_string(MaxSheetNameUnits) + " 个字符";
         return false;
     }
     for (char forbidden : std::string(":\\/?*[]")) {
         if (name.find(static_cast<char16_t>(forbidden)) != std::u16string::npos) {
-            error = "The worksheet name \"" + sheet.Name + "\" contains '" + forbidden
-                + "'; names cannot contain any of : \\ / ? * [ ].";
+            error = "工作表名“" + sheet.Name + "”含有“" + forbidden + "”；工作表名不能含有 : \\ / ? * [ ] 中的任何一个";
             return false;
         }
     }
     if (!folded.insert(FoldCase(name)).second) {
-        error = "The worksheet name \"" + sheet.Name
-            + "\" is used more than once (names that differ only in case are the same).";
+        error = "工作表名“" + sheet.Name + "”用了不止一次（只有大小写不同的名称算作相同）";
         return false;
     }
     return true;
@@ -40,17 +37,17 @@ bool CheckSheetName(const WorksheetData &sheet, std::set<std::u16string> &folded
 
 bool CheckSheetCells(const WorksheetData &sheet, std::string &error)
 {
-    const std::string where = "The worksheet \"" + sheet.Name + "\"";
+    const std::string where = "工作表“" + sheet.Name + "”";
     if (sheet.Rows.size() > MaxWorksheetRows) {
-        error = where + " has " + std::to_string(sheet.Rows.size()) + " rows; a worksheet holds at most "
-            + std::to_string(MaxWorksheetRows) + ".";
+        error = where + "有 " + std::to_string(sheet.Rows.size()) + " 行；一个工作表最多 " + std::to_string(MaxWorksheetRows)
+            + " 行";
         return false;
     }
     for (size_t r = 0; r < sheet.Rows.size(); ++r) {
         const auto &row = sheet.Rows[r];
         if (row.size() > MaxWorksheetColumns) {
-            error = where + " has " + std::to_string(row.size()) + " columns in row " + std::to_string(r + 1)
-                + "; a worksheet holds at most " + std::to_string(MaxWorksheetColumns) + ".";
+            error = where + "第 " + std::to_string(r + 1) + " 行有 " + std::to_string(row.size()) + " 列；一个工作表最多 "
+                + std::to_string(MaxWorksheetColumns) + " 列";
             return false;
         }
         for (size_t c = 0; c < row.size(); ++c) {
@@ -59,8 +56,8 @@ bool CheckSheetCells(const WorksheetData &sheet, std::string &error)
                 continue; // a UTF-8 text never has more UTF-16 units than bytes
             const size_t units = Utf8ToUtf16(*text).size();
             if (units > MaxCellTextUnits) {
-                error = where + " has " + std::to_string(units) + " characters in cell " + CellReference(r, c)
-                    + "; a cell holds at most " + std::to_string(MaxCellTextUnits) + ".";
+                error = where + "的单元格 " + CellReference(r, c) + " 有 " + std::to_string(units) + " 个字符；一个单元格最多 "
+                    + std::to_string(MaxCellTextUnits) + " 个字符";
                 return false;
             }
         }
@@ -73,7 +70,7 @@ bool CheckSheetCells(const WorksheetData &sheet, std::string &error)
 bool CheckWorksheets(const std::vector<WorksheetData> &sheets, std::string &error)
 {
     if (sheets.empty()) {
-        error = "A workbook needs at least one worksheet.";
+        error = "工作簿至少要有一个工作表";
         return false;
     }
     std::set<std::u16string> folded;
