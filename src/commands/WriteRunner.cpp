@@ -124,14 +124,6 @@ void CWriteRunner::Stop()
     EndRun(false);
 }
 
-void CWriteRunner::StopRun()
-{
-    if (!m_run)
-        return;
-    EndRun(false);
-    m_console.StatusLine().ShowText(QString::fromUtf8("发送已停止"), StatusKind::Writing);
-}
-
 bool CWriteRunner::KeepCaption(int id, const QString &caption)
 {
     if (!m_run || id == 0 || id != m_busyButton)

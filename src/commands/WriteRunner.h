@@ -44,8 +44,6 @@ public:
     bool StopIfBusy(int buttonId);
     // Ends a run at once (the console closes): the launches not yet made are dropped.
     void Stop();
-    // The operator's stop (Esc while a run goes): the launches not yet made are dropped.
-    void StopRun();
 
     // While a run shows its busy caption on button id: keeps caption to put back at the end and returns
     // true. False for any other button.

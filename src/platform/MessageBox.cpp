@@ -49,7 +49,3 @@ QStringList MessageBox::TakeRecorded()
     return texts;
 }
 
-void MessageBox::SetNextAnswer(bool ok)
-{
-    NextAnswer = ok;
-}

@@ -46,7 +46,7 @@ TEST_F(OutputTargets, AFifoIsWrittenInPlaceAndStaysAFifo)
     // The workbook that came through the FIFO is the one "保存记录" writes.
     TemporaryFolder check;
     WriteBytes(check.File("through-fifo.xls"), workbook);
-    WriteConsoleRecord(site.Path(), RecordNumberColumn::NumberOrText, check.File("console.xls"));
+    WriteConsoleRecord(site.Path(), check.File("console.xls"));
     EXPECT_TRUE(SameWorkbook(ReadXls(check.File("through-fifo.xls")), ReadXls(check.File("console.xls"))));
 }
 

@@ -938,6 +938,7 @@ TEST_F(WriteCommandsTest, AnAddressWithABlankPartIsRefused)
         EXPECT_EQ(sent.substr(sent.size() - 1), "7");
         EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), "127.0.0.12");
     }
+}
 
 TEST_F(WriteCommandsTest, TheBusyButtonStopsItsRun)
 {

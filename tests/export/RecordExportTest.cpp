@@ -480,7 +480,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
                 static_cast<int>(entries) - 1);
 
     // The next save removes what the killed ones left.
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, RecordNumberColumn::NumberOrText, error));
+    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error));
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
         files.push_back(entry.path().filename());
