@@ -1008,7 +1008,9 @@ TEST_F(WriteCommandsTest, TheResultWindowNamesTheItemOfEachFailedWrite)
              Console.Grid().SelectRow(1, 1);
              QTimer::singleShot(0, [] {
                  if (auto *dialog = qobject_cast<CAddressDlg *>(QApplication::activeModalWidget())) {
-                     dialog->Address().Field(0)->setText("255");
+                     const char *mask[] = {"255", "255", "0", "0"};
+                     for (int part = 0; part < 4; ++part)
+                         dialog->Address().Field(part)->setText(mask[part]);
                      dialog->OnOK();
                  }
              });

@@ -1,6 +1,7 @@
 #include "FifoReader.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -209,7 +210,7 @@ TEST(AtomicFile, AFolderIsRefusedAndLeftAsItWas)
         SCOPED_TRACE(target);
         std::string error;
         EXPECT_FALSE(WriteWhole(folder.File(target), "never", error));
-        EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+        EXPECT_NE(error.find(SystemErrorText(EISDIR)), std::string::npos) << error;
         EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.xls", "out.xls"}));
         EXPECT_TRUE(std::filesystem::is_empty(folder.File("out.xls")));
     }

@@ -53,7 +53,7 @@ bool WriteCompoundFile(const std::string &path, const std::string &streamName, c
         const size_t size = static_cast<size_t>(gsf_output_size(sink));
         const guint8 *bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
         if (std::fwrite(bytes, 1, size, file.Stream()) != size)
-            reason = std::strerror(errno);
+            reason = SystemErrorText(errno);
     }
     g_object_unref(container);
     g_object_unref(sink);
