@@ -43,7 +43,7 @@ public:
             }
         }
         Filled = true;
-        report({true, {}});
+        report({true, {}, {}});
     }
 
     // Reads the FIFO until the run's last line has come; what came after the filling.
