@@ -53,6 +53,27 @@ protected:
         Console.Writes().Stop();
     }
 
+    // A catalogue of one shown item, 亮度, that every clock answers with 1.
+    void ReadEveryClockAsOne()
+    {
+        struct AnswersOne : ClockReader
+        {
+            bool Read(int, char (&value)[SnmpValueBufferSize]) override
+            {
+                value[0] = '1';
+                value[1] = '\0';
+                return true;
+            }
+        };
+        Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
+            return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
+        };
+        ColumnCatalogue.ItemName[0] = "亮度";
+        ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
+        ColumnCatalogue.DisplayFlag[0] = "1.0";
+        ColumnCatalogue.Count = 1;
+    }
+
     // Records what the button showed during each wait.
     void Watch(int buttonId)
     {
@@ -509,23 +530,7 @@ TEST_F(WriteCommandsTest, WritesGoToTheHighlightedRowHoweverItWasHighlighted)
 
 TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
 {
-    // Every clock answers every item with 1.
-    struct AnswersOne : ClockReader
-    {
-        bool Read(int, char (&value)[SnmpValueBufferSize]) override
-        {
-            value[0] = '1';
-            value[1] = '\0';
-            return true;
-        }
-    };
-    Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
-        return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
-    };
-    ColumnCatalogue.ItemName[0] = "亮度";
-    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-    ColumnCatalogue.DisplayFlag[0] = "1.0";
-    ColumnCatalogue.Count = 1;
+    ReadEveryClockAsOne();
     Select(1);
     ToggleReading(Console);
     ASSERT_TRUE(WaitUntil([this] { return !Console.Reading().IsRunning(); }));
@@ -781,22 +786,7 @@ TEST_F(WriteCommandsTest, AWriteGoesToTheClockPickedAtThePressWhateverHappensWhi
 {
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
-    struct AnswersOne : ClockReader
-    {
-        bool Read(int, char (&value)[SnmpValueBufferSize]) override
-        {
-            value[0] = '1';
-            value[1] = '\0';
-            return true;
-        }
-    };
-    Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
-        return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
-    };
-    ColumnCatalogue.ItemName[0] = "亮度";
-    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-    ColumnCatalogue.DisplayFlag[0] = "1.0";
-    ColumnCatalogue.Count = 1;
+    ReadEveryClockAsOne();
     CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
     Type(1021, "25"); // out of range: reading the console's fields opens the range message
     Type(1026, "60");

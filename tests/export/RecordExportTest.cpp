@@ -88,6 +88,21 @@ protected:
         return cells;
     }
 
+    // "保存记录" into manual.xls, then the scheduled save into the folder "scheduled": the two files.
+    std::vector<std::string> SaveManualAndScheduled()
+    {
+        const std::string manual = folder.File("manual.xls");
+        FileDialog::SetNextFileName(QString::fromStdString(manual));
+        SaveRecords(Console.Grid(), &Console);
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+        ScheduleTable.ExportFolder = folder.File("scheduled");
+        const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+        EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
+        if (!scheduled.Saved)
+            return {manual};
+        return {manual, std::filesystem::directory_iterator(folder.File("scheduled"))->path()};
+    }
+
     TemporaryFolder folder;
     // The current folder, where the site log goes.
     TemporaryFolder site;
@@ -191,15 +206,7 @@ TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
     Console.Grid().DeleteAllRows();
     SetUpGrid(Console.Grid());
 
-    const std::string manual = folder.File("manual.xls");
-    FileDialog::SetNextFileName(QString::fromStdString(manual));
-    SaveRecords(Console.Grid(), &Console);
-    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    ScheduleTable.ExportFolder = folder.File("scheduled");
-    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
-    ASSERT_TRUE(scheduled.Saved) << scheduled.Message;
-    const std::string automatic = std::filesystem::directory_iterator(folder.File("scheduled"))->path();
-    for (const std::string &path : {manual, automatic}) {
+    for (const std::string &path : SaveManualAndScheduled()) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
         ASSERT_EQ(rows.size(), std::size(cases) + 1) << path;
         for (size_t clock = 0; clock < std::size(cases); ++clock)
@@ -225,15 +232,7 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
     header.resize(7);
     for (const char *name : {"状态", "状态_3", "状态_2", "A", "a_2", "编号_2", "ip地址_2"})
         header.emplace_back(name);
-    const std::string manual = folder.File("manual.xls");
-    FileDialog::SetNextFileName(QString::fromStdString(manual));
-    SaveRecords(Console.Grid(), &Console);
-    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    ScheduleTable.ExportFolder = folder.File("scheduled");
-    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
-    ASSERT_TRUE(scheduled.Saved) << scheduled.Message;
-    const std::string automatic = std::filesystem::directory_iterator(folder.File("scheduled"))->path();
-    for (const std::string &path : {manual, automatic}) {
+    for (const std::string &path : SaveManualAndScheduled()) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
         ASSERT_EQ(rows.size(), 4u) << path;
         EXPECT_EQ(rows[0], header) << path;
