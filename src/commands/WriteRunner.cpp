@@ -75,13 +75,10 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
     const int number = ++m_runNumber;
     const auto queued = [this, number](void (CWriteRunner::*handler)()) {
         return [this, number, handler] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, number, handler] {
-                    if (number == m_runNumber)
-                        (this->*handler)();
-                },
-                Qt::QueuedConnection);
+            m_handOver.Post([this, number, handler] {
+                if (number == m_runNumber)
+                    (this->*handler)();
+            });
         };
     };
     m_run = std::make_unique<CWriteRun>(std::move(steps), BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/WriteRun.h"
+#include "platform/UiHandOver.h"
 
 #include <QObject>
 #include <QSet>
@@ -68,6 +69,8 @@ private:
     void OnStatusLineActivated();
 
     CommandConsole &m_console;
+    // Before the run, so that it outlives the run's thread.
+    CUiHandOver m_handOver;
     std::unique_ptr<CWriteRun> m_run;
     int m_runNumber = 0;
     int m_busyButton = 0;

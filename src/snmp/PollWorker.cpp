@@ -10,7 +10,6 @@
 #include "snmp/ReadingPlanOfTables.h"
 
 #include <QHeaderView>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <deque>
@@ -152,12 +151,10 @@ void CPollWorker::Start()
     // The grid empties as the reading's first change, after the rest of this turn: the schedule saves
     // the grid of the previous reading right after it started this one.
     const int id = run->Id;
-    QMetaObject::invokeMethod(
-        this, [this, id] {
-            if (m_running && m_running->Id == id)
-                EmptyGrid(*m_running);
-        },
-        Qt::QueuedConnection);
+    m_handOver.Post([this, id] {
+        if (m_running && m_running->Id == id)
+            EmptyGrid(*m_running);
+    });
 
     // The engine's threads only queue rows and ask for them to be added; the engine stops calling
     // once it has been stopped, before this object or its console can go.
@@ -186,7 +183,7 @@ void CPollWorker::Start()
 
 void CPollWorker::PostAddRows(int runId)
 {
-    QMetaObject::invokeMethod(this, [this, runId] { AddRows(runId); }, Qt::QueuedConnection);
+    m_handOver.Post([this, runId] { AddRows(runId); });
 }
 
 void CPollWorker::EmptyGrid(Run &run)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UiHandOver.h"
 #include "snmp/ClockReader.h"
 
 #include <QObject>
@@ -73,6 +74,8 @@ private:
     void ReapStopped();
 
     ReadingHost &m_host;
+    // Before the runs, so that it outlives their threads.
+    CUiHandOver m_handOver;
     std::unique_ptr<Run> m_running;
     std::vector<std::unique_ptr<Run>> m_stopped;
     QTimer m_progress;

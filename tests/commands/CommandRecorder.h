@@ -2,11 +2,13 @@
 
 #include "commands/SnmpSetLauncher.h"
 #include "platform/Clock.h"
+#include "platform/UiHandOver.h"
 
 #include <QString>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,10 +47,9 @@ public:
         std::unique_lock lock(m_mutex);
         ++m_waits;
         m_released.wait(lock, stop, [this] { return m_holdFrom == 0 || m_waits < m_holdFrom; });
-        // The run sets the caption before it starts and puts it back after it ended: nothing changes
-        // it while the run waits.
-        Events.push_back(
-            {"wait", static_cast<int>(duration.count()), {}, WatchedCaption ? WatchedCaption() : QString()});
+        Events.push_back({"wait", static_cast<int>(duration.count()), {}, {}});
+        if (WatchedCaption)
+            NoteCaption(lock, Events.size() - 1, stop);
         CurrentTime += duration;
         return !stop.stop_requested();
     }
@@ -107,6 +108,33 @@ public:
     std::function<LaunchOutcome(const std::vector<std::string> &)> Outcome;
 
 private:
+    // The caption is a widget's, which only the user-interface thread may read: it notes the caption
+    // while this wait lasts. The run sets the caption before it starts and puts it back after it ended,
+    // so nothing changes it meanwhile. A stop ends the wait; a note that comes after it is dropped.
+    void NoteCaption(std::unique_lock<std::mutex> &lock, size_t event, std::stop_token stop)
+    {
+        struct Note
+        {
+            bool Taken = false;
+            bool Dropped = false;
+        };
+        const auto note = std::make_shared<Note>();
+        m_handOver.Post([this, event, note] {
+            const QString caption = WatchedCaption();
+            {
+                std::lock_guard noteLock(m_mutex);
+                if (note->Dropped)
+                    return;
+                Events[event].CaptionDuringWait = caption;
+                note->Taken = true;
+            }
+            m_released.notify_all();
+        });
+        m_released.wait(lock, stop, [&note] { return note->Taken; });
+        note->Dropped = !note->Taken;
+    }
+
+    CUiHandOver m_handOver;
     std::mutex m_mutex;
     std::condition_variable_any m_released;
     int m_waits = 0;

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -162,17 +163,29 @@ int Usage()
 
 // Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
 // the delay, then answers it and every other one that came meanwhile.
-void AnswerLate(std::chrono::milliseconds delay)
+// Waits until a request may have come or one of the library's timers is due; for at most 200 ms when
+// limited. The wait is poll(), not the library's select(): under ThreadSanitizer a signal that comes
+// during select() stays pending until the next request, and SIGTERM would not end the clock.
+bool WaitForRequests(bool limited)
 {
     int descriptors = 0;
     fd_set readable;
     FD_ZERO(&readable);
     timeval wait{0, 200000};
-    int block = 0;
+    int block = limited ? 0 : 1;
     snmp_select_info(&descriptors, &readable, &wait, &block);
-    if (select(descriptors, &readable, nullptr, nullptr, &wait) <= 0)
-        return;
-    std::this_thread::sleep_for(delay);
+    std::vector<pollfd> watched;
+    for (int fd = 0; fd < descriptors; ++fd) {
+        if (FD_ISSET(fd, &readable))
+            watched.push_back({fd, POLLIN, 0});
+    }
+    const int timeoutMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+    return poll(watched.data(), watched.size(), timeoutMs) > 0;
+}
+
+// Answers what has come and runs the timers that are due, without waiting.
+void AnswerWaiting()
+{
     while (KeepRunning && agent_check_and_process(0) > 0) {
     }
 }
@@ -273,10 +286,10 @@ int main(int argc, char **argv)
     std::cout << "ready" << std::endl;
 
     while (KeepRunning) {
-        if (delay.count() > 0)
-            AnswerLate(delay);
-        else
-            agent_check_and_process(1);
+        const bool requests = WaitForRequests(delay.count() > 0);
+        if (requests && delay.count() > 0)
+            std::this_thread::sleep_for(delay);
+        AnswerWaiting();
     }
 
     snmp_shutdown("simclock");
