@@ -58,6 +58,11 @@ struct ReaderKind
     std::vector<std::optional<std::string>> (*ReadClock)(const std::string &peer, const std::vector<Read> &reads);
 };
 
+void PrintTo(const ReaderKind &reader, std::ostream *os)
+{
+    *os << reader.Name;
+}
+
 std::optional<std::string> Outcome(bool ok, const char (&value)[SnmpValueBufferSize])
 {
     if (!ok && value[0] != '\0')
