@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <fstream>
@@ -128,48 +129,131 @@ TEST_F(WriteCommandsTest, SettingsButtonsSendTheirValueToTheSelectedClock)
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
 
-TEST_F(WriteCommandsTest, TheGuardStopsEveryCommandWithoutAClock)
+namespace {
+
+// A fresh console, as after start-up: no row highlighted, nobody clicked.
+class GuardFixture : public ConsoleFixture
 {
-    const struct
+public:
+    // A real left click on the grid at this point of its viewport.
+    void ClickGrid(QPoint where)
     {
-        const char *Name;
-        int SelectedRow;
-        std::string Address;
-    } cases[] = {
-        {"nothing-selected", 10000, "127.0.0.11"},
-        {"click-beside-the-rows", -1, "127.0.0.11"},
-        {"five-byte-address", 1, "1.2.3"},
-        {"empty-address", 1, ""},
-        {"past-the-inventory", 500, "127.0.0.11"},
-    };
+        QTest::mouseClick(Console.Grid().viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    }
+    QPoint RowCentre(int row)
+    {
+        CColorListCtrl &grid = Console.Grid();
+        return grid.visualRect(grid.model()->index(row, 0)).center();
+    }
+
+    CommandRecorder recorder;
+};
+
+struct GuardCase
+{
+    const char *Name;
+    std::vector<std::string> Clocks; // the inventory, shown on the grid
+    // Brings the console into the case's state the way the operator (or the workbooks) would.
+    void (*Prepare)(GuardFixture &test);
+    QString Reason; // what the status line says
+};
+
+void PrintTo(const GuardCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const std::vector<std::string> ThreeClocks = {"127.0.0.10", "127.0.0.11", "127.0.0.12"};
+
+const GuardCase GuardCases[] = {
+    {"nothing-selected", ThreeClocks, [](GuardFixture &test) { EXPECT_EQ(test.Console.Grid().SelectedRow, 10000); },
+     NoClockSelectedMessage},
+    {"click-beside-the-rows", ThreeClocks,
+     [](GuardFixture &test) {
+         CColorListCtrl &grid = test.Console.Grid();
+         test.ClickGrid(test.RowCentre(1));
+         ASSERT_EQ(grid.FirstSelectedRow(), 1);
+         const QPoint blank(test.RowCentre(2).x(), grid.visualRect(grid.model()->index(2, 0)).bottom() + 40);
+         ASSERT_LT(blank.y(), grid.viewport()->height());
+         test.ClickGrid(blank);
+         EXPECT_EQ(grid.SelectedRow, -1);
+     },
+     NoClockSelectedMessage},
+    // The highlighted row shows a clock that the inventory no longer holds.
+    {"past-the-inventory", ThreeClocks,
+     [](GuardFixture &test) {
+         test.ClickGrid(test.RowCentre(2));
+         ASSERT_EQ(test.Console.Grid().FirstSelectedRow(), 2);
+         DeviceInventory.Count = 2;
+     },
+     NoClockSelectedMessage},
+    {"five-byte-address",
+     {"127.0.0.10", "1.2.3", "127.0.0.12"},
+     [](GuardFixture &test) { test.ClickGrid(test.RowCentre(1)); },
+     NoClockAddressMessage},
+    {"empty-address",
+     {"127.0.0.10", "", "127.0.0.12"},
+     [](GuardFixture &test) { test.ClickGrid(test.RowCentre(1)); },
+     NoClockAddressMessage},
+};
+
+class SelectedClockGuardTest : public testing::TestWithParam<GuardCase>, public GuardFixture
+{
+protected:
+    // A run still going (a test that stopped early) ends before the recorder goes.
+    void TearDown() override
+    {
+        recorder.Release();
+        Console.Writes().Stop();
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectedClockGuardTest, testing::ValuesIn(GuardCases),
+                         [](const testing::TestParamInfo<GuardCase> &info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_P(SelectedClockGuardTest, StopsEveryCommandWithoutAClock)
+{
+    const GuardCase &c = GetParam();
+    SetClocks(c.Clocks);
+    ASSERT_EQ(Console.Grid().RowCount(), 3);
+    ASSERT_EQ(Console.Grid().FirstSelectedRow(), -1);
     Type(1021, "3");
     Type(1037, "19:00:00");
     TypeAddress(1042, {"10", "0", "0", "1"});
     CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
     Check(1019, true);
-    for (const auto &c : cases) {
-        DeviceInventory.IpText[1] = c.Address;
-        Select(c.SelectedRow);
-        const QString reason = c.SelectedRow == 1 ? NoClockAddressMessage : NoClockSelectedMessage;
-        for (int button : {1020, 1031, 1034}) {
-            recorder.Events.clear();
-            Console.ShowStatus(QString());
-            Send(button);
-            EXPECT_EQ(recorder.Pattern(), "") << c.Name << " " << button;
-            EXPECT_EQ(Console.StatusLine().Text(), reason) << c.Name << " " << button;
-        }
-        // A command button shows its busy caption for the second all the same.
+    ASSERT_NO_FATAL_FAILURE(c.Prepare(*this));
+    for (int button : {1020, 1031, 1034}) {
         recorder.Events.clear();
-        Watch(1001);
-        Send(1001);
-        ASSERT_EQ(recorder.Pattern(), "w1000") << c.Name;
-        EXPECT_EQ(recorder.Events[0].CaptionDuringWait, BusyCaption) << c.Name;
+        Console.ShowStatus(QString());
+        Send(button);
+        EXPECT_EQ(recorder.Pattern(), "") << button;
+        EXPECT_EQ(Console.StatusLine().Text(), c.Reason) << button;
     }
-    DeviceInventory.IpText[1] = "127.0.0.11";
-    Select(1);
+    // A command button shows its busy caption for the second all the same.
     recorder.Events.clear();
-    Send(1020);
-    EXPECT_EQ(recorder.Pattern(), "L w1000"); // six bytes or more pass, valid address or not
+    recorder.WatchedCaption = [this] { return Caption(1001); };
+    Send(1001);
+    ASSERT_EQ(recorder.Pattern(), "w1000");
+    EXPECT_EQ(recorder.Events[0].CaptionDuringWait, BusyCaption);
+}
+
+TEST_F(WriteCommandsTest, AnAddressOfSixBytesOrMorePassesTheGuardValidOrNot)
+{
+    for (const std::string address : {"127.0.0.11", "1.2.34"}) {
+        SetClocks({"127.0.0.10", address});
+        Select(1);
+        recorder.Events.clear();
+        Send(1020);
+        ASSERT_EQ(recorder.Pattern(), "L w1000") << address;
+        EXPECT_EQ(recorder.Events[0].Arguments.at(2), address);
+    }
 }
 
 TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)

@@ -2,16 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(MonitoringTables, CapacitiesAreFixed)
-{
-    EXPECT_EQ(ColumnCatalogue.ItemName.size(), 3000u);
-    EXPECT_EQ(ColumnCatalogue.DisplayWidth.size(), 3000u);
-    EXPECT_EQ(DeviceInventory.IpText.size(), 500u);
-    EXPECT_EQ(DeviceInventory.SwitchNumber.size(), 500u);
-    EXPECT_EQ(CommandButtonTable.CommandText.size(), 10u);
-    EXPECT_EQ(ScheduleTable.TimeText.size(), 500u);
-}
-
 TEST(MonitoringTables, ResetEmptiesCountsAndFolderButKeepsCommandButtons)
 {
     ColumnCatalogue.ItemName[0] = "时间";

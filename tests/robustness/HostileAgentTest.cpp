@@ -1,13 +1,16 @@
 #include "BerBytes.h"
 #include "HostileAgent.h"
 #include "TestSupport.h"
+#include "snmp/ClockReader.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #if defined(__has_feature)
@@ -202,14 +205,51 @@ struct CallResult
     std::string Buffer; // all 64 bytes
 };
 
-CallResult ReadFrom(const std::string &peer)
+// A way of reading ObjectId from a peer, as a part of the product reads clocks. Reads `count` times in a
+// row: through one session where the reader keeps one for the whole clock, so that what a hostile
+// answer leaves in a session shows on the next read.
+struct ReaderKind
 {
-    char value[SnmpValueBufferSize] = {};
-    CallResult result;
-    result.Ok = SnmpGetValue(peer.c_str(), ObjectId.c_str(), value);
-    result.Buffer.assign(value, sizeof value);
-    return result;
+    const char *Name;
+    std::vector<CallResult> (*ReadRepeatedly)(const std::string &peer, int count);
+};
+
+void PrintTo(const ReaderKind &reader, std::ostream *os)
+{
+    *os << reader.Name;
 }
+
+std::vector<CallResult> ReadWithSnmpGetValue(const std::string &peer, int count)
+{
+    std::vector<CallResult> results;
+    for (int i = 0; i < count; ++i) {
+        char value[SnmpValueBufferSize] = {};
+        CallResult &result = results.emplace_back();
+        result.Ok = SnmpGetValue(peer.c_str(), ObjectId.c_str(), value);
+        result.Buffer.assign(value, sizeof value);
+    }
+    return results;
+}
+
+// The reader of a reading, of "clockadmin-cli probe" and "read": the items of one clock through one session.
+std::vector<CallResult> ReadWithClockReader(const std::string &peer, int count)
+{
+    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(std::vector<std::string>(1, ObjectId))(peer);
+    std::vector<CallResult> results;
+    for (int i = 0; i < count; ++i) {
+        char value[SnmpValueBufferSize] = {};
+        CallResult &result = results.emplace_back();
+        result.Ok = reader->Read(0, value);
+        result.Buffer.assign(value, sizeof value);
+        EXPECT_EQ(reader->LocalFailure(), "") << "read " << i;
+    }
+    return results;
+}
+
+const ReaderKind Readers[] = {
+    {"SnmpGetValue", ReadWithSnmpGetValue},
+    {"SnmpClockReaders", ReadWithClockReader},
+};
 
 void ExpectOutcome(const HostileCase &c, const CallResult &result)
 {
@@ -231,31 +271,50 @@ void ExpectOutcome(const HostileCase &c, const CallResult &result)
     }
 }
 
-class HostileAgentTest : public testing::TestWithParam<HostileCase>
+class HostileAgentTest : public testing::TestWithParam<std::tuple<ReaderKind, HostileCase>>
 {
 };
 
-} // namespace
-
-TEST_P(HostileAgentTest, ReaderGivesFalseOrTheRightValue)
+std::string CaseName(const ReaderKind &reader, const char *caseName)
 {
-    const HostileCase &c = GetParam();
-    HostileAgent agent(c.Answer, c.Delay);
-    ExpectOutcome(c, ReadFrom(agent.Peer()));
+    std::string name = std::string(reader.Name) + "_" + caseName;
+    for (char &ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, HostileAgentTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<HostileCase> &info) {
-                             std::string name = info.param.Name;
-                             for (char &ch : name)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return name;
+} // namespace
+
+// Each reader twice in a row on the same agent: the second read (through the same session, for the
+// clock reader) ends as the first.
+TEST_P(HostileAgentTest, ReaderGivesFalseOrTheRightValue)
+{
+    const auto &[reader, c] = GetParam();
+    HostileAgent agent(c.Answer, c.Delay);
+    const std::vector<CallResult> results = reader.ReadRepeatedly(agent.Peer(), 2);
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        ExpectOutcome(c, results[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, HostileAgentTest,
+                         testing::Combine(testing::ValuesIn(Readers), testing::ValuesIn(Cases())),
+                         [](const testing::TestParamInfo<std::tuple<ReaderKind, HostileCase>> &info) {
+                             return CaseName(std::get<0>(info.param), std::get<1>(info.param).Name);
                          });
 
-TEST(HostileAgentRetries, SilentAndLatePeersGetEveryAttempt)
+class HostileAgentReaders : public testing::TestWithParam<ReaderKind>
 {
-    // One request and the library's default five retries, then the reader gives up.
+};
+
+INSTANTIATE_TEST_SUITE_P(Readers, HostileAgentReaders, testing::ValuesIn(Readers),
+                         [](const testing::TestParamInfo<ReaderKind> &info) { return std::string(info.param.Name); });
+
+TEST_P(HostileAgentReaders, SilentAndLatePeersGetEveryAttempt)
+{
+    // One request and the five retries of ReadRetries' default, then the reader gives up.
     const struct
     {
         const char *Name;
@@ -267,19 +326,20 @@ TEST(HostileAgentRetries, SilentAndLatePeersGetEveryAttempt)
     };
     for (const auto &p : peers) {
         HostileAgent agent(p.Answer, p.Delay);
-        EXPECT_FALSE(ReadFrom(agent.Peer()).Ok) << p.Name;
+        EXPECT_FALSE(GetParam().ReadRepeatedly(agent.Peer(), 1).at(0).Ok) << p.Name;
         EXPECT_TRUE(agent.WaitForRequests(6, 10s)) << p.Name;
         EXPECT_EQ(agent.RequestCount(), 6) << p.Name;
     }
 }
 
-TEST(HostileAgentLeaks, ManyCallsLeaveNoDescriptorAndNoMemoryBehind)
+TEST_P(HostileAgentReaders, ManyCallsLeaveNoDescriptorAndNoMemoryBehind)
 {
     const std::vector<HostileCase> cases = Cases();
-    auto round = [&cases] {
+    const ReaderKind &reader = GetParam();
+    auto round = [&cases, &reader] {
         for (const HostileCase &c : cases) {
             HostileAgent agent(c.Answer, c.Delay);
-            ReadFrom(agent.Peer());
+            reader.ReadRepeatedly(agent.Peer(), 1);
         }
     };
     // The library's one-time set-up and the allocator's and threads' own caches are not leaks.

@@ -5,8 +5,12 @@
 //
 //   simclock --listen udp:127.0.0.1:PORT[,udp:127.0.0.1:PORT2...] --values FILE
 //            [--read-community quorna] [--write-community vendrix] [--exit-with-parent] [--delay MS]
+//            [--request-log FILE]
 //
 // --delay MS answers every request MS milliseconds late, as a clock far away or on a busy network would.
+// --request-log FILE (with --delay) appends a line "ARRIVED HELD" for every held request: when it was
+// seen and when its answer was about to go, in nanoseconds of the system's monotonic clock, which all
+// processes share. Tests lay the lines of many clocks side by side to see how many were asked at once.
 
 #include "ClockValues.h"
 #include "commands/SnmpConfigFolder.h"
@@ -154,47 +158,65 @@ std::string AccessWord(const std::string &community)
     return SnmpConfigFolder::ConfigWord(inner);
 }
 
+long long Nanoseconds(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 int Usage()
 {
     std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
-                 " [--read-community C] [--write-community C] [--exit-with-parent] [--delay MS]\n";
+                 " [--read-community C] [--write-community C] [--exit-with-parent] [--delay MS]"
+                 " [--request-log FILE]\n";
     return 2;
 }
 
-// Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
-// the delay, then answers it and every other one that came meanwhile.
-// Waits until a request may have come or one of the library's timers is due; for at most 200 ms when
-// limited. The wait is poll(), not the library's select(): under ThreadSanitizer a signal that comes
-// during select() stays pending until the next request, and SIGTERM would not end the clock.
-bool WaitForRequests(bool limited)
+// True when a request is waiting to be read, after a wait of up to timeoutMs for one (-1: until one
+// comes or one of the library's timers is due). The wait is poll(), not the library's select(): under
+// ThreadSanitizer a signal that comes during select() stays pending, and SIGTERM would not end the clock.
+bool RequestWaiting(int timeoutMs)
 {
     int descriptors = 0;
     fd_set readable;
     FD_ZERO(&readable);
-    timeval wait{0, 200000};
-    int block = limited ? 0 : 1;
+    timeval wait{};
+    if (timeoutMs > 0)
+        wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    int block = timeoutMs < 0 ? 1 : 0;
     snmp_select_info(&descriptors, &readable, &wait, &block);
     std::vector<pollfd> watched;
     for (int fd = 0; fd < descriptors; ++fd) {
         if (FD_ISSET(fd, &readable))
             watched.push_back({fd, POLLIN, 0});
     }
-    const int timeoutMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
-    return poll(watched.data(), watched.size(), timeoutMs) > 0;
+    const int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+    return poll(watched.data(), watched.size(), waitMs) > 0;
 }
 
-// Answers what has come and runs the timers that are due, without waiting.
-void AnswerWaiting()
+// Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
+// the delay, then answers it and every other one that came meanwhile; one that comes while these are
+// being answered is answered at once. Each log line is written before its answer goes, so that no
+// request that the answer sets off can seem to overlap this one.
+void AnswerLate(std::chrono::milliseconds delay, std::ofstream &requestLog)
 {
-    while (KeepRunning && agent_check_and_process(0) > 0) {
-    }
+    if (!RequestWaiting(200))
+        return;
+    auto arrived = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(delay);
+    do {
+        const auto now = std::chrono::steady_clock::now();
+        if (requestLog.is_open())
+            requestLog << Nanoseconds(arrived) << ' ' << Nanoseconds(now) << std::endl;
+        agent_check_and_process(0);
+        arrived = std::chrono::steady_clock::now();
+    } while (KeepRunning && RequestWaiting(0));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string listen, valuesPath, readCommunity = "quorna", writeCommunity = "vendrix";
+    std::string listen, valuesPath, requestLogPath, readCommunity = "quorna", writeCommunity = "vendrix";
     std::chrono::milliseconds delay{0};
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -217,11 +239,21 @@ int main(int argc, char **argv)
             writeCommunity = value;
         else if (option == "--delay")
             delay = std::chrono::milliseconds(std::atoi(value.c_str()));
+        else if (option == "--request-log")
+            requestLogPath = value;
         else
             return Usage();
     }
-    if (listen.empty() || valuesPath.empty())
+    if (listen.empty() || valuesPath.empty() || (!requestLogPath.empty() && delay.count() <= 0))
         return Usage();
+    std::ofstream requestLog;
+    if (!requestLogPath.empty()) {
+        requestLog.open(requestLogPath, std::ios::app);
+        if (!requestLog) {
+            std::cerr << "simclock: cannot write " << requestLogPath << "\n";
+            return 2;
+        }
+    }
 
     std::ifstream file(valuesPath);
     if (!file) {
@@ -286,10 +318,12 @@ int main(int argc, char **argv)
     std::cout << "ready" << std::endl;
 
     while (KeepRunning) {
-        const bool requests = WaitForRequests(delay.count() > 0);
-        if (requests && delay.count() > 0)
-            std::this_thread::sleep_for(delay);
-        AnswerWaiting();
+        if (delay.count() > 0) {
+            AnswerLate(delay, requestLog);
+        } else {
+            RequestWaiting(-1);
+            agent_check_and_process(0);
+        }
     }
 
     snmp_shutdown("simclock");
