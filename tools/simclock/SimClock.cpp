@@ -189,7 +189,10 @@ bool RequestWaiting(int timeoutMs)
         if (FD_ISSET(fd, &readable))
             watched.push_back({fd, POLLIN, 0});
     }
-    const int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+    // The library says "block" when none of its timers is due, whatever limit it was given.
+    int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+    if (timeoutMs >= 0 && (waitMs < 0 || waitMs > timeoutMs))
+        waitMs = timeoutMs;
     return poll(watched.data(), watched.size(), waitMs) > 0;
 }
 
