@@ -43,7 +43,7 @@ void CStatusLine::ShowProgress(const QString &text, int done, int total)
 {
     const Entry progress{StatusKind::Writing, text, false, true, total > 0 ? done : 0, total > 0 ? total : 1};
     const auto running = std::find_if(m_events.begin(), m_events.end(),
-                                       [](const Entry &entry) { return entry.Kind == StatusKind::Writing; });
+                                      [](const Entry &entry) { return entry.Kind == StatusKind::Writing; });
     if (running != m_events.end() && running->Progress)
         *running = progress; // an update of the same run keeps its place and the events beside it
     else {
@@ -122,14 +122,15 @@ QSize CStatusLine::sizeHint() const
 
 const CStatusLine::Entry *CStatusLine::Find(StatusKind kind) const
 {
-    const auto found =
-        std::find_if(m_events.begin(), m_events.end(), [kind](const Entry &entry) { return entry.Kind == kind; });
+    const auto found = std::find_if(m_events.begin(), m_events.end(),
+                                    [kind](const Entry &entry) { return entry.Kind == kind; });
     return found == m_events.end() ? nullptr : &*found;
 }
 
 int CStatusLine::NaturalWidth(const Entry &entry) const
 {
-    return fontMetrics().horizontalAdvance(entry.Text) + (entry.Progress ? BarGap + BarWidth : 0);
+    // The advance is rounded down; eliding needs the pixel that it left out, or the text loses its end.
+    return fontMetrics().horizontalAdvance(entry.Text) + 1 + (entry.Progress ? BarGap + BarWidth : 0);
 }
 
 std::vector<CStatusLine::Placed> CStatusLine::Layout() const
@@ -155,10 +156,29 @@ std::vector<CStatusLine::Placed> CStatusLine::Layout() const
     return placed;
 }
 
+bool CStatusLine::HasBar(const Entry &entry, const QRect &area)
+{
+    return entry.Progress && area.width() > BarWidth + BarGap + SmallestEntry;
+}
+
+QString CStatusLine::ShownText(const Entry &entry, const QRect &area) const
+{
+    const int textWidth = area.width() - (HasBar(entry, area) ? BarWidth + BarGap : 0);
+    return fontMetrics().elidedText(entry.Text, Qt::ElideRight, textWidth);
+}
+
+QString CStatusLine::ShownText(StatusKind kind) const
+{
+    for (const Placed &placed : Layout())
+        if (placed.Shown != &m_reading && placed.Shown->Kind == kind)
+            return ShownText(*placed.Shown, placed.Area);
+    return QString();
+}
+
 void CStatusLine::DrawEntry(QPainter &painter, const Entry &entry, const QRect &area) const
 {
     QRect textArea = area;
-    if (entry.Progress && area.width() > BarWidth + BarGap + SmallestEntry) {
+    if (HasBar(entry, area)) {
         QStyleOptionProgressBar bar;
         bar.initFrom(this);
         bar.rect = QRect(area.right() + 1 - BarWidth, area.top() + 4, BarWidth, area.height() - 8);
@@ -170,8 +190,7 @@ void CStatusLine::DrawEntry(QPainter &painter, const Entry &entry, const QRect &
         textArea.setRight(bar.rect.left() - BarGap);
     }
     painter.setPen(entry.Failure ? FailureColor : palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(entry.Text, Qt::ElideRight, textArea.width());
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownText(entry, area));
 }
 
 void CStatusLine::paintEvent(QPaintEvent *)

@@ -36,8 +36,10 @@ public:
     bool ProgressShown() const;
     int ProgressValue() const;
     bool ReadingProgressShown() const;
-    // Where an event of kind is drawn, or an empty rectangle.
+    // Where an event of kind is drawn, or an empty rectangle; and its text as drawn there, cut short
+    // with "…" when it does not fit.
     QRect EventRect(StatusKind kind) const;
+    QString ShownText(StatusKind kind) const;
     QSize sizeHint() const override;
 
 signals:
@@ -66,6 +68,8 @@ private:
 
     std::vector<Placed> Layout() const;
     int NaturalWidth(const Entry &entry) const;
+    static bool HasBar(const Entry &entry, const QRect &area);
+    QString ShownText(const Entry &entry, const QRect &area) const;
     void DrawEntry(QPainter &painter, const Entry &entry, const QRect &area) const;
     const Entry *Find(StatusKind kind) const;
 

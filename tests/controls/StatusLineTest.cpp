@@ -67,6 +67,14 @@ TEST_F(StatusLineTest, TheReadingAndTheEventsNoLongerOverwriteEachOther)
     EXPECT_TRUE(Line.Text(StatusKind::Notice) == Line.Text()); // a plain event goes with a newer one
     EXPECT_FALSE(Line.EventRect(StatusKind::Notice).isEmpty());
 
+    // With room to spare, each is drawn whole: a write summary beside a guard and the reading.
+    const QString summary = QString::fromUtf8("发送完成：1 台，成功 1，失败 0");
+    Line.ShowProgress(summary, 1, 1);
+    Line.ShowText(summary, StatusKind::Writing);
+    Line.ShowText(Guard);
+    for (const StatusKind kind : {StatusKind::Writing, StatusKind::Notice})
+        EXPECT_EQ(Line.ShownText(kind), Line.Text(kind)) << static_cast<int>(kind);
+
     Line.ClearReading();
     EXPECT_TRUE(Line.ReadingText().isEmpty());
 }
