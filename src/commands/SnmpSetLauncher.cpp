@@ -2,6 +2,7 @@
 
 #include "commands/SnmpConfigFolder.h"
 #include "commands/SnmpSetReason.h"
+#include "platform/ChildProcess.h"
 
 #include <QString>
 
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <csignal>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -250,16 +250,6 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
     environment.push_back("SNMPCONFPATH=" + configuration);
     environment.push_back("SNMP_PERSISTENT_DIR=" + configuration);
 
-    std::vector<std::string> argumentTexts = {"snmpset"};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv, envp;
-    for (std::string &text : argumentTexts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    for (std::string &text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-
     // Both ends close on exec, so that no other child holds the write end and delays the end of file.
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -269,23 +259,18 @@ void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, O
         return;
     }
     fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     // A group of its own: a Ctrl-C meant for the console does not cut its write short, and its end at the
     // running limit takes whatever it started along.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, "snmpset", &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildStart start;
+    start.Program = "snmpset";
+    start.Arguments = arguments;
+    start.Environment = std::move(environment);
+    start.Errors = errorPipe[1];
+    start.OwnProcessGroup = true;
+    int result = 0;
+    const pid_t pid = StartChild(start, result);
     close(errorPipe[1]);
-    if (result != 0) {
+    if (pid < 0) {
         close(errorPipe[0]);
         SnmpConfigFolder::Release();
         Report(report, {false, StartFailure(result), {}});

@@ -1,5 +1,7 @@
 #include "SimClockFleet.h"
 
+#include "platform/ChildProcess.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -10,13 +12,10 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 std::string ClockOid(int n)
 {
@@ -97,26 +96,18 @@ bool SimClockFleet::Launch(Clock &clock)
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-
     std::string listen;
     for (const int port : clock.Ports)
         listen += (listen.empty() ? "" : ",") + std::string("udp:127.0.0.1:") + std::to_string(port);
-    std::vector<std::string> arguments = {SIMCLOCK_PATH, "--listen", listen, "--values", clock.ValuesPath,
-                                          "--exit-with-parent"};
-    arguments.insert(arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, SIMCLOCK_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildStart start;
+    start.Program = SIMCLOCK_PATH;
+    start.Arguments = {"--listen", listen, "--values", clock.ValuesPath, "--exit-with-parent"};
+    start.Arguments.insert(start.Arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
+    start.Output = out[1];
+    int spawnError = 0;
+    const pid_t pid = StartChild(start, spawnError);
     close(out[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(out[0]);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "workbook/driver/WorkbookReader.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/SystemError.h"
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/ReaderLimits.h"
@@ -14,11 +15,9 @@
 #include <vector>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
 
 using namespace WorkbookReport;
 
@@ -126,8 +125,7 @@ std::string ReaderProgram()
     return {};
 }
 
-// Runs the reader program on path and returns its whole report. The program is started afresh, never
-// forked off this process, so that no lock another thread holds here can reach it.
+// Runs the reader program on path and returns its whole report.
 std::string RunReader(const std::string &path, const std::string &fileName, const std::vector<std::string> &sheets)
 {
     const std::string program = ReaderProgram();
@@ -137,23 +135,17 @@ std::string RunReader(const std::string &path, const std::string &fileName, cons
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + SystemErrorText(errno));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {program, path};
-    arguments.insert(arguments.end(), sheets.begin(), sheets.end());
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t reader = -1;
-    const int spawned = posix_spawn(&reader, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildStart start;
+    start.Program = program;
+    start.Arguments = {path};
+    start.Arguments.insert(start.Arguments.end(), sheets.begin(), sheets.end());
+    start.Output = fds[1];
+    int spawnError = 0;
+    const pid_t reader = StartChild(start, spawnError);
     close(fds[1]);
-    if (spawned != 0) {
+    if (reader < 0) {
         close(fds[0]);
-        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + SystemErrorText(spawned));
+        throw CDBException("无法读取工作簿" + Quoted(fileName) + ": " + SystemErrorText(spawnError));
     }
     std::string data;
     const ReportEnd end = ReadAll(fds[0], data);
