@@ -2,6 +2,7 @@
 #include "ConsoleFixture.h"
 #include "DemoSite.h"
 #include "GuiWait.h"
+#include "ProgramConsole.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "commands/ArgumentLine.h"
@@ -9,7 +10,6 @@
 #include "commands/SnmpSetLauncher.h"
 #include "commands/WriteResultDlg.h"
 #include "commands/WriteRunner.h"
-#include "console/ClockAdminApp.h"
 #include "controls/StatusLine.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -303,29 +302,22 @@ TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
     const bool atOnce = std::getenv("CONSOLE_END_AT_ONCE") != nullptr;
     CurrentDirectory here(site);
     MessageBox::SetRecording(true);
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *console = qobject_cast<CClockAdminDlg *>(QApplication::activeModalWidget());
-        if (!console)
-            return;
-        driver.stop();
-        ClickRow(console->Grid(), 0);
-        qobject_cast<QLineEdit *>(console->Control(1021))->setText("17");
-        qobject_cast<QAbstractButton *>(console->Control(1020))->click();
+    RunConsoleAsTheProgram([&](CClockAdminDlg &console) {
+        ClickRow(console.Grid(), 0);
+        qobject_cast<QLineEdit *>(console.Control(1021))->setText("17");
+        qobject_cast<QAbstractButton *>(console.Control(1020))->click();
         if (atOnce) {
             WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() > 0; });
         } else {
-            WaitUntil([&] { return !console->Writes().IsRunning(); });
+            WaitUntil([&] { return !console.Writes().IsRunning(); });
             WaitUntil([] { return SnmpSetProcessLauncher::RunningCount() == 0; });
         }
         const std::string written = std::string(report) + ".new";
         std::ofstream(written) << SnmpConfigFolder::Current();
         fs::rename(written, report);
         if (close && (atOnce || WaitUntil([&] { return fs::exists(std::string(report) + ".close"); }, 60s)))
-            qobject_cast<QAbstractButton *>(console->Control(1013))->click();
+            qobject_cast<QAbstractButton *>(console.Control(1013))->click();
     });
-    driver.start(20);
-    CClockAdminApp().InitInstance();
 }
 
 struct EndCase

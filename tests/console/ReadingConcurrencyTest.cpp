@@ -1,8 +1,8 @@
 #include "GuiWait.h"
+#include "ProgramConsole.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/ClockAdminApp.h"
 #include "console/ClockAdminDlg.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/MessageBox.h"
@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,22 +129,15 @@ struct ReadingSeen
 ReadingSeen ReadOnceWithTheConsole()
 {
     ReadingSeen seen;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *console = qobject_cast<CClockAdminDlg *>(QApplication::activeModalWidget());
-        if (!console)
-            return;
-        driver.stop();
-        qobject_cast<QAbstractButton *>(console->Control(1017))->click();
-        seen.Started = console->Reading().IsRunning();
-        seen.Ended = WaitUntil([console] { return !console->Reading().IsRunning(); });
-        const CColorListCtrl &grid = console->Grid();
+    RunConsoleAsTheProgram([&seen](CClockAdminDlg &console) {
+        qobject_cast<QAbstractButton *>(console.Control(1017))->click();
+        seen.Started = console.Reading().IsRunning();
+        seen.Ended = WaitUntil([&console] { return !console.Reading().IsRunning(); });
+        const CColorListCtrl &grid = console.Grid();
         for (int row = 0; row < grid.RowCount(); ++row)
             seen.Values.push_back({grid.GetItemText(row, 7).toStdString(), grid.GetItemText(row, 8).toStdString()});
-        qobject_cast<QAbstractButton *>(console->Control(1013))->click();
+        qobject_cast<QAbstractButton *>(console.Control(1013))->click();
     });
-    driver.start(20);
-    CClockAdminApp().InitInstance();
     return seen;
 }
 
