@@ -193,7 +193,7 @@ int main(int argc, char **argv)
     for (int i = 0, next = 0; i < clocks; ++i) {
         const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
                                                                 : live[static_cast<size_t>(next++)];
-        site->DeviceInventory.push_back({.IpText = peer, .Number = std::to_string(i + 1)});
+        site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
     }
     for (int j = 0; j < items; ++j) {
         const int object = ReadableObjects[j % std::size(ReadableObjects)];

@@ -76,8 +76,8 @@ int main(int argc, char **argv)
     auto tables = std::make_shared<Site>();
     tables->Settings = Settings;
     for (int i = 0, next = 0; i < clocks; ++i)
-        tables->DeviceInventory.push_back({.IpText = silent[i] ? SimClockFleet::DeadPeer() : peers[next++],
-                                           .Number = std::to_string(i + 1)});
+        tables->DeviceInventory.push_back(
+            {silent[i] ? SimClockFleet::DeadPeer() : peers[next++], std::to_string(i + 1), "", "", "", "", ""});
     tables->CommandButtonTable = {{"", "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7"}};
 
     CClockAdminDlg console;

@@ -20,7 +20,7 @@ protected:
     {
         SetClocks({"127.0.0.1:1", "127.0.0.1:2"});
         EditSite(Console, [](Site &site) {
-            site.ColumnCatalogue = {{"亮度等级", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0"}};
+            site.ColumnCatalogue = {{"亮度等级", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
         });
         SetUpGrid(Console.Grid(), CurrentSite());
         Console.Grid().SetItemText(0, 7, "5"); // what the previous reading left

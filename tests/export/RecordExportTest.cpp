@@ -221,7 +221,7 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
     EditSite(Console, [&](Site &site) {
         site.ColumnCatalogue.clear();
         for (const char *name : names)
-            site.ColumnCatalogue.push_back({name, "", "1.0"});
+            site.ColumnCatalogue.push_back({name, "", "1.0", 0});
     });
     Console.Grid().DeleteAllRows();
     SetUpGrid(Console.Grid(), CurrentSite());
@@ -434,7 +434,7 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     EditSite(fixture.Console, [](Site &site) {
         site.ColumnCatalogue.clear();
         for (int item = 0; item < 12; ++item)
-            site.ColumnCatalogue.push_back({"项目" + std::to_string(item)});
+            site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "", 0});
     });
     SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
     for (;;) {

@@ -11,7 +11,7 @@ TEST(SiteLoad, StartsWithEmptyTablesAndFolderButKeepsTheEarlierCommandButtons)
     CurrentDirectory inFolder(folder.Path());
     Site earlier;
     earlier.ColumnCatalogue.push_back({"时间", ".1.3.6.1.4.1.12.807.3.1.1.2.1.0", "1.0", 10});
-    earlier.DeviceInventory.push_back({.IpText = "127.0.0.1:1161"});
+    earlier.DeviceInventory.push_back({"127.0.0.1:1161", "1", "", "", "", "", ""});
     earlier.ScheduleTable.TimeText = {"083000"};
     earlier.ScheduleTable.ExportFolder = "/srv/records";
     earlier.CommandButtonTable.resize(4);

@@ -29,6 +29,6 @@ inline std::vector<InventoryClock> NumberedClocks(const std::vector<std::string>
 {
     std::vector<InventoryClock> clocks;
     for (size_t i = 0; i < addresses.size(); ++i)
-        clocks.push_back({.IpText = addresses[i], .Number = std::to_string(i + 1)});
+        clocks.push_back({addresses[i], std::to_string(i + 1), "", "", "", "", ""});
     return clocks;
 }

@@ -137,7 +137,7 @@ TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
     sheet.Rows[3][5] = "abc"; // the item with 序号 3
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {sheet, ButtonSheet(1)}));
     // An earlier load's items go once the query has opened; the failing row leaves no half item.
-    ColumnCatalogue.assign(3, CatalogueItem{"旧的"});
+    ColumnCatalogue.assign(3, CatalogueItem{"旧的", ".", "1.0", 10});
     EXPECT_EQ(LoadColumnCatalogue(), 0);
     EXPECT_EQ(Count(ColumnCatalogue), 2);
     EXPECT_EQ(ColumnCatalogue[0].ItemName, "项目1");
