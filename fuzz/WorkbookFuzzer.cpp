@@ -2,7 +2,6 @@
 // both "ZZ.dat" and "基表.xls" in a private folder that is the current directory for the whole run.
 
 #include "site/Site.h"
-#include "resources/ControlIds.h"
 #include "site/LoaderMessages.h"
 #include "site/WorkbookLoaders.h"
 
