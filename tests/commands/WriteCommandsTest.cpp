@@ -1096,7 +1096,9 @@ TEST_F(WriteCommandsTest, TheResultWindowNamesTheItemOfEachFailedWrite)
         EXPECT_EQ(itemOf(c.Send), c.Item) << c.Name;
 
     // An object that the catalogue reads takes the catalogue's name, whatever sent it.
-    EditSite(Console, [](Site &site) { site.ColumnCatalogue = {{"亮度", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}}; });
+    EditSite(Console, [](Site &site) {
+        site.ColumnCatalogue = {{"亮度", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
+    });
     EXPECT_EQ(itemOf(press(1020)), QString::fromUtf8("亮度"));
 }
 
