@@ -14,7 +14,7 @@
 //     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings.
 
 #include "SimClockFleet.h"
-#include "console/MonitoringTables.h"
+#include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
 #include "snmp/GridSetUp.h"
@@ -51,7 +51,9 @@ public:
     void SetReadButtonCaption(const QString &) override {}
     void ShowReadingStatus(const QString &, int, int) override {}
     CPollWorker &Reading() override { return Poll; }
+    std::shared_ptr<const Site> CurrentSite() const override { return Tables; }
 
+    std::shared_ptr<const Site> Tables;
     CColorListCtrl Grid;
     CPollWorker Poll{*this};
 };
@@ -115,13 +117,13 @@ Round ReadOnce(SweepConsole &console, int items, const std::vector<bool> &silent
     return round;
 }
 
-void LoopOnce(const std::vector<std::string> &live, int items, Round &round)
+void LoopOnce(const Site &site, const std::vector<std::string> &live, int items, Round &round)
 {
     const Clock::time_point start = Clock::now();
     for (const std::string &peer : live) {
         for (int j = 0; j < items; ++j) {
             char value[SnmpValueBufferSize] = {};
-            round.LoopFailures += !SnmpGetValue(peer.c_str(), ColumnCatalogue.ObjectId[j].c_str(), value);
+            round.LoopFailures += !SnmpGetValue(peer.c_str(), site.ColumnCatalogue[j].ObjectId.c_str(), value);
         }
     }
     round.Loop = Seconds(Clock::now() - start);
@@ -186,26 +188,25 @@ int main(int argc, char **argv)
     } else {
         live = fleet.StartStandard(answering);
     }
+    auto site = std::make_shared<Site>();
+    site->Settings = Settings;
     for (int i = 0, next = 0; i < clocks; ++i) {
-        DeviceInventory.IpText[i] = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer() : live[static_cast<size_t>(next++)];
-        DeviceInventory.Number[i] = std::to_string(i + 1);
+        const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
+                                                                : live[static_cast<size_t>(next++)];
+        site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
     }
-    DeviceInventory.Count = clocks;
     for (int j = 0; j < items; ++j) {
         const int object = ReadableObjects[j % std::size(ReadableObjects)];
-        ColumnCatalogue.ItemName[j] = "item" + std::to_string(j);
-        ColumnCatalogue.ObjectId[j] = ClockOid(object);
-        ColumnCatalogue.DisplayFlag[j] = "1.0";
-        ColumnCatalogue.DisplayWidth[j] = 5;
+        site->ColumnCatalogue.push_back({"item" + std::to_string(j), ClockOid(object), "1.0", 5});
     }
-    ColumnCatalogue.Count = items;
 
     SweepConsole console;
+    console.Tables = site;
     console.Poll.Concurrency = concurrency;
-    SetUpGrid(console.Grid);
+    SetUpGrid(console.Grid, *site);
     QApplication::processEvents();
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
-    SnmpGetValue(live[0].c_str(), ColumnCatalogue.ObjectId[0].c_str(), warmUp);
+    SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp);
 
     std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks, items,
                 dead, concurrency, shared ? "eight shared agents" : "one agent per clock", Settings.ReadTimeoutMs,
@@ -214,7 +215,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, items, silent);
         if (!readingOnly)
-            LoopOnce(live, items, round);
+            LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
                     "longest UI stretch %.1f ms (rows %.1f ms)",
                     r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,

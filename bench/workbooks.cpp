@@ -3,9 +3,10 @@
 //
 //   workbooks [K]        K loads of each, default 20
 
-#include "console/MonitoringTables.h"
-#include "workbook/CommandButtonHost.h"
-#include "workbook/WorkbookLoaders.h"
+#include "platform/Settings.h"
+#include "site/LoaderMessages.h"
+#include "site/Site.h"
+#include "site/WorkbookLoaders.h"
 #include "workbook/driver/WorkbookReader.h"
 
 #include <algorithm>
@@ -59,11 +60,11 @@ for i in range(1, 11):
 book.save("ZZ.dat")
 )";
 
-class IgnoredButtons : public CommandButtonHost
+// A failing load's message goes to standard error.
+class StandardErrorMessages : public LoaderMessages
 {
 public:
-    void SetButtonCaption(int, const std::string &) override {}
-    void DisableButton(int) override {}
+    void Show(const std::string &text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
 
 struct Figures
@@ -114,15 +115,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    IgnoredButtons buttons; // a failing load's message goes to standard error
+    Site site;
+    StandardErrorMessages messages;
     bool ok = true;
     std::printf("loads of each:                             %d\n", k);
     std::printf("inventory workbook: %ju bytes, ZZ.dat: %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size("基表.xls")),
                 static_cast<uintmax_t>(std::filesystem::file_size("ZZ.dat")));
-    Print("LoadDeviceInventory (500 clocks)", Time(k, [] { return LoadDeviceInventory() == 1 && DeviceInventory.Count == 500; }, ok));
-    Print("LoadColumnCatalogue (3000 items)", Time(k, [] { return LoadColumnCatalogue() == 1 && ColumnCatalogue.Count == 3000; }, ok));
-    Print("LoadSchedule (12 times)", Time(k, [] { return LoadSchedule() == 1 && ScheduleTable.Count == 12; }, ok));
-    Print("LoadCommandButtons (10 buttons)", Time(k, [&] { return LoadCommandButtons(buttons) == 1; }, ok));
+    const auto inventory = [&] { return LoadDeviceInventory(site.DeviceInventory, messages) == 1 && site.DeviceInventory.size() == 500; };
+    const auto catalogue = [&] {
+        return LoadColumnCatalogue(site.ColumnCatalogue, Settings.ConfigWorkbookPassword, messages) == 1
+            && site.ColumnCatalogue.size() == 3000;
+    };
+    const auto schedule = [&] { return LoadSchedule(site.ScheduleTable, messages) == 1 && site.ScheduleTable.TimeText.size() == 12; };
+    const auto buttons = [&] { return LoadCommandButtons(site.CommandButtonTable, messages) == 1; };
+    Print("LoadDeviceInventory (500 clocks)", Time(k, inventory, ok));
+    Print("LoadColumnCatalogue (3000 items)", Time(k, catalogue, ok));
+    Print("LoadSchedule (12 times)", Time(k, schedule, ok));
+    Print("LoadCommandButtons (10 buttons)", Time(k, buttons, ok));
     Print("  of which the reader program on ZZ.dat", Time(k, [] { return ReadWorkbookContents("ZZ.dat", "ZZ.dat").size() == 2; }, ok));
     Print("  of which the reader program on the inventory", Time(k, [] { return ReadWorkbookContents("基表.xls", "基表.xls").size() == 2; }, ok));
 

@@ -9,7 +9,8 @@
 #include "commands/WriteResultDlg.h"
 #include "commands/WriteRunner.h"
 #include "console/ClockAdminDlg.h"
-#include "console/MonitoringTables.h"
+#include "platform/Settings.h"
+#include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/StatusLine.h"
 #include "snmp/GridSetUp.h"
@@ -72,17 +73,18 @@ int main(int argc, char **argv)
     std::vector<bool> silent(clocks, false);
     for (int k = 0; k < dead; ++k)
         silent[static_cast<int>((k + 0.5) * clocks / dead)] = true;
-    for (int i = 0, next = 0; i < clocks; ++i) {
-        DeviceInventory.IpText[i] = silent[i] ? SimClockFleet::DeadPeer() : peers[next++];
-        DeviceInventory.Number[i] = std::to_string(i + 1);
-    }
-    DeviceInventory.Count = clocks;
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    auto tables = std::make_shared<Site>();
+    tables->Settings = Settings;
+    for (int i = 0, next = 0; i < clocks; ++i)
+        tables->DeviceInventory.push_back(
+            {silent[i] ? SimClockFleet::DeadPeer() : peers[next++], std::to_string(i + 1), "", "", "", "", ""});
+    tables->CommandButtonTable = {{"", "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7"}};
 
     CClockAdminDlg console;
+    console.ReplaceSite(tables);
     console.ShowFields();
     console.show();
-    SetUpGrid(console.Grid());
+    SetUpGrid(console.Grid(), *tables);
     console.Grid().HighlightRow(0);
     qobject_cast<QAbstractButton *>(console.Control(1019))->setChecked(true);
     QApplication::processEvents();

@@ -3,7 +3,7 @@
 // are the arguments put into the forms.
 
 #include "workbook/driver/ConnectString.h"
-#include "workbook/ReadWorkbookSheet.h"
+#include "site/ReadWorkbookSheet.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,11 +1,9 @@
 // The workbook driver and the four loaders on any file. Input: the bytes of a workbook, written as
 // both "ZZ.dat" and "基表.xls" in a private folder that is the current directory for the whole run.
 
-#include "console/MonitoringTables.h"
-#include "resources/ControlIds.h"
-#include "workbook/CommandButtonHost.h"
-#include "workbook/LoaderMessages.h"
-#include "workbook/WorkbookLoaders.h"
+#include "site/Site.h"
+#include "site/LoaderMessages.h"
+#include "site/WorkbookLoaders.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -49,24 +47,6 @@ class MessageLog : public LoaderMessages
 public:
     void Show(const std::string &text) override { Texts.push_back(text); }
     std::vector<std::string> Texts;
-};
-
-class ButtonLog : public CommandButtonHost
-{
-public:
-    void SetButtonCaption(int id, const std::string &) override
-    {
-        Check(id == FirstCommandButton + m_captions, "captions go to buttons 1001, 1002, ... in order");
-        Check(m_captions < CommandButtonCapacity, "at most ten buttons");
-        ++m_captions;
-    }
-    void DisableButton(int id) override
-    {
-        Check(id == FirstCommandButton + m_captions - 1, "a button is disabled right after its caption");
-    }
-
-private:
-    int m_captions = 0;
 };
 
 int OpenDescriptors()
@@ -119,12 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Write(InventoryWorkbookName, data, size);
     const int descriptors = OpenDescriptors();
 
-    ResetMonitoringTables();
-    ButtonLog buttons;
+    Site site;
     MessageLog log;
-    InstallLoaderMessages(&log);
-    const int results[] = {LoadSchedule(), LoadDeviceInventory(), LoadColumnCatalogue(), LoadCommandButtons(buttons)};
-    InstallLoaderMessages(nullptr);
+    const int results[] = {LoadSchedule(site.ScheduleTable, log), LoadDeviceInventory(site.DeviceInventory, log),
+                           LoadColumnCatalogue(site.ColumnCatalogue, site.Settings.ConfigWorkbookPassword, log),
+                           LoadCommandButtons(site.CommandButtonTable, log)};
     const std::vector<std::string> &messages = log.Texts;
 
     int failures = 0;
@@ -137,11 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const std::string &message : messages)
         Check(message.starts_with(prefix) && message.size() > prefix.size(), "a failure says what the driver said");
 
-    Check(ScheduleTable.Count >= 0 && ScheduleTable.Count <= ScheduleCapacity, "schedule count within the table");
-    Check(DeviceInventory.Count >= 0 && DeviceInventory.Count <= DeviceInventoryCapacity, "inventory count within the table");
-    Check(ColumnCatalogue.Count >= 0 && ColumnCatalogue.Count <= ColumnCatalogueCapacity, "catalogue count within the table");
-    for (int i = 0; i < ColumnCatalogue.Count; ++i)
-        Check(!ColumnCatalogue.ObjectId[i].empty() && ColumnCatalogue.ObjectId[i][0] == '.', "identifiers get their leading dot");
+    Check(site.ScheduleTable.TimeText.size() <= ScheduleCapacity, "schedule within the loader's limit");
+    Check(site.DeviceInventory.size() <= DeviceInventoryCapacity, "inventory within the loader's limit");
+    Check(site.ColumnCatalogue.size() <= ColumnCatalogueCapacity, "catalogue within the loader's limit");
+    Check(site.CommandButtonTable.size() <= CommandButtonCapacity, "at most ten buttons");
+    for (const CatalogueItem &item : site.ColumnCatalogue)
+        Check(!item.ObjectId.empty() && item.ObjectId[0] == '.', "identifiers get their leading dot");
 
     if (std::filesystem::exists(ChildDeathMark)) {
         std::ifstream stack(ChildDeathMark);

@@ -2,15 +2,14 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
-#include "cli/SiteSheets.h"
 #include "cli/TerminalText.h"
 #include "cli/TextTable.h"
-#include "console/MonitoringTables.h"
 #include "console/Schedule.h"
 #include "platform/Settings.h"
 #include "resources/ControlIds.h"
+#include "site/SiteLoader.h"
+#include "site/WorkbookLoaders.h"
 #include "workbook/RecordColumns.h"
-#include "workbook/WorkbookLoaders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,37 +32,38 @@ std::string ScheduledTimeOfDay(const std::string &timeText)
     return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
 }
 
-void PrintInventoryWorkbook()
+void PrintInventoryWorkbook(const Site &site)
 {
     std::printf("%s\n", InventoryWorkbookName);
-    std::printf("  Sheet1 时钟: %d 台\n", DeviceInventory.Count);
-    std::printf("  Sheet2 定时时间: %d 个\n", ScheduleTable.Count);
+    std::printf("  Sheet1 时钟: %zu 台\n", site.DeviceInventory.size());
+    std::printf("  Sheet2 定时时间: %zu 个\n", site.ScheduleTable.TimeText.size());
     std::vector<std::vector<std::string>> times;
-    for (int row = 0; row < ScheduleTable.Count; ++row)
-        times.push_back({ScheduleTable.TimeText[row], ScheduledTimeOfDay(ScheduleTable.TimeText[row])});
+    for (const std::string &time : site.ScheduleTable.TimeText)
+        times.push_back({time, ScheduledTimeOfDay(time)});
     std::fputs(FormatTable(times, "    ").c_str(), stdout);
-    const std::string &folder = ScheduleTable.ExportFolder;
+    const std::string &folder = site.ScheduleTable.ExportFolder;
     std::printf("  导出文件夹: %s\n", folder.empty() ? "（空，即站点文件夹）" : TerminalText(folder).c_str());
 }
 
-void PrintConfigurationWorkbook(const CButtonsRead &buttons)
+void PrintConfigurationWorkbook(const Site &site)
 {
     std::printf("%s\n", ConfigurationWorkbookName);
-    std::printf("  Sheet1 项目: %d 项\n", ColumnCatalogue.Count);
+    std::printf("  Sheet1 项目: %zu 项\n", site.ColumnCatalogue.size());
     std::vector<std::vector<std::string>> items;
-    if (ColumnCatalogue.Count > 0)
+    if (!site.ColumnCatalogue.empty())
         items.push_back({"序", "项目", "对象标识", "显示"});
-    for (int item = 0; item < ColumnCatalogue.Count; ++item)
-        items.push_back({std::to_string(item + 1), ColumnCatalogue.ItemName[item], ColumnCatalogue.ObjectId[item],
-                         ColumnCatalogue.DisplayFlag[item] == "1.0" ? "显示" : "隐藏"});
+    for (size_t item = 0; item < site.ColumnCatalogue.size(); ++item) {
+        const CatalogueItem &each = site.ColumnCatalogue[item];
+        items.push_back({std::to_string(item + 1), each.ItemName, each.ObjectId, each.IsShown() ? "显示" : "隐藏"});
+    }
     std::fputs(FormatTable(items, "    ").c_str(), stdout);
 
-    std::printf("  Sheet2 命令按钮: %zu 个\n", buttons.Captions.size());
+    std::printf("  Sheet2 命令按钮: %zu 个\n", site.CommandButtonTable.size());
     std::vector<std::vector<std::string>> rows;
-    for (const auto &[id, caption] : buttons.Captions) {
-        const std::string &command = CommandButtonTable.CommandText[id - FirstCommandButton];
-        rows.push_back({std::to_string(id), caption, command,
-                        buttons.Disabled.contains(id) ? "（命令太短，按钮不可用）" : ""});
+    for (size_t entry = 0; entry < site.CommandButtonTable.size(); ++entry) {
+        const CommandButtonEntry &button = site.CommandButtonTable[entry];
+        rows.push_back({std::to_string(FirstCommandButton + entry), button.Caption, button.CommandText,
+                        button.IsDisabled() ? "（命令太短，按钮不可用）" : ""});
     }
     std::fputs(FormatTable(rows, "    ").c_str(), stdout);
 }
@@ -88,23 +88,19 @@ void CCheckCommand::ParseArguments(const std::vector<std::string> &arguments)
 
 int CCheckCommand::Run()
 {
-    CButtonsRead buttons;
     std::vector<std::string> problems = Settings.Problems;
-    bool loaded;
-    {
-        CCollectedMessages messages;
-        loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = true}, &buttons);
-        // Both sheets of a workbook that cannot be opened say so in the same words: once is enough.
-        for (const std::string &text : messages.Texts) {
-            if (std::find(problems.begin(), problems.end(), text) == problems.end())
-                problems.push_back(text);
-        }
+    const SiteLoad load = LoadSite(Settings);
+    // Both sheets of a workbook that cannot be opened say so in the same words: once is enough.
+    for (const std::string &text : load.Problems) {
+        if (std::find(problems.begin(), problems.end(), text) == problems.end())
+            problems.push_back(text);
     }
-    for (const std::string &problem : RecordColumnProblems())
+    const Site &site = *load.Loaded;
+    for (const std::string &problem : RecordColumnProblems(site))
         problems.push_back(problem);
-    PrintInventoryWorkbook();
-    PrintConfigurationWorkbook(buttons);
-    if (loaded && problems.empty()) {
+    PrintInventoryWorkbook(site);
+    PrintConfigurationWorkbook(site);
+    if (load.Complete && problems.empty()) {
         std::printf("没有问题\n");
         return CliStatus::Success;
     }

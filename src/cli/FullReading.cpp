@@ -1,18 +1,18 @@
 #include "cli/FullReading.h"
 
 #include "snmp/ReadingEngine.h"
-#include "snmp/ReadingPlanOfTables.h"
+#include "snmp/SiteReadingPlan.h"
 #include "snmp/RecordRow.h"
 
 #include <condition_variable>
 #include <mutex>
 
-FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress)
+FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress)
 {
-    TablesReading tables = ReadingOfTables();
-    ReadingPlan plan = std::move(tables.Plan);
+    SiteReadingPlan planned = PlanReadingOf(site);
+    ReadingPlan plan = std::move(planned.Plan);
     FullReading reading;
-    reading.Rows = std::move(tables.InventoryTexts);
+    reading.Rows = std::move(planned.InventoryTexts);
     const size_t items = plan.ObjectIds.size();
     plan.Concurrency = concurrency;
     const int total = static_cast<int>(plan.Peers.size());

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+struct Site;
+
 // One reading of every clock of the inventory, as a record holds it.
 struct FullReading
 {
@@ -19,6 +21,6 @@ struct FullReading
 // Called after each clock's row, in inventory order: rows done and the clock count.
 using ReadingProgress = std::function<void(int done, int total)>;
 
-// Reads every clock with the reading engine, concurrency clocks at once, and returns once the last row
-// is in. Reads the tables under TablesMutex once, at the start.
-FullReading ReadEveryClock(int concurrency, const ReadingProgress &progress = {});
+// Reads every clock of the site with the reading engine, concurrency clocks at once, and returns once
+// the last row is in.
+FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress = {});

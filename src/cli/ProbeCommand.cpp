@@ -2,9 +2,8 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
-#include "cli/SiteSheets.h"
+#include "cli/CommandSite.h"
 #include "cli/TextTable.h"
-#include "console/MonitoringTables.h"
 #include "platform/SiteLog.h"
 #include "platform/TextCodec.h"
 #include "snmp/ClockReader.h"
@@ -39,15 +38,14 @@ void CProbeCommand::ParseArguments(const std::vector<std::string> &arguments)
 
 int CProbeCommand::Run()
 {
-    if (!LoadSiteSheets({.Catalogue = true}))
+    const std::shared_ptr<const Site> site =
+        LoadCommandSite({.Schedule = false, .Inventory = false, .Catalogue = true, .Buttons = false});
+    if (!site)
         return CliStatus::Failure;
     std::vector<std::string> names, objectIds;
-    {
-        std::lock_guard lock(TablesMutex);
-        for (int item = 0; item < ColumnCatalogue.Count; ++item) {
-            names.push_back(ColumnCatalogue.ItemName[item]);
-            objectIds.push_back(ColumnCatalogue.ObjectId[item]);
-        }
+    for (const CatalogueItem &item : site->ColumnCatalogue) {
+        names.push_back(item.ItemName);
+        objectIds.push_back(item.ObjectId);
     }
     const std::unique_ptr<ClockReader> reader = SnmpClockReaders(objectIds)(m_address);
     std::vector<std::vector<std::string>> rows = {{"项目", "对象标识", "值"}};

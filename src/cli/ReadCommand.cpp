@@ -4,10 +4,9 @@
 #include "cli/CliStatus.h"
 #include "cli/CsvText.h"
 #include "cli/FullReading.h"
-#include "cli/SiteSheets.h"
+#include "cli/CommandSite.h"
 #include "cli/TerminalText.h"
 #include "cli/TextTable.h"
-#include "console/MonitoringTables.h"
 #include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
@@ -104,10 +103,12 @@ void CReadCommand::ParseArguments(const std::vector<std::string> &arguments)
 
 int CReadCommand::Run()
 {
-    if (!LoadSiteSheets({.Inventory = true, .Catalogue = true}))
+    const std::shared_ptr<const Site> site =
+        LoadCommandSite({.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
+    if (!site)
         return CliStatus::Failure;
     const bool showProgress = isatty(STDERR_FILENO);
-    const FullReading reading = ReadEveryClock(m_concurrency.value_or(Settings.ReadingConcurrency),
+    const FullReading reading = ReadEveryClock(*site, m_concurrency.value_or(site->Settings.ReadingConcurrency),
                                                showProgress ? ShowProgress : ReadingProgress());
     if (!reading.LocalFailure.empty()) {
         // Nothing is printed or saved of a reading that could not read every clock.
@@ -115,7 +116,7 @@ int CReadCommand::Run()
         std::fprintf(stderr, "%s\n", reading.LocalFailure.c_str());
         return CliStatus::Failure;
     }
-    const std::vector<std::string> header = RecordColumnNames();
+    const std::vector<std::string> header = RecordColumnNames(*site);
 
     if (m_csvPath == "-") {
         std::fputs(CsvText(header, reading.Rows, isatty(STDOUT_FILENO)).c_str(), stdout);
@@ -132,7 +133,7 @@ int CReadCommand::Run()
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }
-    if (!m_exportPath.empty() && !WriteRecordWorkbook(reading.Rows, m_exportPath, error)) {
+    if (!m_exportPath.empty() && !WriteRecordWorkbook(*site, reading.Rows, m_exportPath, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
         failed = true;
     }

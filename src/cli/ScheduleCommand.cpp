@@ -3,13 +3,12 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
-#include "cli/SiteSheets.h"
 #include "cli/StopSignal.h"
-#include "console/MonitoringTables.h"
 #include "console/Schedule.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
+#include "site/SiteLoader.h"
 #include "workbook/RecordExport.h"
 
 #include <csignal>
@@ -32,15 +31,11 @@ void Report(const std::string &text)
     PrintLine(text);
 }
 
-void RunScheduledReading()
+void RunScheduledReading(const Site &site)
 {
-    int clocks;
-    {
-        std::lock_guard lock(TablesMutex);
-        clocks = DeviceInventory.Count;
-    }
+    const size_t clocks = site.DeviceInventory.size();
     Report("定时读取开始: " + std::to_string(clocks) + " 台时钟");
-    const FullReading reading = ReadEveryClock(Settings.ReadingConcurrency);
+    const FullReading reading = ReadEveryClock(site, site.Settings.ReadingConcurrency);
     if (!reading.LocalFailure.empty()) {
         // A record of clocks that were never asked would show them as blanks; there is none.
         Report("定时读取失败: " + reading.LocalFailure + "，不保存记录");
@@ -48,7 +43,7 @@ void RunScheduledReading()
     }
     Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
     // AutoSaveRecords writes the outcome to the site log itself.
-    PrintLine(AutoSaveRecords(reading.Rows).Message);
+    PrintLine(AutoSaveRecords(site, reading.Rows).Message);
 }
 
 std::string SignalName(int signal)
@@ -81,31 +76,29 @@ int CScheduleCommand::Run()
         Report("定时服务无法启动: 不能建立信号管道");
         return CliStatus::Failure;
     }
-    bool loaded;
-    {
-        CCollectedMessages messages;
-        loaded = LoadSiteSheets({.Schedule = true, .Inventory = true, .Catalogue = true});
-        for (const std::string &text : messages.Texts)
-            Report(text);
-    }
-    if (!loaded) {
+    const SiteLoad load = LoadSite(Settings,
+                                   {.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = false});
+    for (const std::string &text : load.Problems)
+        Report(text);
+    if (!load.Complete) {
         Report("定时服务无法启动: 工作簿读取失败");
         return CliStatus::Failure;
     }
+    const Site &site = *load.Loaded;
 
     std::vector<int64_t> times;
-    for (int row = 0; row < ScheduleTable.Count; ++row)
-        times.push_back(ScheduleSecondsOfDay(ScheduleTable.TimeText[row]));
+    for (const std::string &time : site.ScheduleTable.TimeText)
+        times.push_back(ScheduleSecondsOfDay(time));
     std::error_code ignored;
     Report("定时服务启动: 站点 " + std::filesystem::current_path(ignored).string() + "，" + std::to_string(times.size())
-           + " 个定时时间，" + std::to_string(DeviceInventory.Count) + " 台时钟");
+           + " 个定时时间，" + std::to_string(site.DeviceInventory.size()) + " 台时钟");
 
     CScheduleTrigger trigger;
     while (!StopSignal::Requested()) {
         const Clock::TimePoint now = Clock::Current().Now();
         // After a run the next tick comes at once: a time that fell during the run is still due.
         if (trigger.Tick(now, times)) {
-            RunScheduledReading();
+            RunScheduledReading(site);
             continue;
         }
         StopSignal::WaitUntil(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));

@@ -2,8 +2,8 @@
 
 #include "commands/CommandConsole.h"
 #include "commands/WriteRunner.h"
-#include "console/MonitoringTables.h"
 #include "resources/ControlIds.h"
+#include "site/Site.h"
 
 void SendCommandButton(CommandConsole &console, int entry, PressKind press)
 {
@@ -17,7 +17,11 @@ void SendCommandButton(CommandConsole &console, int entry, PressKind press)
         writes.Start({}, button);
         return;
     }
-    const std::string commandText = CommandButtonTable.CommandText[entry];
+    // Read at each press, so that a reload takes effect at the next one. An entry that no load has
+    // filled sends an empty command.
+    const std::vector<CommandButtonEntry> &buttons = console.CurrentSite()->CommandButtonTable;
+    const std::string commandText = static_cast<size_t>(entry) < buttons.size() ? buttons[entry].CommandText
+                                                                                : std::string();
     console.ReadFields();
     if (targets->AllDevices && !ConfirmAllClocksRun(console, button, targets->AllClocks.size(), press))
         return;

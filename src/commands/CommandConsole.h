@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <memory>
+
 class CColorListCtrl;
 class CIPAddressCtrl;
 class CStatusLine;
 class CWriteRunner;
 class QWidget;
 struct ConsoleFields;
+struct Site;
 
 // What the write commands need of the console. Used on the user-interface thread.
 class CommandConsole
@@ -21,6 +24,8 @@ public:
     // Reads one number edit into its field, with its message; false when it holds no number in range.
     virtual bool ReadNumberField(int controlId) = 0;
     virtual const ConsoleFields &Fields() const = 0;
+    // The site as loaded last: its clocks, catalogue and command buttons.
+    virtual std::shared_ptr<const Site> CurrentSite() const = 0;
 
     virtual CColorListCtrl &Grid() = 0;
     virtual CIPAddressCtrl &AddressControl(int controlId) = 0;

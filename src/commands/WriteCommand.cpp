@@ -2,11 +2,11 @@
 
 #include "commands/CommandConsole.h"
 #include "commands/WriteRunner.h"
-#include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "platform/MessageBox.h"
 #include "resources/ControlIds.h"
+#include "site/Site.h"
 
 #include <array>
 #include <cstdint>
@@ -22,17 +22,17 @@ std::string_view WithoutLeadingDots(std::string_view objectId)
     return objectId;
 }
 
-WriteTarget InventoryTarget(int index)
+WriteTarget InventoryTarget(const InventoryClock &clock)
 {
-    return {DeviceInventory.IpText[index], DeviceInventory.Number[index], DeviceInventory.Location[index]};
+    return {clock.IpText, clock.Number, clock.Location};
 }
 
 } // namespace
 
-int HighlightedClock(const CColorListCtrl &grid)
+int HighlightedClock(const CColorListCtrl &grid, const Site &site)
 {
     const int row = grid.FirstSelectedRow();
-    return row >= 0 && row < DeviceInventory.Count ? row : -1;
+    return row >= 0 && static_cast<size_t>(row) < site.DeviceInventory.size() ? row : -1;
 }
 
 std::optional<WriteTargets> TargetsAtThePress(CommandConsole &console)
@@ -40,17 +40,18 @@ std::optional<WriteTargets> TargetsAtThePress(CommandConsole &console)
     if (console.Writes().IsRunning())
         return std::nullopt;
     WriteTargets targets;
-    const int clock = HighlightedClock(console.Grid());
+    const std::shared_ptr<const Site> site = console.CurrentSite();
+    const int clock = HighlightedClock(console.Grid(), *site);
     if (clock < 0)
         targets.Refusal = NoClockSelectedMessage;
-    else if (DeviceInventory.IpText[clock].size() <= 5)
+    else if (site->DeviceInventory[clock].IpText.size() <= 5)
         targets.Refusal = NoClockAddressMessage;
     else
-        targets.Selected = InventoryTarget(clock);
+        targets.Selected = InventoryTarget(site->DeviceInventory[clock]);
     targets.AllDevices = console.IsChecked(AllDevicesBox);
     if (targets.AllDevices) {
-        for (int index = 0; index < DeviceInventory.Count; ++index)
-            targets.AllClocks.push_back(InventoryTarget(index));
+        for (const InventoryClock &each : site->DeviceInventory)
+            targets.AllClocks.push_back(InventoryTarget(each));
     }
     return targets;
 }
@@ -92,12 +93,12 @@ QString SelectedClockOnlyNote(const QString &caption)
     return QString::fromUtf8("（%1只发送到所选时钟，不受“全部设备”影响）").arg(caption.trimmed());
 }
 
-std::string CatalogueItemOf(const std::string &objectId)
+std::string CatalogueItemOf(const Site &site, const std::string &objectId)
 {
     if (WithoutLeadingDots(objectId).empty())
         return {};
-    for (int item = 0; item < ColumnCatalogue.Count; ++item)
-        if (WithoutLeadingDots(ColumnCatalogue.ObjectId[item]) == WithoutLeadingDots(objectId))
-            return ColumnCatalogue.ItemName[item];
+    for (const CatalogueItem &item : site.ColumnCatalogue)
+        if (WithoutLeadingDots(item.ObjectId) == WithoutLeadingDots(objectId))
+            return item.ItemName;
     return {};
 }

@@ -12,6 +12,7 @@
 class CColorListCtrl;
 class CommandConsole;
 class CIPAddressCtrl;
+struct Site;
 
 inline const QString NoClockSelectedMessage = QString::fromUtf8("请先选择一台时钟");
 inline const QString NoClockAddressMessage = QString::fromUtf8("所选时钟的IP地址不可用");
@@ -25,7 +26,7 @@ enum class PressKind { Click, EnterKey };
 // right button, arrow keys), as an inventory index (the grid's rows are in inventory order); -1 when no
 // row is highlighted. The last left click alone (SelectedRow) is not enough: a setting must reach the
 // clock that the operator sees highlighted.
-int HighlightedClock(const CColorListCtrl &grid);
+int HighlightedClock(const CColorListCtrl &grid, const Site &site);
 
 // Where a write goes, taken once when its button is pressed and kept as values. A message box before the
 // run starts (a range message, a question) runs an event loop of its own, in which a reading may empty
@@ -64,4 +65,4 @@ QString SelectedClockOnlyNote(const QString &caption);
 
 // The name of the catalogue item that reads this object identifier (leading dots do not count), or
 // empty text when the catalogue has none.
-std::string CatalogueItemOf(const std::string &objectId);
+std::string CatalogueItemOf(const Site &site, const std::string &objectId);

@@ -6,6 +6,7 @@
 #include "commands/WriteResultDlg.h"
 #include "controls/StatusLine.h"
 #include "platform/Settings.h"
+#include "site/Site.h"
 #include "resources/ControlIds.h"
 
 #include <QWidget>
@@ -47,8 +48,9 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
     if (m_run)
         return;
     const QString caption = buttonId != 0 ? m_console.ControlText(buttonId) : QString();
+    const std::shared_ptr<const Site> site = m_console.CurrentSite();
     for (WriteStep &step : steps) {
-        if (const std::string item = CatalogueItemOf(step.Object); !item.empty())
+        if (const std::string item = CatalogueItemOf(*site, step.Object); !item.empty())
             step.Item = item;
         else if (step.Item.empty())
             step.Item = caption.toStdString();

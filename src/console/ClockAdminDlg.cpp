@@ -5,7 +5,6 @@
 #include "commands/SettingsPanel.h"
 #include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"
-#include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
 #include "console/Schedule.h"
 #include "controls/ColorListCtrl.h"
@@ -14,16 +13,16 @@
 #include "controls/StatusLine.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/SiteLog.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 #include "resources/Icons.h"
+#include "site/SiteLoader.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
-#include "workbook/LoaderMessages.h"
 #include "workbook/RecordColumns.h"
 #include "workbook/RecordExport.h"
-#include "workbook/WorkbookLoaders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,14 +40,6 @@
 namespace {
 
 constexpr int GridColumnCapacity = 20;
-
-// The loaders' failures, as the console shows them: a message box that the operator closes.
-class MessageBoxLoaderMessages : public LoaderMessages
-{
-public:
-    void Show(const std::string &text) override { MessageBox::Show(QString::fromStdString(text)); }
-};
-MessageBoxLoaderMessages LoaderMessageBoxes;
 
 // The settings panel's fields and the button beside each that sends what it holds.
 constexpr struct
@@ -108,19 +99,21 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_clock->resize(CSegmentClock::WidthOf(8), CSegmentClock::CellHeight);
     AddStatusLine();
     MakeResizable();
+    // Empty until the workbooks are loaded; the settings are those of the program.
+    auto site = std::make_shared<Site>();
+    site->Settings = Settings;
+    m_site = std::move(site);
     m_reading = std::make_unique<CPollWorker>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
-    InstallLoaderMessages(&LoaderMessageBoxes);
 }
 
 CClockAdminDlg::~CClockAdminDlg()
 {
     m_writes->Stop();
-    InstallLoaderMessages(nullptr);
     // The reading goes before the grid it fills.
     m_reading.reset();
 }
@@ -218,7 +211,7 @@ void CClockAdminDlg::ConnectControls()
     onClick(ReloadButton, [this] { ReloadWorkbooks(); });
     onClick(ReadButton, [this] { ToggleReading(*this); });
     onClick(ExitButton, [this] { reject(); });
-    onClick(SaveRecordsButton, [this] { SaveRecords(*m_grid, this); });
+    onClick(SaveRecordsButton, [this] { SaveRecords(*m_site, *m_grid, this); });
     for (int entry = 0; entry < CommandButtonCount; ++entry)
         onClick(FirstCommandButton + entry, [this, entry] { SendCommandButton(*this, entry); });
     onClick(BrightnessLevelButton, [this] { SendBrightnessLevel(*this); });
@@ -255,13 +248,10 @@ bool CClockAdminDlg::OnInitDialog()
     setWindowIcon(ConsoleIcon());
     ResetConsole();
 
-    // Every loader runs, whatever the ones before it returned, so that each shows its own failure.
-    const int results[] = {LoadSchedule(), LoadDeviceInventory(), LoadColumnCatalogue(), LoadCommandButtons(*this)};
-    for (const int result : results)
-        if (result == 0)
-            m_closeRequested = true;
+    if (!LoadSiteWorkbooks())
+        m_closeRequested = true;
 
-    SetUpGrid(*m_grid);
+    SetUpGrid(*m_grid, *m_site);
     ShowColumnProblems();
     RememberGridColumns();
     m_timer.start();
@@ -275,7 +265,36 @@ void CClockAdminDlg::ResetConsole()
     m_fields.AllDevices = false;
     ShowFields();
     m_grid->DeleteAllRows();
-    ResetMonitoringTables();
+    // No clocks, catalogue or schedule until the next load; the command buttons keep what they send.
+    auto emptied = std::make_shared<Site>();
+    emptied->CommandButtonTable = m_site->CommandButtonTable;
+    emptied->Settings = m_site->Settings;
+    m_site = std::move(emptied);
+}
+
+void CClockAdminDlg::ReplaceSite(std::shared_ptr<const Site> site)
+{
+    m_site = std::move(site);
+}
+
+bool CClockAdminDlg::LoadSiteWorkbooks()
+{
+    SiteLoad load = LoadSite(Settings, {}, m_site.get());
+    m_site = std::move(load.Loaded);
+    for (const std::string &problem : load.Problems)
+        MessageBox::Show(QString::fromStdString(problem));
+    ShowCommandButtons(*m_site);
+    return load.Complete;
+}
+
+void CClockAdminDlg::ShowCommandButtons(const Site &site)
+{
+    for (size_t entry = 0; entry < site.CommandButtonTable.size(); ++entry) {
+        const int id = FirstCommandButton + static_cast<int>(entry);
+        SetButtonCaption(id, site.CommandButtonTable[entry].Caption);
+        if (site.CommandButtonTable[entry].IsDisabled())
+            DisableButton(id);
+    }
 }
 
 void CClockAdminDlg::ReloadWorkbooks()
@@ -285,10 +304,7 @@ void CClockAdminDlg::ReloadWorkbooks()
     ResetConsole();
     // What the line said of the last reading is about a grid that is gone.
     m_statusLine->ClearReading();
-    LoadSchedule();
-    LoadDeviceInventory();
-    LoadColumnCatalogue();
-    LoadCommandButtons(*this);
+    LoadSiteWorkbooks();
     ShowColumnProblems();
 }
 
@@ -296,7 +312,7 @@ void CClockAdminDlg::ShowColumnProblems()
 {
     // Records still save (the clashing columns get a suffix), so this is a warning and nothing waits
     // on it: the status line shows it, and the site log keeps it.
-    const std::vector<std::string> problems = RecordColumnProblems();
+    const std::vector<std::string> problems = RecordColumnProblems(*m_site);
     if (problems.empty())
         return;
     std::string text = "项目重名：";
@@ -314,14 +330,14 @@ void CClockAdminDlg::OnTick()
     m_clock->SetText(QString::fromStdString(FormatLocalTime(now, "%H.%M.%S")));
     std::vector<int64_t> times;
     if (m_fields.AutoSave) {
-        for (int row = 0; row < ScheduleTable.Count; ++row)
-            times.push_back(ScheduleSecondsOfDay(ScheduleTable.TimeText[row]));
+        for (const std::string &time : m_site->ScheduleTable.TimeText)
+            times.push_back(ScheduleSecondsOfDay(time));
     }
     if (!m_scheduleTrigger.Tick(now, times))
         return;
     ToggleReading(*this);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
-    const AutoSaveOutcome saved = AutoSaveRecords(GridRecordTexts(*m_grid));
+    const AutoSaveOutcome saved = AutoSaveRecords(*m_site, GridRecordTexts(*m_grid, *m_site));
     m_statusLine->ShowText(QString::fromStdString(saved.Message), StatusKind::Saving, !saved.Saved);
 }
 

@@ -4,7 +4,6 @@
 #include "console/ConsoleFields.h"
 #include "console/Schedule.h"
 #include "snmp/ReadingHost.h"
-#include "workbook/CommandButtonHost.h"
 
 #include <QDialog>
 #include <QHash>
@@ -20,10 +19,11 @@ class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
 class QKeyEvent;
+struct Site;
 
 // The main console (dialog 102): the grid of all clocks, the clock display, the command buttons, the
 // settings panel and the buttons that reload, read, save and close.
-class CClockAdminDlg : public QDialog, public ReadingHost, public CommandButtonHost, public CommandConsole
+class CClockAdminDlg : public QDialog, public ReadingHost, public CommandConsole
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ public:
 
     // Initialises the console and runs it modally; returns at once when a loader failed.
     int DoModal();
-    // The initialisation: icons, reset, the four loaders, the grid, the timer. Returns true.
+    // The initialisation: icons, reset, the site's load, the grid, the timer. Returns true.
     bool OnInitDialog();
     // Makes the console as large as its resource, or smaller where the screen's available area is
     // smaller, down to the size at which every control still shows.
@@ -43,6 +43,9 @@ public:
 
     void ResetConsole();
     void ReloadWorkbooks();
+    // The site that the console works with from now on; the grid is left as it is.
+    void ReplaceSite(std::shared_ptr<const Site> site);
+    std::shared_ptr<const Site> CurrentSite() const override { return m_site; }
     // Catalogue item names that clash in a record: a warning on the status line and in the site log.
     void ShowColumnProblems();
     // The once-a-second timer's work.
@@ -66,9 +69,9 @@ public:
     void SetReadButtonCaption(const QString &caption) override;
     void ShowReadingStatus(const QString &text, int done, int total) override;
     CPollWorker &Reading() override { return *m_reading; }
-    // CommandButtonHost
-    void SetButtonCaption(int id, const std::string &caption) override;
-    void DisableButton(int id) override;
+    // The command buttons 1001 to 1010, by id.
+    void SetButtonCaption(int id, const std::string &caption);
+    void DisableButton(int id);
     // CommandConsole
     CIPAddressCtrl &AddressControl(int controlId) override;
     QString ControlText(int controlId) const override;
@@ -107,6 +110,11 @@ private:
     // The send button of the settings-panel field that has the focus, or 0.
     int SendButtonOfFocusedField() const;
     void ConnectControls();
+    // Loads the site's workbooks anew; every loader's failure is shown in a message box. False when a
+    // sheet could not be read.
+    bool LoadSiteWorkbooks();
+    // Captions from the site's command buttons; a button whose command is too short is disabled.
+    void ShowCommandButtons(const Site &site);
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
 
     QHash<int, QWidget *> m_controls;
@@ -118,6 +126,7 @@ private:
     QSize m_resourceSize;
     std::vector<int> m_baseColumnWidths;
     int m_baseGridWidth = 0;
+    std::shared_ptr<const Site> m_site;
     std::unique_ptr<CPollWorker> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;

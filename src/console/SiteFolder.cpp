@@ -1,7 +1,7 @@
 #include "console/SiteFolder.h"
 
 #include "platform/FolderDialog.h"
-#include "workbook/WorkbookLoaders.h"
+#include "site/WorkbookLoaders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,9 @@
 #include "snmp/GridSetUp.h"
 
-#include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
+#include "site/Site.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/RecordRow.h"
-
-#include <mutex>
 
 namespace {
 
@@ -18,7 +16,7 @@ constexpr uint8_t InventoryColumnWidths[InventoryFieldCount] = {12, 4, 8, 4, 8, 
 
 } // namespace
 
-GridColumns CurrentGridColumns()
+GridColumns GridColumnsOf(const Site &site)
 {
     GridColumns columns;
     for (int column = 0; column < InventoryFieldCount; ++column) {
@@ -26,11 +24,10 @@ GridColumns CurrentGridColumns()
         columns.WidthPercents.push_back(InventoryColumnWidths[column]);
         columns.Hidden.push_back(false);
     }
-    std::lock_guard lock(TablesMutex);
-    for (int item = 0; item < ColumnCatalogue.Count; ++item) {
-        columns.Headings << QString::fromStdString(ColumnCatalogue.ItemName[item]);
-        columns.WidthPercents.push_back(static_cast<uint8_t>(ColumnCatalogue.DisplayWidth[item] & 0xFF));
-        columns.Hidden.push_back(ColumnCatalogue.DisplayFlag[item] != "1.0");
+    for (const CatalogueItem &item : site.ColumnCatalogue) {
+        columns.Headings << QString::fromStdString(item.ItemName);
+        columns.WidthPercents.push_back(static_cast<uint8_t>(item.DisplayWidth & 0xFF));
+        columns.Hidden.push_back(!item.IsShown());
     }
     return columns;
 }
@@ -43,11 +40,11 @@ void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns)
         grid.setColumnHidden(static_cast<int>(column), columns.Hidden[column]);
 }
 
-QStringList InventoryTexts(int clock)
+QStringList InventoryTexts(const Site &site, int clock)
 {
     QStringList texts;
     for (const InventoryField &field : InventoryFields)
-        texts << QString::fromStdString((DeviceInventory.*field.Column)[clock]);
+        texts << QString::fromStdString(site.DeviceInventory[clock].*field.Column);
     return texts;
 }
 
@@ -60,16 +57,16 @@ void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount)
     }
 }
 
-int SetUpGrid(CColorListCtrl &grid)
+int SetUpGrid(CColorListCtrl &grid, const Site &site)
 {
-    LayOutGridColumns(grid, CurrentGridColumns());
+    LayOutGridColumns(grid, GridColumnsOf(site));
     grid.SetFullRowSelection(true);
 
-    for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
-        const QStringList texts = InventoryTexts(clock);
+    for (int clock = 0; clock < static_cast<int>(site.DeviceInventory.size()); ++clock) {
+        const QStringList texts = InventoryTexts(site, clock);
         grid.AddRow(&texts, static_cast<unsigned>(-1));
         MarkClockRow(grid, clock, clock, std::nullopt);
-        ColourClockRow(grid, clock, ColumnCatalogue.Count);
+        ColourClockRow(grid, clock, static_cast<int>(site.ColumnCatalogue.size()));
     }
     // No row is selected: a write goes to a clock that the operator has picked, never to one by default.
     return 1;
@@ -84,10 +81,10 @@ void MarkClockRow(CColorListCtrl &grid, int row, int clock, std::optional<size_t
     item->setData(0, FailedItemRole, failedItem ? QVariant(static_cast<qulonglong>(*failedItem)) : QVariant());
 }
 
-std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid)
+std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid, const Site &site)
 {
-    const auto clocks = static_cast<size_t>(DeviceInventory.Count);
-    const auto items = static_cast<size_t>(ColumnCatalogue.Count);
+    const size_t clocks = site.DeviceInventory.size();
+    const size_t items = site.ColumnCatalogue.size();
     std::vector<int> rowOfClock(clocks, -1);
     for (int row = 0; row < grid.RowCount(); ++row) {
         const QVariant clock = grid.topLevelItem(row)->data(0, ClockRole);
@@ -102,7 +99,7 @@ std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid
         std::vector<std::string> inventory, values;
         std::optional<size_t> failedItem;
         if (row < 0) {
-            for (const QString &text : InventoryTexts(static_cast<int>(clock)))
+            for (const QString &text : InventoryTexts(site, static_cast<int>(clock)))
                 inventory.push_back(text.toStdString());
         } else {
             for (int column = 0; column < InventoryFieldCount; ++column)

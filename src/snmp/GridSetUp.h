@@ -9,6 +9,7 @@
 #include <vector>
 
 class CColorListCtrl;
+struct Site;
 
 // The grid's columns: the seven inventory columns, then one column per catalogue item in catalogue
 // order. Items whose display flag is not "1.0" get a hidden column, so that value k of a row always
@@ -22,15 +23,14 @@ struct GridColumns
     bool operator==(const GridColumns &) const = default;
 };
 
-// The columns for the catalogue as it stands now. Takes TablesMutex.
-GridColumns CurrentGridColumns();
+// The columns for the site's catalogue.
+GridColumns GridColumnsOf(const Site &site);
 
 // Replaces the grid's columns with these (the grid must hold no rows).
 void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns);
 
-// The seven inventory texts of clock i, in grid column order. Off the user-interface thread, hold
-// TablesMutex.
-QStringList InventoryTexts(int clock);
+// The seven inventory texts of the site's clock i, in grid column order.
+QStringList InventoryTexts(const Site &site, int clock);
 
 // Colours row as the grid shows clock rows: black or blue text by row parity, light grey behind the
 // inventory cells and light blue behind the value cells, for catalogueCount value columns.
@@ -38,7 +38,7 @@ void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
 
 // Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
 // texts and colours, and no row selected. Returns 1.
-int SetUpGrid(CColorListCtrl &grid);
+int SetUpGrid(CColorListCtrl &grid, const Site &site);
 
 // Notes on a grid row which clock it shows and the item at which that clock stopped answering, if any.
 // A record takes both from here, never from the cell texts.
@@ -47,4 +47,4 @@ void MarkClockRow(CColorListCtrl &grid, int row, int clock, std::optional<size_t
 // What the grid shows, for a record: one row per inventory entry (MakeRecordRow), from the grid row
 // that shows the clock, or for a clock that has no row (a stopped reading) its seven inventory texts
 // and empty value texts. A row without a mark stands for the clock of its index.
-std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid);
+std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid, const Site &site);

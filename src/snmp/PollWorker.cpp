@@ -1,13 +1,12 @@
 #include "snmp/PollWorker.h"
 
-#include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
-#include "platform/Settings.h"
+#include "site/Site.h"
 #include "platform/SiteLog.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
-#include "snmp/ReadingPlanOfTables.h"
+#include "snmp/SiteReadingPlan.h"
 
 #include <QHeaderView>
 
@@ -126,17 +125,18 @@ void CPollWorker::Start()
     ReapStopped();
     auto run = std::make_unique<Run>();
     run->Id = m_nextRunId++;
-    run->Columns = CurrentGridColumns();
-    TablesReading tables = ReadingOfTables();
-    ReadingPlan plan = std::move(tables.Plan);
-    for (const std::vector<std::string> &texts : tables.InventoryTexts) {
+    const std::shared_ptr<const Site> site = m_host.CurrentSite();
+    run->Columns = GridColumnsOf(*site);
+    SiteReadingPlan planned = PlanReadingOf(*site);
+    ReadingPlan plan = std::move(planned.Plan);
+    for (const std::vector<std::string> &texts : planned.InventoryTexts) {
         QStringList row;
         for (const std::string &text : texts)
             row << QString::fromStdString(text);
         run->Inventory.push_back(row);
     }
     run->CatalogueCount = static_cast<int>(plan.ObjectIds.size());
-    plan.Concurrency = Concurrency > 0 ? Concurrency : Settings.ReadingConcurrency;
+    plan.Concurrency = Concurrency > 0 ? Concurrency : site->Settings.ReadingConcurrency;
     plan.RetryPause = RetryPause;
     plan.Readers = Readers;
     if (StartThread)

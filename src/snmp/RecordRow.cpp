@@ -1,6 +1,6 @@
 #include "snmp/RecordRow.h"
 
-#include "console/MonitoringTables.h"
+#include "site/Site.h"
 #include "snmp/ReadingEngine.h"
 
 std::vector<std::string> MakeRecordRow(std::vector<std::string> inventoryTexts, const std::vector<std::string> &values,

@@ -1,6 +1,6 @@
 #include "workbook/RecordColumns.h"
 
-#include "console/MonitoringTables.h"
+#include "site/Site.h"
 #include "workbook/driver/DBException.h"
 
 #include <map>
@@ -23,13 +23,13 @@ struct RecordColumn
     int ClashesWith = -1; // the earlier column whose name it had, or -1
 };
 
-std::vector<RecordColumn> RecordColumnsOfTables()
+std::vector<RecordColumn> RecordColumnsOf(const Site &site)
 {
     std::vector<std::string> given;
     for (const InventoryField &field : InventoryFields)
         given.emplace_back(field.Heading);
-    for (int item = 0; item < ColumnCatalogue.Count; ++item)
-        given.push_back(ColumnCatalogue.ItemName[item]);
+    for (const CatalogueItem &item : site.ColumnCatalogue)
+        given.push_back(item.ItemName);
 
     // A suffixed name keeps clear of every name as given, so that a later column keeps its own.
     std::set<std::string> taken;
@@ -55,28 +55,28 @@ std::vector<RecordColumn> RecordColumnsOfTables()
 
 } // namespace
 
-std::vector<std::string> RecordColumnNames()
+std::vector<std::string> RecordColumnNames(const Site &site)
 {
     std::vector<std::string> names;
-    for (RecordColumn &column : RecordColumnsOfTables())
+    for (RecordColumn &column : RecordColumnsOf(site))
         names.push_back(std::move(column.Name));
     return names;
 }
 
-std::vector<std::string> RecordColumnProblems()
+std::vector<std::string> RecordColumnProblems(const Site &site)
 {
-    const std::vector<RecordColumn> columns = RecordColumnsOfTables();
+    const std::vector<RecordColumn> columns = RecordColumnsOf(site);
     std::vector<std::string> problems;
     for (size_t column = InventoryFieldCount; column < columns.size(); ++column) {
         const int clash = columns[column].ClashesWith;
         if (clash < 0)
             continue;
         const std::string item = "ZZ.dat Sheet1 第 " + std::to_string(column - InventoryFieldCount + 1) + " 项"
-            + Quoted(ColumnCatalogue.ItemName[column - InventoryFieldCount]);
+            + Quoted(site.ColumnCatalogue[column - InventoryFieldCount].ItemName);
         const std::string other = clash < InventoryFieldCount
             ? "与记录的列" + Quoted(InventoryFields[clash].Heading)
             : "与第 " + std::to_string(clash - InventoryFieldCount + 1) + " 项"
-                + Quoted(ColumnCatalogue.ItemName[clash - InventoryFieldCount]);
+                + Quoted(site.ColumnCatalogue[clash - InventoryFieldCount].ItemName);
         problems.push_back(item + other + "重名，记录中写作" + Quoted(columns[column].Name));
     }
     return problems;

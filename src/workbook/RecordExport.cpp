@@ -1,10 +1,10 @@
 #include "workbook/RecordExport.h"
 
-#include "console/MonitoringTables.h"
 #include "platform/Clock.h"
 #include "platform/SystemError.h"
 #include "platform/SiteLog.h"
-#include "workbook/ReadWorkbookSheet.h"
+#include "site/ReadWorkbookSheet.h"
+#include "site/Site.h"
 #include "workbook/driver/ConnectString.h"
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/Database.h"
@@ -82,16 +82,16 @@ std::string RecordConnectString(const std::string &path)
     return FormatConnectString(CreateForm, {RecordDriverName, path, path});
 }
 
-bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, std::string &error)
+bool WriteRecordWorkbook(const Site &site, const RecordRows &rows, const std::string &path, std::string &error)
 {
     // Nothing is deleted first: the workbook is written beside the old file and replaces it only when
     // complete, so a failed save never costs the earlier record.
     CDatabase database;
     try {
         database.Open(RecordConnectString(path));
-        const std::vector<std::string> names = RecordColumnNames();
+        const std::vector<std::string> names = RecordColumnNames(site);
         database.ExecuteSQL(RecordTableDefinition(names));
-        for (int row = 0; row < DeviceInventory.Count; ++row)
+        for (int row = 0; row < static_cast<int>(site.DeviceInventory.size()); ++row)
             database.ExecuteSQL(RecordInsert(names, rows, row));
         database.Close();
         return true;
@@ -108,17 +108,17 @@ std::string AutoSavePath(const std::string &exportFolder, const std::string &tim
     return (std::filesystem::path(exportFolder) / (timeStamp + ".xls")).string();
 }
 
-AutoSaveOutcome AutoSaveRecords(const RecordRows &rows)
+AutoSaveOutcome AutoSaveRecords(const Site &site, const RecordRows &rows)
 {
     AutoSaveOutcome outcome;
     std::string reason;
-    const std::filesystem::path folder = ScheduledSaveFolder(ScheduleTable.ExportFolder, reason);
+    const std::filesystem::path folder = ScheduledSaveFolder(site.ScheduleTable.ExportFolder, reason);
     if (folder.empty()) {
         outcome.Message = "定时保存记录失败: " + reason;
     } else {
         const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
         const std::string path = AutoSavePath(folder.string(), timeStamp);
-        outcome.Saved = WriteRecordWorkbook(rows, path, reason);
+        outcome.Saved = WriteRecordWorkbook(site, rows, path, reason);
         // Most reasons name the workbook already.
         if (!outcome.Saved && reason.find(path) == std::string::npos)
             reason = path + ": " + reason;

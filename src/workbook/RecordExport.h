@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct Site;
+
 inline constexpr const char *RecordDriverName = "MICROSOFT EXCEL DRIVER (*.XLS)";
 inline constexpr const char *RecordTableName = "demo";
 
@@ -19,7 +21,7 @@ using RecordRows = std::vector<std::vector<std::string>>;
 // inventory entry. 编号 is a number where it is a plain whole number (WholeNumberFromText) and its text
 // otherwise; every other cell is text. The file at path is replaced only by a complete new workbook.
 // Returns false with the reason in error.
-bool WriteRecordWorkbook(const RecordRows &rows, const std::string &path, std::string &error);
+bool WriteRecordWorkbook(const Site &site, const RecordRows &rows, const std::string &path, std::string &error);
 
 struct AutoSaveOutcome
 {
@@ -28,9 +30,9 @@ struct AutoSaveOutcome
     std::string Message;
 };
 
-// The scheduled save: into the export folder (the current folder when it is empty, made when it is
+// The scheduled save: into the site's export folder (the current folder when it is empty, made when it is
 // missing) as the local time %Y%m%d%H%M%S plus ".xls". A folder written the Windows way is refused.
 // Every outcome goes to the site log.
-AutoSaveOutcome AutoSaveRecords(const RecordRows &rows);
+AutoSaveOutcome AutoSaveRecords(const Site &site, const RecordRows &rows);
 // Its file name for a moment.
 std::string AutoSavePath(const std::string &exportFolder, const std::string &timeStamp);

@@ -1,11 +1,8 @@
 #include "CliOutput.h"
 #include "CliProcess.h"
 #include "CliSite.h"
-#include "LoaderMessageRecorder.h"
-#include "console/MonitoringTables.h"
 #include "platform/Settings.h"
-#include "workbook/CommandButtonHost.h"
-#include "workbook/WorkbookLoaders.h"
+#include "site/SiteLoader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,28 +13,14 @@
 
 namespace {
 
-class IgnoredButtons : public CommandButtonHost
-{
-public:
-    void SetButtonCaption(int, const std::string &) override {}
-    void DisableButton(int) override {}
-};
-
 // What the console shows for the site at start-up, in its order: the settings' problems, then the
 // loaders' messages.
 std::vector<std::string> ConsoleMessages(const std::string &site)
 {
     CurrentDirectory here(site);
     std::vector<std::string> messages = LoadSettings().Problems;
-    LoaderMessageRecorder recorder;
-    ResetMonitoringTables();
-    IgnoredButtons buttons;
-    LoadSchedule();
-    LoadDeviceInventory();
-    LoadColumnCatalogue();
-    LoadCommandButtons(buttons);
-    for (const QString &text : recorder.TakeRecorded())
-        messages.push_back(text.toStdString());
+    for (const std::string &text : LoadSite(Settings).Problems)
+        messages.push_back(text);
     return messages;
 }
 

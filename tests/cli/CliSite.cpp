@@ -1,30 +1,31 @@
 #include "CliSite.h"
 
-#include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/TextCodec.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/SnmpGetValue.h"
-#include "workbook/WorkbookLoaders.h"
+#include "platform/Settings.h"
+#include "site/SiteLoader.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The grid of the console after a reading of the site's clocks.
-std::unique_ptr<CColorListCtrl> ReadIntoConsoleGrid(const std::string &site)
+// The grid of the console after a reading of the site's clocks, and the site as loaded for it.
+std::unique_ptr<CColorListCtrl> ReadIntoConsoleGrid(const std::string &folder, std::shared_ptr<const Site> &site)
 {
-    CurrentDirectory here(site);
-    ResetMonitoringTables();
-    EXPECT_EQ(LoadDeviceInventory(), 1);
-    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    CurrentDirectory here(folder);
+    const SiteLoad load = LoadSite(Settings,
+                                   {.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
+    EXPECT_TRUE(load.Complete);
+    site = load.Loaded;
     auto grid = std::make_unique<CColorListCtrl>(20);
-    SetUpGrid(*grid);
-    for (int clock = 0; clock < DeviceInventory.Count; ++clock) {
-        for (int item = 0; item < ColumnCatalogue.Count; ++item) {
+    SetUpGrid(*grid, *site);
+    for (int clock = 0; clock < static_cast<int>(site->DeviceInventory.size()); ++clock) {
+        for (int item = 0; item < static_cast<int>(site->ColumnCatalogue.size()); ++item) {
             char value[SnmpValueBufferSize] = {};
-            const bool read = SnmpGetValue(DeviceInventory.IpText[clock].c_str(),
-                                           ColumnCatalogue.ObjectId[item].c_str(), value)
+            const bool read = SnmpGetValue(site->DeviceInventory[clock].IpText.c_str(),
+                                           site->ColumnCatalogue[item].ObjectId.c_str(), value)
                 && value[0] != '\0';
             grid->SetItemText(clock, InventoryFieldCount + item,
                               QString::fromStdString(read ? ClockTextToUtf8(value) : std::string("未知")));
@@ -110,16 +111,18 @@ MixedFleet::MixedFleet()
 
 void WriteConsoleRecord(const std::string &site, const std::string &path)
 {
-    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site);
+    std::shared_ptr<const Site> loaded;
+    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site, loaded);
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(*grid), path, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(*loaded, GridRecordTexts(*grid, *loaded), path, error)) << error;
 }
 
 std::string ExpectedCsv(const std::string &site)
 {
-    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site);
-    std::string csv = CsvLineOf(RecordColumnNames());
-    for (const auto &row : GridRecordTexts(*grid))
+    std::shared_ptr<const Site> loaded;
+    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site, loaded);
+    std::string csv = CsvLineOf(RecordColumnNames(*loaded));
+    for (const auto &row : GridRecordTexts(*grid, *loaded))
         csv += CsvLineOf(row);
     return csv;
 }

@@ -172,7 +172,7 @@ TEST_F(SnmpConfigFolderTest, AWriteThatCannotBeSetUpIsReported)
 {
     ConsoleFixture fixture;
     fixture.SetClocks({peer});
-    SetUpGrid(fixture.Console.Grid());
+    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
     CurrentDirectory here(temp.Path()); // the site log goes here
     ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.File("gone").c_str());
     const std::string missingTemp = temp.File("missing");

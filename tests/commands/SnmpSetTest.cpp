@@ -110,7 +110,7 @@ TEST_F(SnmpSetTest, SettingsPanelWritesReachTheSelectedClockOnly)
 
 TEST_F(SnmpSetTest, CommandButtonAndAllDevicesRunChangeEveryClock)
 {
-    CommandButtonTable.CommandText[4] = "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"测试 图案\"";
+    SetCommand(4, "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"测试 图案\"");
     Select(0);
     Check(1019, true);
     Send(1005);
@@ -148,7 +148,7 @@ TEST_F(SnmpSetTest, TheWriteCommunityNeverShowsInAnyCommandLineNorInTheSiteLog)
     Settings.WriteCommunity = "vendrix";
     // snmpset waits at the silent clock for its retries, so that the scans see it.
     SetClocks({peers[0], SimClockFleet::DeadPeer(), peers[1], peers[2]});
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 3";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 3");
     Select(0);
     Check(1019, true);
     Press(1001);
@@ -180,8 +180,8 @@ TEST_F(SnmpSetTest, EachClockSaysWhatItAnsweredWhateverTheSnmpEnvironment)
     const std::string refusing = fleet.Start(values);
     const std::string silent = SimClockFleet::DeadPeer();
     SetClocks({peers[0], silent, refusing});
-    DeviceInventory.Location[1] = "地下室";
-    CommandButtonTable.CommandText[4] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9";
+    EditSite(Console, [&](Site &edited) { edited.DeviceInventory[1].Location = "地下室"; });
+    SetCommand(4, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 9");
     Console.SetButtonCaption(1005, "夜间亮度");
     Select(0);
     Check(1019, true);
@@ -245,7 +245,7 @@ TEST_F(SnmpSetTest, TheConsoleGoesOnDuringAnAllClocksRun)
 {
     const std::vector<std::string> clocks = fleet.StartShared(StandardClockValues(0), 30);
     SetClocks(clocks);
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 11";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 11");
     Select(0);
     Check(1019, true);
     int ticks = 0;
@@ -283,7 +283,7 @@ TEST_F(SnmpSetTest, ClosingDuringARunEndsItAtOnceAndLeavesNoProcessBehind)
     for (int i = 0; i < 40; ++i)
         clocks.push_back(i % 2 ? SimClockFleet::DeadPeer() : peers[i % 3]);
     SetClocks(clocks);
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 12";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 12");
     Select(0);
     Check(1019, true);
     Press(1001);

@@ -69,10 +69,9 @@ protected:
         Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
             return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
         };
-        ColumnCatalogue.ItemName[0] = "亮度";
-        ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-        ColumnCatalogue.DisplayFlag[0] = "1.0";
-        ColumnCatalogue.Count = 1;
+        EditSite(Console, [](Site &site) {
+            site.ColumnCatalogue = {{"亮度", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
+        });
     }
 
     // Records what the button showed during each wait.
@@ -184,7 +183,7 @@ const GuardCase GuardCases[] = {
      [](GuardFixture &test) {
          test.ClickGrid(test.RowCentre(2));
          ASSERT_EQ(test.Console.Grid().FirstSelectedRow(), 2);
-         DeviceInventory.Count = 2;
+         EditSite(test.Console, [](Site &site) { site.DeviceInventory.resize(2); });
      },
      NoClockSelectedMessage},
     {"five-byte-address",
@@ -226,7 +225,7 @@ TEST_P(SelectedClockGuardTest, StopsEveryCommandWithoutAClock)
     Type(1021, "3");
     Type(1037, "19:00:00");
     TypeAddress(1042, {"10", "0", "0", "1"});
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
     Check(1019, true);
     ASSERT_NO_FATAL_FAILURE(c.Prepare(*this));
     for (int button : {1020, 1031, 1034}) {
@@ -258,7 +257,7 @@ TEST_F(WriteCommandsTest, AnAddressOfSixBytesOrMorePassesTheGuardValidOrNot)
 
 TEST_F(WriteCommandsTest, CommandButtonsGoToTheSelectedClockOrToEveryClock)
 {
-    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 s \"测试 图案\"";
+    SetCommand(2, "1.3.6.1.4.1.12.807.3.1.1.2.25.0 s \"测试 图案\"");
     const Arguments tail = {"1.3.6.1.4.1.12.807.3.1.1.2.25.0", "s", "\xB2\xE2\xCA\xD4 \xCD\xBC\xB0\xB8"};
     auto expected = [&tail](const std::string &address) {
         Arguments arguments = {"-v1", "--", address};
@@ -286,7 +285,7 @@ TEST_F(WriteCommandsTest, AClockWithoutAnAddressFailsWithoutALaunch)
     CurrentDirectory here(site.Path());
     // snmpset would send to this machine, with the write community, for an empty or blank address.
     SetClocks({"127.0.0.10", "", "  ", "127.0.0.13"});
-    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 4";
+    SetCommand(2, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 4");
     Select(0);
     Check(1019, true);
     Send(1003);
@@ -632,8 +631,8 @@ TEST_F(WriteCommandsTest, TheHighlightStaysOnTheSameClockAcrossANewReading)
 
 TEST_F(WriteCommandsTest, OneRunAtATimeWhileTheOtherWriteButtonsRest)
 {
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
-    CommandButtonTable.CommandText[1] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 8";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
+    SetCommand(1, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 8");
     Console.SetButtonCaption(1001, "亮度七");
     Console.DisableButton(1010); // a button that the configuration left without a command
     Check(1019, true);
@@ -691,7 +690,7 @@ TEST_F(WriteCommandsTest, ClosingDuringARunDropsTheLaunchesNotYetMade)
 {
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     Check(1019, true);
     recorder.HoldFrom(2);
     Press(1001);
@@ -712,7 +711,8 @@ TEST_F(WriteCommandsTest, TheStatusLineSumsUpARunAndTheResultWindowListsItsFailu
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
     for (int clock = 0; clock < 3; ++clock)
-        DeviceInventory.Location[clock] = "大厅" + std::to_string(clock + 1);
+        EditSite(Console,
+                 [&](Site &edited) { edited.DeviceInventory[clock].Location = "大厅" + std::to_string(clock + 1); });
     std::ofstream("jkh.dll") << "7";
     const std::string refusal = "Error in packet. Reason: (badValue) The value given has the wrong type or length.";
     // The second clock takes the address but refuses the side file's value: that clock has failed.
@@ -814,7 +814,7 @@ TEST(StartUp, AnUntouchedConsoleSendsNothingUntilTheOperatorPicksAClock)
     EXPECT_EQ(grid.FirstSelectedRow(), 0);
     press(1020);
     ASSERT_EQ(recorder.Launches().size(), 1u);
-    EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), DeviceInventory.IpText[0]);
+    EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), console.CurrentSite()->DeviceInventory[0].IpText);
     console.done(QDialog::Rejected);
     MessageBox::SetRecording(false);
 }
@@ -825,7 +825,7 @@ TEST_F(WriteCommandsTest, ThePickIsTheOperatorsAndAClickBesideTheRowsClearsIt)
     Console.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Console));
     Type(1021, "4");
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     const auto rowCentre = [&grid](int row) { return grid.visualRect(grid.model()->index(row, 0)).center(); };
     const auto sentTo = [this](int button) {
         recorder.Events.clear();
@@ -871,7 +871,7 @@ TEST_F(WriteCommandsTest, AWriteGoesToTheClockPickedAtThePressWhateverHappensWhi
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
     ReadEveryClockAsOne();
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     Type(1021, "25"); // out of range: reading the console's fields opens the range message
     Type(1026, "60");
     Type(1037, "19:00:00");
@@ -1018,7 +1018,7 @@ TEST_F(WriteCommandsTest, TheBusyButtonStopsItsRun)
 {
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     Console.SetButtonCaption(1001, "亮度七");
     Check(1019, true);
     recorder.HoldFrom(2); // the wait before the second clock's launch
@@ -1057,7 +1057,7 @@ TEST_F(WriteCommandsTest, TheBusyButtonStopsItsRun)
 TEST_F(WriteCommandsTest, TheResultWindowNamesTheItemOfEachFailedWrite)
 {
     recorder.Outcome = [](const Arguments &) { return LaunchOutcome{false, "超时：时钟无应答", {}}; };
-    CommandButtonTable.CommandText[2] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
+    SetCommand(2, "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
     Console.SetButtonCaption(1003, "夜间图案");
     Type(1021, "3");
     TypeAddress(1041, {"10", "1", "2", "3"});
@@ -1096,9 +1096,9 @@ TEST_F(WriteCommandsTest, TheResultWindowNamesTheItemOfEachFailedWrite)
         EXPECT_EQ(itemOf(c.Send), c.Item) << c.Name;
 
     // An object that the catalogue reads takes the catalogue's name, whatever sent it.
-    ColumnCatalogue.ItemName[0] = "亮度";
-    ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-    ColumnCatalogue.Count = 1;
+    EditSite(Console, [](Site &site) {
+        site.ColumnCatalogue = {{"亮度", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
+    });
     EXPECT_EQ(itemOf(press(1020)), QString::fromUtf8("亮度"));
 }
 
@@ -1111,7 +1111,7 @@ TEST_F(WriteCommandsTest, TextsTheClocksCannotHoldAreRefusedBeforeAnythingIsSent
     EXPECT_EQ(Console.StatusLine().Text(),
               QString::fromUtf8("“倒计时”的文字含有时钟编码 GBK 不能表示的字符：😀，没有发送"));
 
-    CommandButtonTable.CommandText[4] = "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"早安 ☃ 😀 ☃\"";
+    SetCommand(4, "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"早安 ☃ 😀 ☃\"");
     Console.SetButtonCaption(1005, "问候");
     Check(1019, true);
     Send(1005);

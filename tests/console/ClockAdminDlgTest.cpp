@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "console/ClockAdminDlg.h"
-#include "console/MonitoringTables.h"
+#include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/StatusLine.h"
 #include "controls/IPAddressCtrl.h"
@@ -148,7 +148,7 @@ TEST_F(ConsoleStartTest, AMissingInventoryClosesTheConsoleAfterEveryLoaderRan)
     ASSERT_EQ(messages.size(), 2); // the schedule and the inventory
     for (const QString &message : messages)
         EXPECT_TRUE(message.startsWith(QString::fromUtf8("数据库错误: "))) << message.toStdString();
-    EXPECT_EQ(ColumnCatalogue.Count, 3); // the configuration loaders still ran
+    EXPECT_EQ(console->CurrentSite()->ColumnCatalogue.size(), 3u); // the configuration loaders still ran
     EXPECT_EQ(Text(*console, 1001), QString::fromUtf8("重启"));
     EXPECT_FALSE(console->isVisible());
 }
@@ -181,7 +181,7 @@ TEST_F(ConsoleStartTest, ReloadUnchecksAutoSaveAndEmptiesTheGridUntilTheNextRead
     EXPECT_FALSE(console->IsChecked(1019));
     EXPECT_EQ(console->Grid().RowCount(), 0);
     EXPECT_EQ(console->Grid().SelectedRow, 10000);
-    EXPECT_EQ(DeviceInventory.Count, 2);
+    EXPECT_EQ(console->CurrentSite()->DeviceInventory.size(), 2u);
 
     qobject_cast<QPushButton *>(console->Control(1017))->click();
     ASSERT_TRUE(WaitUntil([this] { return !console->Reading().IsRunning(); }));

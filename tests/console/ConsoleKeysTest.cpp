@@ -85,7 +85,7 @@ TEST_F(ConsoleKeysTest, EnterInASettingsFieldSendsThatFieldsSetting)
 
 TEST_F(ConsoleKeysTest, EnterElsewhereDoesNothing)
 {
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
     for (int id : {1000, 1018, 1019, 1035}) {
         recorder.Events.clear();
         const bool checked = Console.IsChecked(id);
@@ -99,7 +99,7 @@ TEST_F(ConsoleKeysTest, EnterElsewhereDoesNothing)
 
 TEST_F(ConsoleKeysTest, EnterAsksBeforeARunToAllClocks)
 {
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2");
     Console.SetButtonCaption(1001, " 夜间亮度 "); // padded, as a workbook may hold it
     TypeAddress(1042, {"10", "2", "2", "2"});
     Check(1019, true);
@@ -157,7 +157,7 @@ TEST_F(ConsoleKeysTest, EnterAsksBeforeARunToAllClocks)
 
 TEST_F(ConsoleKeysTest, EnterOnAFocusedWriteButtonPressesIt)
 {
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 2");
     Type(1021, "9");
     const struct
     {
@@ -249,7 +249,7 @@ TEST_F(ConsoleKeysTest, TabMovesThroughTheControlsAsTheyStandOnTheScreen)
 
 TEST_F(ConsoleKeysTest, EscStopsAWriteRunAndLeavesTheConsoleOpen)
 {
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     Check(1019, true);
     recorder.HoldFrom(2);
     Press(1001);

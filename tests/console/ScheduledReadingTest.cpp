@@ -2,7 +2,6 @@
 #include "FixedClock.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/MonitoringTables.h"
 #include "controls/SegmentClock.h"
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
@@ -20,16 +19,15 @@ protected:
     void SetUp() override
     {
         SetClocks({"127.0.0.1:1", "127.0.0.1:2"});
-        ColumnCatalogue.Count = 1;
-        ColumnCatalogue.ItemName[0] = "亮度等级";
-        ColumnCatalogue.ObjectId[0] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-        ColumnCatalogue.DisplayFlag[0] = "1.0";
-        SetUpGrid(Console.Grid());
+        EditSite(Console, [](Site &site) {
+            site.ColumnCatalogue = {{"亮度等级", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
+        });
+        SetUpGrid(Console.Grid(), CurrentSite());
         Console.Grid().SetItemText(0, 7, "5"); // what the previous reading left
-        ScheduleTable.ExportFolder = folder.Path();
-        ScheduleTable.TimeText[0] = "083000";
-        ScheduleTable.TimeText[1] = "120000";
-        ScheduleTable.Count = 2;
+        EditSite(Console, [&](Site &site) {
+            site.ScheduleTable.ExportFolder = folder.Path();
+            site.ScheduleTable.TimeText = {"083000", "120000"};
+        });
     }
     void TearDown() override
     {
@@ -83,7 +81,7 @@ TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGr
 
 TEST_F(ScheduledReadingTest, TwoRowsWithOneTimeStartOneReading)
 {
-    ScheduleTable.TimeText[1] = "083000";
+    EditSite(Console, [](Site &site) { site.ScheduleTable.TimeText[1] = "083000"; });
     Check(1018, true);
     Console.OnTick();
     EXPECT_EQ(Records(), 1u);
@@ -128,7 +126,7 @@ TEST_F(ScheduledReadingTest, ATimeMissedByABusyThreadRunsAtTheNextTickWithinAMin
 
 TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextTimeTriesAgain)
 {
-    ScheduleTable.ExportFolder = "D:\\记录";
+    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = "D:\\记录"; });
     Check(1018, true);
     Console.OnTick();
     // The reading that the schedule started reports its progress meanwhile; the failure stays, in red.
@@ -142,7 +140,7 @@ TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextT
     EXPECT_TRUE(Console.Reading().IsRunning()); // the reading started all the same
     EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2026-12-14 08:30:00 " + shown.toStdString() + "\n");
 
-    ScheduleTable.ExportFolder = folder.Path();
+    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
     clock.Moment = LocalTime(2026, 12, 14, 12, 0, 0);
     Console.OnTick();
     const std::string record = folder.File("20261214120000.xls");
@@ -156,7 +154,7 @@ TEST_F(ScheduledReadingTest, AFailedScheduledSaveShowsOnTheStatusLineAndTheNextT
 
 TEST_F(ScheduledReadingTest, ATextThatIsNotATimeOfDayStillConverts)
 {
-    ScheduleTable.TimeText[0] = "006000"; // sixty minutes: 01:00:00
+    EditSite(Console, [](Site &site) { site.ScheduleTable.TimeText[0] = "006000"; }); // sixty minutes: 01:00:00
     clock.Moment = LocalTime(2026, 12, 14, 1, 0, 0);
     Check(1018, true);
     Console.OnTick();

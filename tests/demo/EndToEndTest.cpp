@@ -7,7 +7,7 @@
 #include "commands/WriteResultDlg.h"
 #include "commands/WriteRunner.h"
 #include "console/ClockAdminDlg.h"
-#include "console/MonitoringTables.h"
+#include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "controls/StatusLine.h"
@@ -102,7 +102,7 @@ TEST_F(EndToEndTest, AReadingShowsWhatTheClocksHold)
     ASSERT_EQ(console.Grid().RowCount(), DemoClockCount());
     const double seconds = ReadAll();
     std::printf("demo fleet: full reading of %d clocks x %d items took %.2f s\n", DemoClockCount(),
-                ColumnCatalogue.Count, seconds);
+                static_cast<int>(console.CurrentSite()->ColumnCatalogue.size()), seconds);
 
     ASSERT_EQ(console.Grid().RowCount(), DemoClockCount());
     const int brightness = Column("亮度等级");
@@ -145,11 +145,12 @@ TEST_F(EndToEndTest, ACommandButtonSendsToEveryClock)
 {
     int entry = -1;
     const std::string brightnessOid = ClockOid(21).substr(1) + " i ";
-    for (int i = 0; i < CommandButtonCapacity && entry < 0; ++i)
-        if (CommandButtonTable.CommandText[i].starts_with(brightnessOid))
+    const std::vector<CommandButtonEntry> &buttons = console.CurrentSite()->CommandButtonTable;
+    for (int i = 0; i < static_cast<int>(buttons.size()) && entry < 0; ++i)
+        if (buttons[i].CommandText.starts_with(brightnessOid))
             entry = i;
     ASSERT_GE(entry, 0) << "the demo has a brightness button";
-    const std::string level = CommandButtonTable.CommandText[entry].substr(brightnessOid.size());
+    const std::string level = buttons[entry].CommandText.substr(brightnessOid.size());
 
     console.Grid().HighlightRow(0);
     qobject_cast<QAbstractButton *>(console.Control(1019))->setChecked(true);
@@ -167,7 +168,7 @@ TEST_F(EndToEndTest, ACommandButtonSendsToEveryClock)
     ASSERT_NE(console.Writes().ResultWindow(), nullptr);
     const std::vector<QStringList> rows = console.Writes().ResultWindow()->Rows();
     ASSERT_EQ(rows.size(), 1u);
-    const QString silentPeer = QString::fromStdString(DeviceInventory.IpText[Silent]);
+    const QString silentPeer = QString::fromStdString(console.CurrentSite()->DeviceInventory[Silent].IpText);
     EXPECT_EQ(rows[0][0], silentPeer);
     EXPECT_EQ(rows[0][6], QString::fromUtf8("超时：时钟无应答"));
 }
@@ -182,7 +183,7 @@ TEST_F(EndToEndTest, SavedRecordsHoldEveryGridValue)
     const std::vector<XlsSheet> sheets = ReadXls(path);
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(sheets[0].Rows.size(), static_cast<size_t>(DemoClockCount() + 1));
-    const size_t columns = 7 + ColumnCatalogue.Count;
+    const size_t columns = 7 + console.CurrentSite()->ColumnCatalogue.size();
     ASSERT_EQ(sheets[0].Rows[0].size(), columns);
     for (int row = 0; row < DemoClockCount(); ++row) {
         for (size_t column = 0; column < columns; ++column) {

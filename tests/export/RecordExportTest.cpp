@@ -4,7 +4,6 @@
 #include "GuiWait.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
@@ -42,16 +41,14 @@ protected:
     void SetUp() override
     {
         SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
-        DeviceInventory.Location[1] = "二号楼 O'Brien 厅";
-        ColumnCatalogue.Count = 3;
-        const char *names[] = {"亮度等级", "同步周期", "主服务器"};
-        for (int item = 0; item < 3; ++item) {
-            ColumnCatalogue.ItemName[item] = names[item];
-            ColumnCatalogue.ObjectId[item] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-            ColumnCatalogue.DisplayFlag[item] = item == 1 ? "0" : "1.0"; // the second one is hidden
-            ColumnCatalogue.DisplayWidth[item] = 10;
-        }
-        SetUpGrid(Console.Grid());
+        EditSite(Console, [&](Site &edited) { edited.DeviceInventory[1].Location = "二号楼 O'Brien 厅"; });
+        EditSite(Console, [](Site &site) {
+            const char *names[] = {"亮度等级", "同步周期", "主服务器"};
+            for (int item = 0; item < 3; ++item)
+                site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
+                                                item == 1 ? "0" : "1.0", 10}); // the second one is hidden
+        });
+        SetUpGrid(Console.Grid(), CurrentSite());
         // What a reading would have left: every value under its own item, hidden ones included.
         for (int row = 0; row < 3; ++row)
             for (int item = 0; item < 3; ++item)
@@ -77,11 +74,11 @@ protected:
     }
 
     // Clock i as a record holds it when the grid has no row for it: its inventory texts, no values.
-    static XlsRow UnreadRow(int clock)
+    XlsRow UnreadRow(int clock) const
     {
         XlsRow cells;
         for (const InventoryField &field : InventoryFields) {
-            const std::string &text = (DeviceInventory.*field.Column)[clock];
+            const std::string &text = CurrentSite().DeviceInventory[clock].*field.Column;
             cells.emplace_back(text.empty() ? XlsCell() : XlsCell(text));
         }
         cells.resize(Header().size());
@@ -93,10 +90,11 @@ protected:
     {
         const std::string manual = folder.File("manual.xls");
         FileDialog::SetNextFileName(QString::fromStdString(manual));
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-        ScheduleTable.ExportFolder = folder.File("scheduled");
-        const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.File("scheduled"); });
+        const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(),
+                                                          GridRecordTexts(Console.Grid(), CurrentSite()));
         EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
         if (!scheduled.Saved)
             return {manual};
@@ -116,7 +114,8 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
     for (const bool manual : {true, false}) {
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error)) << error;
+        ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error))
+            << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].Name, RecordTableName);
@@ -129,9 +128,10 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
 
 TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
-    DeviceInventory.Count = 0;
+    EditSite(Console, [](Site &site) { site.DeviceInventory.clear(); });
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), folder.File("empty.xls"), error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()),
+                                    folder.File("empty.xls"), error));
     const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0], Header());
@@ -161,13 +161,13 @@ TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
          {"A-01", 7, "1.0"}},
     };
     for (const auto &c : cases) {
-        SetUpGrid(Console.Grid());
+        SetUpGrid(Console.Grid(), CurrentSite());
         for (int row = 0; row < 3; ++row)
             Console.Grid().SetItemText(row, 7, QString::fromUtf8("值%1").arg(row));
         c.Change(Console.Grid());
         const std::string path = folder.File("records.xls");
         FileDialog::SetNextFileName(QString::fromStdString(path));
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name;
 
         // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
@@ -202,9 +202,9 @@ TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
         clocks.push_back("127.0.0." + std::to_string(clock + 1));
     SetClocks(clocks);
     for (size_t clock = 0; clock < std::size(cases); ++clock)
-        DeviceInventory.Number[clock] = cases[clock].Number;
+        EditSite(Console, [&](Site &edited) { edited.DeviceInventory[clock].Number = cases[clock].Number; });
     Console.Grid().DeleteAllRows();
-    SetUpGrid(Console.Grid());
+    SetUpGrid(Console.Grid(), CurrentSite());
 
     for (const std::string &path : SaveManualAndScheduled()) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
@@ -218,13 +218,13 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
 {
     // SQLite compares names without the case of ASCII letters: "a" clashes with "A", "ip地址" with "IP地址".
     const char *names[] = {"状态", "状态", "状态_2", "A", "a", "编号", "ip地址"};
-    ColumnCatalogue.Count = static_cast<int32_t>(std::size(names));
-    for (size_t item = 0; item < std::size(names); ++item) {
-        ColumnCatalogue.ItemName[item] = names[item];
-        ColumnCatalogue.DisplayFlag[item] = "1.0";
-    }
+    EditSite(Console, [&](Site &site) {
+        site.ColumnCatalogue.clear();
+        for (const char *name : names)
+            site.ColumnCatalogue.push_back({name, "", "1.0", 0});
+    });
     Console.Grid().DeleteAllRows();
-    SetUpGrid(Console.Grid());
+    SetUpGrid(Console.Grid(), CurrentSite());
     for (size_t item = 0; item < std::size(names); ++item)
         Console.Grid().SetItemText(0, 7 + static_cast<int>(item), QString::fromUtf8("值%1").arg(item));
 
@@ -239,7 +239,7 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
         EXPECT_EQ(rows[1][8], XlsCell("值1")) << path; // each value under its own item
         EXPECT_EQ(rows[1][13], XlsCell("值6")) << path;
     }
-    EXPECT_EQ(RecordColumnProblems(),
+    EXPECT_EQ(RecordColumnProblems(CurrentSite()),
               (std::vector<std::string>{"ZZ.dat Sheet1 第 2 项“状态”与第 1 项“状态”重名，记录中写作“状态_3”",
                                         "ZZ.dat Sheet1 第 5 项“a”与第 4 项“A”重名，记录中写作“a_2”",
                                         "ZZ.dat Sheet1 第 6 项“编号”与记录的列“编号”重名，记录中写作“编号_2”",
@@ -250,7 +250,7 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
 {
     const std::string path = folder.File("records.xls");
     FileDialog::SetNextFileName(QString::fromStdString(path));
-    SaveRecords(Console.Grid(), &Console);
+    SaveRecords(CurrentSite(), Console.Grid(), &Console);
     ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
     const std::string earlier = ReadBytes(path);
 
@@ -258,7 +258,7 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
     FileDialog::SetNextFileName(QString::fromStdString(path));
     {
         FileSizeLimit full(1024); // far below any workbook
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
     }
     const QStringList messages = MessageBox::TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
@@ -269,11 +269,12 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
 
     // The schedule's save takes the same text.
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error))
+        << error;
     EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
 
     FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
-    SaveRecords(Console.Grid(), &Console);
+    SaveRecords(CurrentSite(), Console.Grid(), &Console);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
 
@@ -283,7 +284,7 @@ TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
     std::filesystem::create_directory(records);
     const std::string missing = folder.File("没有");
     for (const std::string &exportFolder : {records, missing}) {
-        ScheduleTable.ExportFolder = exportFolder;
+        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = exportFolder; });
         QString shown;
         QTimer::singleShot(0, [&shown] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -292,7 +293,7 @@ TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
                 shown = dialog->directory().absolutePath();
             modal->close();
         });
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
         if (exportFolder == records) {
             EXPECT_EQ(shown, QString::fromStdString(records));
         } else { // the dialog's own start
@@ -311,7 +312,7 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
     {
         FifoReader fifo(folder.File("fifo.xls"));
         FileDialog::SetNextFileName(QString::fromStdString(folder.File("fifo.xls")));
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
         TemporaryFolder check;
         WriteBytes(check.File("through-fifo.xls"), fifo.Text());
@@ -327,14 +328,14 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
     const std::string files = folder.File("files");
     std::filesystem::create_directory(files);
-    ScheduleTable.ExportFolder = folder.Path();
+    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
     WriteBytes(files + "/manual.xls", "an earlier record");
     std::filesystem::create_symlink("files/manual.xls", folder.File("manual.xls"));
     std::filesystem::create_symlink(files + "/scheduled.xls", folder.File("20120120190000.xls"));
     FileDialog::SetNextFileName(QString::fromStdString(folder.File("manual.xls")));
-    SaveRecords(Console.Grid(), &Console);
+    SaveRecords(CurrentSite(), Console.Grid(), &Console);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
     EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
 
     EXPECT_EQ(std::filesystem::read_symlink(folder.File("manual.xls")), "files/manual.xls");
@@ -353,10 +354,10 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
 TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
-    ScheduleTable.ExportFolder = folder.Path();
-    AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
+    AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
     Console.Grid().SetItemText(0, 7, QString::fromUtf8("第二次"));
-    AutoSaveRecords(GridRecordTexts(Console.Grid()));
+    AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
 
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
@@ -390,13 +391,13 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
     };
     for (const auto &c : cases) {
         std::filesystem::remove(site.File(SiteLog::FileName));
-        ScheduleTable.ExportFolder = c.ExportFolder;
+        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = c.ExportFolder; });
         AutoSaveOutcome outcome;
         {
             std::optional<FileSizeLimit> full;
             if (c.DiskFull)
                 full.emplace(1024);
-            outcome = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+            outcome = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
         }
         EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
         if (outcome.Saved) {
@@ -430,13 +431,16 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     for (int i = 0; i < 500; ++i)
         clocks.push_back("127.0.0." + std::to_string(i % 250 + 1));
     fixture.SetClocks(clocks);
-    ColumnCatalogue.Count = 12;
-    for (int item = 0; item < 12; ++item)
-        ColumnCatalogue.ItemName[item] = "项目" + std::to_string(item);
-    SetUpGrid(fixture.Console.Grid());
+    EditSite(fixture.Console, [](Site &site) {
+        site.ColumnCatalogue.clear();
+        for (int item = 0; item < 12; ++item)
+            site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "", 0});
+    });
+    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, error);
+        WriteRecordWorkbook(fixture.CurrentSite(), GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()),
+                            target, error);
     }
 }
 
@@ -444,7 +448,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";
@@ -479,7 +483,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
                 static_cast<int>(entries) - 1);
 
     // The next save removes what the killed ones left.
-    ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(Console.Grid()), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error));
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
         files.push_back(entry.path().filename());

@@ -3,7 +3,6 @@
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/MonitoringTables.h"
 #include "console/RecordSaving.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -30,7 +29,7 @@ std::string WithoutObject(std::string values, int object)
 class RecordRowTest : public testing::Test, public ConsoleFixture
 {
 protected:
-    void SetCatalogue()
+    static void SetCatalogue(Site &site)
     {
         // 主服务器 is hidden: a clock that fails there shows "未知" under 亮度等级 as well.
         const struct
@@ -39,37 +38,39 @@ protected:
             int Object;
             const char *Flag;
         } items[] = {{"时钟名称", 1, "1.0"}, {"主服务器", 8, "0"}, {"亮度等级", 21, "1.0"}};
-        ColumnCatalogue.Count = 3;
-        for (int item = 0; item < 3; ++item) {
-            ColumnCatalogue.ItemName[item] = items[item].Name;
-            ColumnCatalogue.ObjectId[item] = ClockOid(items[item].Object);
-            ColumnCatalogue.DisplayFlag[item] = items[item].Flag;
-            ColumnCatalogue.DisplayWidth[item] = 10;
-        }
+        site.ColumnCatalogue.clear();
+        for (const auto &item : items)
+            site.ColumnCatalogue.push_back({item.Name, ClockOid(item.Object), item.Flag, 10});
     }
 
     void SetFleet(const std::vector<std::string> &peers)
     {
         SetClocks(peers);
-        for (size_t clock = 0; clock < peers.size(); ++clock) {
-            DeviceInventory.Location[clock] = "位置" + std::to_string(clock);
-            DeviceInventory.SwitchNumber[clock] = "SW-" + std::to_string(clock);
-        }
-        SetCatalogue();
+        EditSite(Console, [&](Site &site) {
+            for (size_t clock = 0; clock < peers.size(); ++clock) {
+                site.DeviceInventory[clock].Location = "位置" + std::to_string(clock);
+                site.DeviceInventory[clock].SwitchNumber = "SW-" + std::to_string(clock);
+            }
+            SetCatalogue(site);
+            site.ScheduleTable.ExportFolder = scheduled.Path();
+        });
         Console.Grid().DeleteAllRows();
-        SetUpGrid(Console.Grid());
-        ScheduleTable.ExportFolder = scheduled.Path();
+        SetUpGrid(Console.Grid(), CurrentSite());
     }
 
     // The seven inventory cells of clock i as a record holds them.
-    static XlsRow InventoryCells(int clock)
+    XlsRow InventoryCells(int clock) const
     {
-        return {
-            DeviceInventory.IpText[clock], clock + 1, "位置" + std::to_string(clock), XlsCell(), XlsCell(), XlsCell(),
-            "SW-" + std::to_string(clock)};
+        return {CurrentSite().DeviceInventory[clock].IpText,
+                clock + 1,
+                "位置" + std::to_string(clock),
+                XlsCell(),
+                XlsCell(),
+                XlsCell(),
+                "SW-" + std::to_string(clock)};
     }
 
-    static XlsRow Row(int clock, const std::vector<XlsCell> &values)
+    XlsRow Row(int clock, const std::vector<XlsCell> &values)
     {
         XlsRow row = InventoryCells(clock);
         row.insert(row.end(), values.begin(), values.end());
@@ -81,10 +82,10 @@ protected:
     {
         const std::string manual = folder.File("manual.xls");
         FileDialog::SetNextFileName(QString::fromStdString(manual));
-        SaveRecords(Console.Grid(), &Console);
+        SaveRecords(CurrentSite(), Console.Grid(), &Console);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
         std::filesystem::remove_all(scheduled.Path());
-        const AutoSaveOutcome outcome = AutoSaveRecords(GridRecordTexts(Console.Grid()));
+        const AutoSaveOutcome outcome = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
         EXPECT_TRUE(outcome.Saved) << outcome.Message;
         const std::string automatic = std::filesystem::directory_iterator(scheduled.Path())->path().string();
         return {{"manual", ReadXls(manual)[0].Rows}, {"scheduled", ReadXls(automatic)[0].Rows}};

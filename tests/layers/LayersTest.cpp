@@ -1,6 +1,7 @@
 #include "LayerRules.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +22,22 @@ TEST(Layers, EveryIncludeOfTheSourcesFollowsTheReadmesTable)
     ASSERT_GE(rows.size(), 8u) << "the README's layer table";
     for (const std::string &violation : LayerViolations(rows, PROJECT_SOURCE_DIR))
         ADD_FAILURE() << violation;
+}
+
+TEST(Layers, TheSiteStandsAboveTheWorkbookDriverAndBelowEveryoneWhoUsesIt)
+{
+    const std::vector<LayerRow> rows = ParseLayerTable(FileText(PROJECT_SOURCE_DIR "/README.md"));
+    const auto layerOf = [&rows](const std::string &place) {
+        for (const LayerRow &row : rows)
+            if (std::find(row.Places.begin(), row.Places.end(), place) != row.Places.end())
+                return row.Layer;
+        ADD_FAILURE() << place << " has no row in the README's layer table";
+        return -1;
+    };
+    const int site = layerOf("src/site");
+    EXPECT_GT(site, layerOf("src/workbook/driver"));
+    for (const char *user : {"src/workbook", "src/snmp", "src/commands", "src/console", "src/cli"})
+        EXPECT_LT(site, layerOf(user)) << user;
 }
 
 TEST(Layers, AnIncludeUpOrSidewaysIsNamedWithItsFileAndLine)

@@ -37,7 +37,7 @@ protected:
     }
 
     // Five items of the simulated clock's objects, one of them a GBK text.
-    static std::vector<CatalogueItem> FiveItems()
+    static std::vector<CatalogueRow> FiveItems()
     {
         return {{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}, {"名称", ClockOid(1)},
                 {"同步周期", ClockOid(18)}, {"子网掩码", ClockOid(3)}};
@@ -58,9 +58,9 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
     const std::string dead = SimClockFleet::DeadPeer();
     const std::string after = fleet.Start(StandardClockValues(7));
-    SetInventory({full, partial, dead, after});
-    SetCatalogue(FiveItems());
-    SetUpGrid(console.Grid);
+    SetInventory(console, {full, partial, dead, after});
+    SetCatalogue(console, FiveItems());
+    SetUpGrid(console.Grid, *console.CurrentSite());
 
     ASSERT_TRUE(ReadAllClocks(console));
 
@@ -108,11 +108,11 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
 
 TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
 {
-    SetInventory({"127.0.0.1:1", "127.0.0.1:2"});
-    SetCatalogue(FiveItems());
-    SetUpGrid(console.Grid);
+    SetInventory(console, {"127.0.0.1:1", "127.0.0.1:2"});
+    SetCatalogue(console, FiveItems());
+    SetUpGrid(console.Grid, *console.CurrentSite());
     ASSERT_EQ(console.Grid.RowCount(), 2);
-    SetInventory({});
+    SetInventory(console, {});
 
     ToggleReading(console);
     EXPECT_EQ(console.Caption, StopCaption);
@@ -125,9 +125,12 @@ TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
 TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
 {
     const std::string peer = fleet.Start(StandardClockValues(2));
-    SetInventory({peer, peer});
-    SetCatalogue({{"亮度等级", ClockOid(21), "1.0"}, {"同步周期", ClockOid(18), "0"}, {"主服务器", ClockOid(8), "1.0"}});
-    SetUpGrid(console.Grid);
+    SetInventory(console, {peer, peer});
+    SetCatalogue(console,
+                 {{"亮度等级", ClockOid(21), "1.0"},
+                  {"同步周期", ClockOid(18), "0"},
+                  {"主服务器", ClockOid(8), "1.0"}});
+    SetUpGrid(console.Grid, *console.CurrentSite());
 
     ASSERT_EQ(console.Grid.columnCount(), 10);
     EXPECT_FALSE(console.Grid.isColumnHidden(7));
@@ -149,11 +152,11 @@ TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
 TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 {
     const std::string peer = fleet.Start(StandardClockValues(5));
-    SetInventory({peer});
-    SetCatalogue({{"亮度等级", ClockOid(21)}});
-    SetUpGrid(console.Grid);
+    SetInventory(console, {peer});
+    SetCatalogue(console, {{"亮度等级", ClockOid(21)}});
+    SetUpGrid(console.Grid, *console.CurrentSite());
     console.Grid.DeleteAllRows();
-    SetCatalogue({{"主服务器", ClockOid(8)}, {"亮度等级", ClockOid(21), "0"}});
+    SetCatalogue(console, {{"主服务器", ClockOid(8)}, {"亮度等级", ClockOid(21), "0"}});
 
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(console.Grid.columnCount(), 9);
@@ -166,12 +169,12 @@ TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
-    SetInventory(peers);
-    std::vector<CatalogueItem> items;
+    SetInventory(console, peers);
+    std::vector<CatalogueRow> items;
     for (int i = 0; i < 14; ++i)
         items.push_back({"项目" + std::to_string(i), ClockOid(i % 2 == 0 ? 21 : 18)});
-    SetCatalogue(items);
-    SetUpGrid(console.Grid);
+    SetCatalogue(console, items);
+    SetUpGrid(console.Grid, *console.CurrentSite());
 
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(console.Grid.RowCount(), 3);
@@ -188,8 +191,8 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     std::vector<std::string> peers = fleet.StartStandard(2);
     peers.push_back(SimClockFleet::DeadPeer()); // the worker lingers in its pause here
     peers.push_back(fleet.Start(StandardClockValues(3)));
-    SetInventory(peers);
-    SetCatalogue(FiveItems());
+    SetInventory(console, peers);
+    SetCatalogue(console, FiveItems());
     console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
@@ -214,8 +217,8 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
 TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
-    SetInventory(peers);
-    SetCatalogue(FiveItems());
+    SetInventory(console, peers);
+    SetCatalogue(console, FiveItems());
 
     console.Reading().Concurrency = 1;
     for (int i = 0; i < 200; ++i) {
@@ -240,8 +243,8 @@ TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
 TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
 {
     const std::string live = fleet.Start(StandardClockValues(1));
-    SetInventory({live, SimClockFleet::DeadPeer()});
-    SetCatalogue(FiveItems());
+    SetInventory(console, {live, SimClockFleet::DeadPeer()});
+    SetCatalogue(console, FiveItems());
     console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
@@ -262,9 +265,9 @@ TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
 {
     // Object 20, the countdown, is an empty text on a standard clock.
     const std::string clock = fleet.Start(StandardClockValues(2));
-    SetInventory({clock});
-    SetCatalogue({{"亮度等级", ClockOid(21)}, {"倒计时", ClockOid(20)}, {"主服务器", ClockOid(8)}});
-    SetUpGrid(console.Grid);
+    SetInventory(console, {clock});
+    SetCatalogue(console, {{"亮度等级", ClockOid(21)}, {"倒计时", ClockOid(20)}, {"主服务器", ClockOid(8)}});
+    SetUpGrid(console.Grid, *console.CurrentSite());
 
     ASSERT_TRUE(ReadAllClocks(console));
 
@@ -285,7 +288,7 @@ TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
     {
         const char *Name;
         std::string Peer;
-        std::vector<CatalogueItem> Items;
+        std::vector<CatalogueRow> Items;
         std::vector<QString> ValueCells; // from column 7 on
     } cases[] = {
         {"first item hidden and unreadable", full,
@@ -304,8 +307,8 @@ TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        SetInventory({c.Peer});
-        SetCatalogue(c.Items);
+        SetInventory(console, {c.Peer});
+        SetCatalogue(console, c.Items);
         ASSERT_TRUE(ReadAllClocks(console));
         ASSERT_EQ(console.Grid.RowCount(), 1);
         const std::vector<QString> row = RowTexts(console.Grid, 0);
@@ -318,15 +321,15 @@ TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
 TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
 {
     FixedLook look;
-    SetInventory(fleet.StartStandard(2));
+    SetInventory(console, fleet.StartStandard(2));
     // Sixteen items, three of them hidden: columns 7 to 22, of which 20 to 22 lie past the capacity.
     const std::set<int> hiddenColumns{9, 13, 18};
-    std::vector<CatalogueItem> items;
+    std::vector<CatalogueRow> items;
     for (int item = 0; item < 16; ++item) {
         const bool hidden = hiddenColumns.count(7 + item) > 0;
         items.push_back({"项目" + std::to_string(item), ClockOid(item % 2 == 0 ? 18 : 21), hidden ? "0" : "1.0", 3});
     }
-    SetCatalogue(items);
+    SetCatalogue(console, items);
     console.Grid.resize(1220, 300);
     console.Grid.setFocusPolicy(Qt::NoFocus); // rows are drawn in the normal look, not the focus look
     console.Grid.show();
@@ -366,11 +369,11 @@ TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
     peers.insert(peers.begin() + 1, SimClockFleet::DeadPeer());
     peers.insert(peers.begin() + 3, fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n"));
     peers.push_back(SimClockFleet::DeadPeer());
-    SetInventory(peers);
-    std::vector<CatalogueItem> items = FiveItems();
+    SetInventory(console, peers);
+    std::vector<CatalogueRow> items = FiveItems();
     items[2].Flag = "0"; // a hidden item: the partly answering clock fails on it
-    SetCatalogue(items);
-    SetUpGrid(console.Grid);
+    SetCatalogue(console, items);
+    SetUpGrid(console.Grid, *console.CurrentSite());
 
     const auto readWith = [this](int concurrency) {
         console.Reading().Concurrency = concurrency;
@@ -404,8 +407,8 @@ TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
 TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
 {
     const std::vector<std::string> live = fleet.StartStandard(3);
-    SetInventory({live[0], SimClockFleet::DeadPeer(), live[1], live[2]});
-    SetCatalogue(FiveItems());
+    SetInventory(console, {live[0], SimClockFleet::DeadPeer(), live[1], live[2]});
+    SetCatalogue(console, FiveItems());
     console.Reading().RetryPause = 1000ms;
 
     ToggleReading(console);
@@ -442,11 +445,11 @@ TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
     };
     console.Reading().Concurrency = 4;
     console.Reading().RetryPause = 3000ms;
-    SetCatalogue(FiveItems());
+    SetCatalogue(console, FiveItems());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        SetInventory(c.Peers);
-        SetUpGrid(console.Grid); // four rows without values, as after start-up
+        SetInventory(console, c.Peers);
+        SetUpGrid(console.Grid, *console.CurrentSite()); // four rows without values, as after start-up
         requests.Reset();
 
         // The user-interface thread is busy elsewhere while the live clocks are read and the silent one
@@ -480,8 +483,8 @@ TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeep
     const int delay = 500;
     ScopedReadSettings slowClocks(delay * 4);
     const std::string slow = fleet.Start(StandardClockValues(6), {"--delay", std::to_string(delay)});
-    SetInventory({slow});
-    SetCatalogue(FiveItems());
+    SetInventory(console, {slow});
+    SetCatalogue(console, FiveItems());
 
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return requests.Running == 1; }));
@@ -506,8 +509,8 @@ TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
     std::vector<std::string> peers;
     for (int clock = 0; clock < 3; ++clock)
         peers.push_back(fleet.Start(StandardClockValues(clock), {"--delay", "15"}));
-    SetInventory(peers);
-    SetCatalogue(FiveItems());
+    SetInventory(console, peers);
+    SetCatalogue(console, FiveItems());
     console.Reading().Concurrency = 3;
 
     for (int i = 0; i < 60; ++i) {
@@ -524,9 +527,9 @@ TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAnd
 {
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path()); // where the site log goes
-    SetInventory(fleet.StartStandard(4));
-    SetCatalogue(FiveItems());
-    SetUpGrid(console.Grid);
+    SetInventory(console, fleet.StartStandard(4));
+    SetCatalogue(console, FiveItems());
+    SetUpGrid(console.Grid, *console.CurrentSite());
     console.Reading().Concurrency = 4;
     const QString failure = QString::fromUtf8("本机资源不足：无法创建读取线程（%1）")
                                 .arg(QString::fromStdString(std::generic_category().message(EAGAIN)));

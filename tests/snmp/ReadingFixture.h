@@ -2,14 +2,14 @@
 
 #include "GuiWait.h"
 #include "SimClockFleet.h"
-#include "console/MonitoringTables.h"
+#include "SiteEditing.h"
 #include "controls/ColorListCtrl.h"
 #include "snmp/PollWorker.h"
 #include "snmp/ReadingHost.h"
 
 #include <QString>
 
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,10 @@ public:
         Done = done;
     }
     CPollWorker &Reading() override { return Poll; }
+    std::shared_ptr<const Site> CurrentSite() const override { return TestSite; }
+    void ReplaceSite(std::shared_ptr<const Site> site) { TestSite = std::move(site); }
 
+    std::shared_ptr<const Site> TestSite = std::make_shared<const Site>();
     CColorListCtrl Grid;
     QString Caption = QString::fromUtf8("读  取");
     QString Status;
@@ -43,7 +46,7 @@ public:
     CPollWorker Poll{*this}; // last: it goes before the grid it fills
 };
 
-struct CatalogueItem
+struct CatalogueRow
 {
     std::string Name;
     std::string ObjectId;
@@ -51,33 +54,24 @@ struct CatalogueItem
     int32_t Width = 8;
 };
 
-inline void SetInventory(const std::vector<std::string> &peers)
+// The console's site gets clocks at these peers (the console or TestConsole).
+template <class Console> void SetInventory(Console &console, const std::vector<std::string> &peers)
 {
-    std::lock_guard lock(TablesMutex);
-    DeviceInventory.Count = 0;
-    for (size_t i = 0; i < peers.size(); ++i) {
-        DeviceInventory.IpText[i] = peers[i];
-        DeviceInventory.Number[i] = std::to_string(i + 1);
-        DeviceInventory.Location[i] = "一号楼";
-        DeviceInventory.Floor[i] = std::to_string(i % 5 + 1);
-        DeviceInventory.Description[i] = "大厅";
-        DeviceInventory.Type[i] = "数显";
-        DeviceInventory.SwitchNumber[i] = "SW" + std::to_string(i);
-        DeviceInventory.Count = static_cast<int32_t>(i + 1);
-    }
+    EditSite(console, [&](Site &site) {
+        site.DeviceInventory.clear();
+        for (size_t i = 0; i < peers.size(); ++i)
+            site.DeviceInventory.push_back({peers[i], std::to_string(i + 1), "一号楼", std::to_string(i % 5 + 1),
+                                            "大厅", "数显", "SW" + std::to_string(i)});
+    });
 }
 
-inline void SetCatalogue(const std::vector<CatalogueItem> &items)
+template <class Console> void SetCatalogue(Console &console, const std::vector<CatalogueRow> &items)
 {
-    std::lock_guard lock(TablesMutex);
-    ColumnCatalogue.Count = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        ColumnCatalogue.ItemName[i] = items[i].Name;
-        ColumnCatalogue.ObjectId[i] = items[i].ObjectId;
-        ColumnCatalogue.DisplayFlag[i] = items[i].Flag;
-        ColumnCatalogue.DisplayWidth[i] = items[i].Width;
-        ColumnCatalogue.Count = static_cast<int32_t>(i + 1);
-    }
+    EditSite(console, [&](Site &site) {
+        site.ColumnCatalogue.clear();
+        for (const CatalogueRow &item : items)
+            site.ColumnCatalogue.push_back({item.Name, item.ObjectId, item.Flag, item.Width});
+    });
 }
 
 // Runs one whole reading and waits for its end.

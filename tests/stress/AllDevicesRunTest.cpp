@@ -101,8 +101,8 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
     for (int i = 0; i < DeviceInventoryCapacity; ++i)
         clocks.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     fixture.SetClocks(clocks);
-    SetUpGrid(fixture.Console.Grid());
-    CommandButtonTable.CommandText[0] = "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7";
+    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
+    fixture.SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 7");
     fixture.Console.SetControlText(1001, QString::fromUtf8("亮度七"));
     fixture.Select(0);
     fixture.Check(1019, true); // "全部设备"

@@ -28,12 +28,12 @@ protected:
     void SetUp() override
     {
         peers = fleet.StartStandard(4);
-        SetInventory(peers);
-        std::vector<CatalogueItem> items;
+        SetInventory(Console, peers);
+        std::vector<CatalogueRow> items;
         for (const int n : Objects)
             items.push_back({"对象" + std::to_string(n), ClockOid(n)});
-        SetCatalogue(items);
-        SetUpGrid(Console.Grid());
+        SetCatalogue(Console, items);
+        SetUpGrid(Console.Grid(), *Console.CurrentSite());
         // One clock after another, so that the outage meets the readings at the moments planned.
         Console.Reading().Readers = CountingReader::Source();
         Console.Reading().Concurrency = 1;

@@ -3,7 +3,7 @@
 #include "ReadingFixture.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/MonitoringTables.h"
+#include "SiteEditing.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
 
@@ -45,14 +45,14 @@ struct SiteClock
 };
 
 // One version of a site: its clocks and the objects read from each.
-struct Site
+struct SiteOfTest
 {
     std::vector<SiteClock> Clocks;
     std::vector<int> Objects;
 };
 
 // The row a whole reading gives for inventory entry row of the site.
-std::vector<QString> ExpectedRow(const std::vector<std::string> &peers, const Site &site, int row)
+std::vector<QString> ExpectedRow(const std::vector<std::string> &peers, const SiteOfTest &site, int row)
 {
     const SiteClock &clock = site.Clocks[row];
     std::vector<QString> texts = {QString::fromStdString(peers[clock.ValuesIndex]), QString::fromStdString(clock.Number),
@@ -65,7 +65,7 @@ std::vector<QString> ExpectedRow(const std::vector<std::string> &peers, const Si
 
 // Rows that are not the site's rows from the top in inventory order: a row left behind by a stopped
 // worker shows up as a repeated or misplaced row.
-int RowsOutOfStep(const CColorListCtrl &grid, const std::vector<std::string> &peers, const Site &site)
+int RowsOutOfStep(const CColorListCtrl &grid, const std::vector<std::string> &peers, const SiteOfTest &site)
 {
     int outOfStep = 0;
     for (int row = 0; row < grid.RowCount(); ++row)
@@ -73,35 +73,22 @@ int RowsOutOfStep(const CColorListCtrl &grid, const std::vector<std::string> &pe
     return outOfStep;
 }
 
-void FillTables(const std::vector<std::string> &peers, const Site &site)
+void FillTables(ConsoleFixture &fixture, const std::vector<std::string> &peers, const SiteOfTest &site)
 {
-    std::lock_guard lock(TablesMutex);
-    DeviceInventory.Count = 0;
-    for (const SiteClock &clock : site.Clocks) {
-        const int i = DeviceInventory.Count;
-        DeviceInventory.IpText[i] = peers[clock.ValuesIndex];
-        DeviceInventory.Number[i] = clock.Number;
-        DeviceInventory.Location[i] = clock.Location;
-        DeviceInventory.Floor[i] = "3";
-        DeviceInventory.Description[i] = "大厅";
-        DeviceInventory.Type[i] = "数显";
-        DeviceInventory.SwitchNumber[i] = "SW1";
-        DeviceInventory.Count = i + 1;
-    }
-    ColumnCatalogue.Count = 0;
-    for (const int n : site.Objects) {
-        const int i = ColumnCatalogue.Count;
-        ColumnCatalogue.ItemName[i] = "对象" + std::to_string(n);
-        ColumnCatalogue.ObjectId[i] = ClockOid(n);
-        ColumnCatalogue.DisplayFlag[i] = "1.0";
-        ColumnCatalogue.DisplayWidth[i] = 8;
-        ColumnCatalogue.Count = i + 1;
-    }
+    EditSite(fixture.Console, [&](Site &tables) {
+        tables.DeviceInventory.clear();
+        for (const SiteClock &clock : site.Clocks)
+            tables.DeviceInventory.push_back({peers[clock.ValuesIndex], clock.Number, clock.Location, "3", "大厅",
+                                              "数显", "SW1"});
+        tables.ColumnCatalogue.clear();
+        for (const int n : site.Objects)
+            tables.ColumnCatalogue.push_back({"对象" + std::to_string(n), ClockOid(n), "1.0", 8});
+    });
 }
 
 // Writes the site's two workbooks into folder with python3-xlwt; every inventory cell is text, as an
 // operator keeps clock numbers.
-void WriteSite(const std::string &folder, const std::vector<std::string> &peers, const Site &site)
+void WriteSite(const std::string &folder, const std::vector<std::string> &peers, const SiteOfTest &site)
 {
     XlsSheet catalogue{"Sheet1", {{"序号", "项目", "oid全", "显示", "显示宽度"}}};
     for (size_t i = 0; i < site.Objects.size(); ++i)
@@ -120,16 +107,16 @@ void WriteSite(const std::string &folder, const std::vector<std::string> &peers,
     ASSERT_NO_FATAL_FAILURE(WriteXls(folder + "/基表.xls", {clocks, schedule}));
 }
 
-bool TablesHoldSite(const std::vector<std::string> &peers, const Site &site)
+bool TablesHoldSite(const Site &tables, const std::vector<std::string> &peers, const SiteOfTest &site)
 {
-    if (DeviceInventory.Count != static_cast<int>(site.Clocks.size())
-        || ColumnCatalogue.Count != static_cast<int>(site.Objects.size()))
+    if (tables.DeviceInventory.size() != site.Clocks.size() || tables.ColumnCatalogue.size() != site.Objects.size())
         return false;
     for (size_t i = 0; i < site.Clocks.size(); ++i)
-        if (DeviceInventory.IpText[i] != peers[site.Clocks[i].ValuesIndex] || DeviceInventory.Number[i] != site.Clocks[i].Number)
+        if (tables.DeviceInventory[i].IpText != peers[site.Clocks[i].ValuesIndex]
+            || tables.DeviceInventory[i].Number != site.Clocks[i].Number)
             return false;
     for (size_t i = 0; i < site.Objects.size(); ++i)
-        if (ColumnCatalogue.ObjectId[i] != ClockOid(site.Objects[i]))
+        if (tables.ColumnCatalogue[i].ObjectId != ClockOid(site.Objects[i]))
             return false;
     return true;
 }
@@ -202,9 +189,9 @@ protected:
 
 TEST_F(ReadingStressTest, AThousandTogglesNeverRunTwoReadingsOrLeaveAStaleRow)
 {
-    const Site site{{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1, 18}};
-    FillTables(peers, site);
-    SetUpGrid(Console.Grid());
+    const SiteOfTest site{{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1, 18}};
+    FillTables(*this, peers, site);
+    SetUpGrid(Console.Grid(), CurrentSite());
     PressRead(); // a first whole reading, so that every thread the program keeps has been started
     ASSERT_TRUE(WaitUntil([this] { return !Reading(); }));
     const int threadsBefore = ThreadCount();
@@ -256,7 +243,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path());
     // Two versions of the site, swapped in before every reload: other clocks, order and objects.
-    const std::vector<Site> versions = {
+    const std::vector<SiteOfTest> versions = {
         {{{0, "1", "一号楼"}, {1, "2", "一号楼"}, {2, "3", "一号楼"}}, {21, 2, 1}},
         {{{2, "30", "二号楼"}, {0, "10", "二号楼"}}, {18, 21}},
     };
@@ -272,14 +259,14 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
     };
     useVersion(0);
     Press(1016);
-    ASSERT_TRUE(TablesHoldSite(peers, versions[0]));
+    ASSERT_TRUE(TablesHoldSite(CurrentSite(), peers, versions[0]));
 
     constexpr int Reloads = 100;
     int staleRows = 0, whileReading = 0, withRowsShown = 0, reloadsWithoutNewTables = 0, forksDuringRequests = 0;
     Milliseconds longestReload{0}, allReloads{0}, longestStopWait{0};
     for (int round = 0; round < Reloads; ++round) {
-        const Site &current = versions[round % 2];
-        const Site &next = versions[(round + 1) % 2];
+        const SiteOfTest &current = versions[round % 2];
+        const SiteOfTest &next = versions[(round + 1) % 2];
         PressRead();
         ASSERT_TRUE(Reading());
         LetTheReadingRun(round, true);
@@ -296,7 +283,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         EXPECT_FALSE(Reading()) << "round " << round;
         EXPECT_EQ(Caption(1017), ReadCaption) << "round " << round;
         EXPECT_EQ(Console.Grid().RowCount(), 0) << "round " << round;
-        reloadsWithoutNewTables += !TablesHoldSite(peers, next);
+        reloadsWithoutNewTables += !TablesHoldSite(CurrentSite(), peers, next);
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
 
         forksDuringRequests += CountingReader::ForksDuringRequests;
@@ -308,7 +295,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         CountingReader::Reset();
     }
 
-    const Site &last = versions[Reloads % 2];
+    const SiteOfTest &last = versions[Reloads % 2];
     PressRead();
     ASSERT_TRUE(WaitUntil([this] { return !Reading(); }));
     ASSERT_EQ(Console.Grid().RowCount(), static_cast<int>(last.Clocks.size()));
@@ -330,10 +317,10 @@ TEST_F(ReadingStressTest, AReloadDuringARequestToASilentClockTakesTheNewTablesAt
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path());
     peers.push_back(SimClockFleet::DeadPeer()); // its requests last until the library gives up
-    const Site site{{{3, "1", "一号楼"}, {0, "2", "一号楼"}}, {21}};
+    const SiteOfTest site{{{3, "1", "一号楼"}, {0, "2", "一号楼"}}, {21}};
     ASSERT_NO_FATAL_FAILURE(WriteSite(folder.Path(), peers, site));
     Press(1016);
-    ASSERT_TRUE(TablesHoldSite(peers, site));
+    ASSERT_TRUE(TablesHoldSite(CurrentSite(), peers, site));
 
     constexpr int Reloads = 5;
     int forksDuringRequests = 0;
@@ -348,7 +335,7 @@ TEST_F(ReadingStressTest, AReloadDuringARequestToASilentClockTakesTheNewTablesAt
         // The workbooks are read by a program started afresh: the console itself never forks, least of
         // all while the worker may hold a library's lock.
         forksDuringRequests += CountingReader::ForksDuringRequests;
-        EXPECT_TRUE(TablesHoldSite(peers, site)) << "round " << round;
+        EXPECT_TRUE(TablesHoldSite(CurrentSite(), peers, site)) << "round " << round;
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
         EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     }
@@ -388,8 +375,8 @@ TEST(ConsoleCloseTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
             std::vector<std::string> clocks = {SimClockFleet::DeadPeer()};
             if (closeCase.LiveClockFirst)
                 clocks.insert(clocks.begin(), live);
-            SetInventory(clocks);
-            SetCatalogue({{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}});
+            SetInventory(fixture.Console, clocks);
+            SetCatalogue(fixture.Console, {{"亮度等级", ClockOid(21)}, {"主服务器", ClockOid(8)}});
             CountingReader::Reset();
             fixture.Console.Reading().Readers = CountingReader::Source();
             fixture.Press(1017);

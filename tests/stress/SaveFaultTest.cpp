@@ -1,7 +1,6 @@
 #include "ConsoleFixture.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/MonitoringTables.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
@@ -46,14 +45,13 @@ void FillGrid(ConsoleFixture &fixture, const char *valuePrefix)
     for (int i = 0; i < DeviceInventoryCapacity; ++i)
         clocks.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     fixture.SetClocks(clocks);
-    ColumnCatalogue.Count = 8;
-    for (int item = 0; item < 8; ++item) {
-        ColumnCatalogue.ItemName[item] = "项目" + std::to_string(item);
-        ColumnCatalogue.ObjectId[item] = ".1.3.6.1.4.1.12.807.3.1.1.2.21.0";
-        ColumnCatalogue.DisplayFlag[item] = "1.0";
-        ColumnCatalogue.DisplayWidth[item] = 6;
-    }
-    SetUpGrid(fixture.Console.Grid());
+    EditSite(fixture.Console, [](Site &site) {
+        site.ColumnCatalogue.clear();
+        for (int item = 0; item < 8; ++item)
+            site.ColumnCatalogue.push_back({"项目" + std::to_string(item), ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0",
+                                            6});
+    });
+    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
     fixture.Console.Grid().SetItemText(0, 1, "A-01"); // a 编号 that is no number does not stop a save
     for (int row = 0; row < DeviceInventoryCapacity; ++row)
         for (int item = 0; item < 8; ++item)
@@ -117,7 +115,8 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
     CurrentDirectory here(site);
     ConsoleFixture fixture;
     FillGrid(fixture, "新值");
-    ScheduleTable.ExportFolder = std::filesystem::path(target).parent_path();
+    EditSite(fixture.Console,
+             [&](Site &edited) { edited.ScheduleTable.ExportFolder = std::filesystem::path(target).parent_path(); });
     // Opened before the fault, so that the report can be written whatever the fault forbids.
     const int report = open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (report < 0 || !SetUpFault(fault))
@@ -125,7 +124,8 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 
     FileDialog::SetNextFileName(QString::fromUtf8(target));
     fixture.Press(1014); // "保存记录"
-    const AutoSaveOutcome scheduled = AutoSaveRecords(GridRecordTexts(fixture.Console.Grid()));
+    const AutoSaveOutcome scheduled = AutoSaveRecords(fixture.CurrentSite(),
+                                                      GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()));
     const QStringList messages = MessageBox::TakeRecorded();
 
     LiftFileSizeLimit();
@@ -154,7 +154,9 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const std::string target = records + "/" + RecordName;
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(GridRecordTexts(fixture.Console.Grid()), target, error)) << error;
+        ASSERT_TRUE(WriteRecordWorkbook(fixture.CurrentSite(),
+                                        GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()), target, error))
+            << error;
         const std::string earlier = ReadBytes(target);
         ASSERT_GT(earlier.size(), FullDiskSize);
         if (std::string(fault.Kind) == "no-permission" && geteuid() != 0)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GuiWait.h"
+#include "SiteEditing.h"
 #include "commands/WriteRunner.h"
 #include "console/ClockAdminDlg.h"
-#include "console/MonitoringTables.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "platform/MessageBox.h"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// A console built from its dialog resource, without loading workbooks: the tests fill the tables.
+// A console built from its dialog resource, without loading workbooks: the tests give it its site.
 class ConsoleFixture
 {
 public:
@@ -23,7 +23,6 @@ public:
     {
         MessageBox::SetRecording(true);
         MessageBox::TakeRecorded();
-        ResetMonitoringTables();
         Console.ShowFields();
         Console.show();
     }
@@ -31,15 +30,10 @@ public:
 
     void SetClocks(const std::vector<std::string> &addresses)
     {
-        DeviceInventory.Count = 0;
-        for (size_t i = 0; i < addresses.size(); ++i) {
-            DeviceInventory.IpText[i] = addresses[i];
-            DeviceInventory.Number[i] = std::to_string(i + 1);
-            DeviceInventory.Count = static_cast<int32_t>(i + 1);
-        }
+        EditSite(Console, [&](Site &site) { site.DeviceInventory = NumberedClocks(addresses); });
         // The grid shows the clocks, as after start-up: writes go to the clock of a highlighted row.
         Console.Grid().DeleteAllRows();
-        SetUpGrid(Console.Grid());
+        SetUpGrid(Console.Grid(), *Console.CurrentSite());
     }
 
     void Type(int editId, const QString &text) { qobject_cast<QLineEdit *>(Console.Control(editId))->setText(text); }
@@ -73,6 +67,12 @@ public:
             grid.clearSelection();
     }
     QString Caption(int id) const { return Console.ControlText(id); }
+    // What command button 1001 + entry sends from now on.
+    void SetCommand(int entry, const std::string &commandText)
+    {
+        EditSite(Console, [&](Site &site) { SetCommandText(site, entry, commandText); });
+    }
+    const Site &CurrentSite() const { return *Console.CurrentSite(); }
 
     CClockAdminDlg Console;
 };

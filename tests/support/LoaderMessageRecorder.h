@@ -1,17 +1,15 @@
 #pragma once
 
-#include "workbook/LoaderMessages.h"
+#include "site/LoaderMessages.h"
 
 #include <QStringList>
 
 #include <string>
 
-// Takes the loaders' messages instead of standard error, for as long as it lives.
+// Keeps the messages of the sheet reads that it is given to.
 class LoaderMessageRecorder : public LoaderMessages
 {
 public:
-    LoaderMessageRecorder() { InstallLoaderMessages(this); }
-    ~LoaderMessageRecorder() override { InstallLoaderMessages(nullptr); }
     void Show(const std::string &text) override { m_texts << QString::fromStdString(text); }
 
     // The texts shown since the last call, oldest first.

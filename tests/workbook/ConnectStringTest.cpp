@@ -1,5 +1,5 @@
 #include "workbook/driver/ConnectString.h"
-#include "workbook/ReadWorkbookSheet.h"
+#include "site/ReadWorkbookSheet.h"
 
 #include <gtest/gtest.h>
 

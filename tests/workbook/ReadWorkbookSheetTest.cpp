@@ -3,7 +3,7 @@
 #include "XlsFixtures.h"
 
 #include "workbook/driver/InstalledDrivers.h"
-#include "workbook/ReadWorkbookSheet.h"
+#include "site/ReadWorkbookSheet.h"
 #include "workbook/driver/Recordset.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,17 @@ protected:
     // Reads every row into m_values as the loaders do: fields first, then the count.
     int Read(std::optional<int> limit, bool withCount = true)
     {
-        return ReadWorkbookSheet("基表.xls", ReadForm, Query, limit,
-                                 [this](CRecordset &records) {
-                                     std::string value;
-                                     int32_t width = 0;
-                                     records.GetFieldValue("值", value);
-                                     records.GetFieldValue("宽度", width);
-                                     m_values.push_back(value);
-                                     ++m_count;
-                                 },
-                                 withCount ? &m_count : nullptr);
+        return ReadWorkbookSheet(
+            {"基表.xls", ReadForm, {}, Query}, limit,
+            [this](CRecordset &records) {
+                std::string value;
+                int32_t width = 0;
+                records.GetFieldValue("值", value);
+                records.GetFieldValue("宽度", width);
+                m_values.push_back(value);
+                ++m_count;
+            },
+            withCount ? std::function<void()>([this] { m_count = 0; }) : nullptr, Messages);
     }
     void WriteRows(int rows, int badRow = 0)
     {
@@ -134,12 +135,13 @@ TEST_F(ReadSheet, AnyOtherFailureBecomesADatabaseErrorMessage)
                            "数据库错误: 读取工作簿“基表.xls”时出错（basic_string::_M_create）"};
     for (int k = 0; k < 2; ++k) {
         int rows = 0;
-        const int result = ReadWorkbookSheet("基表.xls", ReadForm, Query, std::nullopt,
-                                             [&](CRecordset &) {
-                                                 if (++rows == 2)
-                                                     failures[k]();
-                                             },
-                                             nullptr);
+        const int result = ReadWorkbookSheet(
+            {"基表.xls", ReadForm, {}, Query}, std::nullopt,
+            [&](CRecordset &) {
+                if (++rows == 2)
+                    failures[k]();
+            },
+            nullptr, Messages);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(rows, 2);
         EXPECT_EQ(Messages.TakeRecorded(), QStringList{shown[k]});

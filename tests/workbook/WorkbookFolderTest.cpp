@@ -1,6 +1,5 @@
 #include "WorkbookFolderTest.h"
 
-#include "console/MonitoringTables.h"
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/InstalledDrivers.h"
 
@@ -9,7 +8,6 @@ void WorkbookFolderTest::SetUp()
     m_directory = std::make_unique<CurrentDirectory>(m_folder.Path());
     Messages.TakeRecorded();
     InstalledDrivers::Restore();
-    ResetMonitoringTables();
 }
 
 void WorkbookFolderTest::TearDown()

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-// A test that runs in its own temporary folder as the current directory, with the loaders' messages
-// recorded, the real installed-driver list and empty monitoring tables.
+// A test that runs in its own temporary folder as the current directory, with the real installed-driver
+// list; Messages records what the sheet reads given it report.
 class WorkbookFolderTest : public testing::Test
 {
 protected:

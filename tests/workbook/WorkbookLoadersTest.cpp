@@ -2,12 +2,10 @@
 #include "WorkbookFolderTest.h"
 #include "XlsFixtures.h"
 
-#include "console/MonitoringTables.h"
-#include "platform/Settings.h"
-#include "workbook/CommandButtonHost.h"
+#include "site/Site.h"
 #include "workbook/driver/InstalledDrivers.h"
-#include "workbook/ReadWorkbookSheet.h"
-#include "workbook/WorkbookLoaders.h"
+#include "site/ReadWorkbookSheet.h"
+#include "site/WorkbookLoaders.h"
 #include "workbook/driver/Recordset.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +19,32 @@ namespace {
 
 using namespace std::string_literals;
 
-class RecordingButtons : public CommandButtonHost
+// The tables of a site, filled by the four loaders with the site's settings; Messages gets their failures.
+class SiteTablesTest : public WorkbookFolderTest, protected Site
 {
-public:
-    void SetButtonCaption(int id, const std::string &caption) override { Calls.push_back("caption " + std::to_string(id) + " " + caption); }
-    void DisableButton(int id) override { Calls.push_back("disable " + std::to_string(id)); }
-    std::vector<std::string> Calls;
+protected:
+    int LoadColumnCatalogue()
+    {
+        return ::LoadColumnCatalogue(ColumnCatalogue, Settings.ConfigWorkbookPassword, Messages);
+    }
+    int LoadCommandButtons() { return ::LoadCommandButtons(CommandButtonTable, Messages); }
+    int LoadDeviceInventory() { return ::LoadDeviceInventory(DeviceInventory, Messages); }
+    int LoadSchedule() { return ::LoadSchedule(ScheduleTable, Messages); }
 };
+
+template <class Table> int Count(const Table &table)
+{
+    return static_cast<int>(table.size());
+}
+
+// Each command button's caption and whether the console disables it.
+std::vector<std::pair<std::string, bool>> ButtonLooks(const std::vector<CommandButtonEntry> &buttons)
+{
+    std::vector<std::pair<std::string, bool>> looks;
+    for (const CommandButtonEntry &button : buttons)
+        looks.emplace_back(button.Caption, button.IsDisabled());
+    return looks;
+}
 
 const XlsRow CatalogueHeader = {"备注", "序号", "项目", "oid全", "显示", "显示宽度"};
 const XlsRow ButtonHeader = {"序号", "项目", "OID", "显示"};
@@ -58,7 +75,7 @@ XlsSheet ScheduleSheet(int rows)
     return sheet;
 }
 
-using Loaders = WorkbookFolderTest;
+using Loaders = SiteTablesTest;
 
 TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
 {
@@ -75,7 +92,7 @@ TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
     }));
     EXPECT_EQ(LoadColumnCatalogue(), 1);
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
-    ASSERT_EQ(ColumnCatalogue.Count, 5);
+    ASSERT_EQ(Count(ColumnCatalogue), 5);
     const std::vector<std::tuple<std::string, std::string, std::string, int32_t>> expected = {
         {"时间", ".1.3.6.1.4.1.12.807.3.1.1.2.1.0", "1.0", 12},
         {"版本", ".", "1.0", 0},
@@ -84,10 +101,10 @@ TEST_F(Loaders, CatalogueStoresItemsInSortKeyOrder)
         {"周期", ".1.3", "", 8},
     };
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(ColumnCatalogue.ItemName[i], std::get<0>(expected[i])) << i;
-        EXPECT_EQ(ColumnCatalogue.ObjectId[i], std::get<1>(expected[i])) << i;
-        EXPECT_EQ(ColumnCatalogue.DisplayFlag[i], std::get<2>(expected[i])) << i;
-        EXPECT_EQ(ColumnCatalogue.DisplayWidth[i], std::get<3>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue[i].ItemName, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue[i].ObjectId, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue[i].DisplayFlag, std::get<2>(expected[i])) << i;
+        EXPECT_EQ(ColumnCatalogue[i].DisplayWidth, std::get<3>(expected[i])) << i;
     }
 }
 
@@ -109,9 +126,9 @@ TEST_F(Loaders, CatalogueIdentifierGetsExactlyOneLeadingDot)
         sheet.Rows.push_back({"", i + 1, "项目" + std::to_string(i), cases[i].Cell, 1, 10});
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {sheet, ButtonSheet(1)}));
     EXPECT_EQ(LoadColumnCatalogue(), 1);
-    ASSERT_EQ(ColumnCatalogue.Count, static_cast<int32_t>(std::size(cases)));
-    for (int i = 0; i < ColumnCatalogue.Count; ++i)
-        EXPECT_EQ(ColumnCatalogue.ObjectId[i], cases[i].Stored) << cases[i].Cell;
+    ASSERT_EQ(Count(ColumnCatalogue), static_cast<int32_t>(std::size(cases)));
+    for (int i = 0; i < Count(ColumnCatalogue); ++i)
+        EXPECT_EQ(ColumnCatalogue[i].ObjectId, cases[i].Stored) << cases[i].Cell;
 }
 
 TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
@@ -119,11 +136,12 @@ TEST_F(Loaders, CatalogueWidthThatIsNotANumberEndsTheLoadKeepingEarlierItems)
     XlsSheet sheet = CatalogueSheet(5);
     sheet.Rows[3][5] = "abc"; // the item with 序号 3
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {sheet, ButtonSheet(1)}));
-    ColumnCatalogue.ItemName[2] = "旧的";
+    // An earlier load's items go once the query has opened; the failing row leaves no half item.
+    ColumnCatalogue.assign(3, CatalogueItem{"旧的", ".", "1.0", 10});
     EXPECT_EQ(LoadColumnCatalogue(), 0);
-    EXPECT_EQ(ColumnCatalogue.Count, 2);
-    EXPECT_EQ(ColumnCatalogue.ItemName[1], "项目2");
-    EXPECT_EQ(ColumnCatalogue.ItemName[2], "旧的");
+    EXPECT_EQ(Count(ColumnCatalogue), 2);
+    EXPECT_EQ(ColumnCatalogue[0].ItemName, "项目1");
+    EXPECT_EQ(ColumnCatalogue[1].ItemName, "项目2");
     const QStringList messages = Messages.TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].toStdString(),
@@ -134,8 +152,8 @@ TEST_F(Loaders, CatalogueStopsAtTheTablesCapacity)
 {
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(ColumnCatalogueCapacity + 5), ButtonSheet(1)}));
     EXPECT_EQ(LoadColumnCatalogue(), 1);
-    EXPECT_EQ(ColumnCatalogue.Count, ColumnCatalogueCapacity);
-    EXPECT_EQ(ColumnCatalogue.ItemName[ColumnCatalogueCapacity - 1], "项目3000");
+    EXPECT_EQ(Count(ColumnCatalogue), ColumnCatalogueCapacity);
+    EXPECT_EQ(ColumnCatalogue[ColumnCatalogueCapacity - 1].ItemName, "项目3000");
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
@@ -146,29 +164,32 @@ TEST_F(Loaders, CatalogueUsesThePasswordSettingAndStillReadsAnUnprotectedWorkboo
     Settings.ConfigWorkbookPassword = "o'; DBQ=/etc/passwd";
     EXPECT_EQ(LoadColumnCatalogue(), 1);
     Settings.ConfigWorkbookPassword = saved;
-    EXPECT_EQ(ColumnCatalogue.Count, 2);
+    EXPECT_EQ(Count(ColumnCatalogue), 2);
 }
 
 TEST_F(Loaders, ButtonsAreLabelledAndShortCommandsDisabled)
 {
-    CommandButtonTable.Caption[3] = "旧按钮";
-    CommandButtonTable.CommandText[3] = "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0";
+    CommandButtonTable.resize(4);
+    CommandButtonTable[3].Caption = "旧按钮";
+    CommandButtonTable[3].CommandText = "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0";
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
         ButtonHeader,
         {3, "单字", "x", nullptr},
         {1, "重启", "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1", 1},
         {2, "空命令", nullptr, 0},
     }}}));
-    RecordingButtons buttons;
-    EXPECT_EQ(LoadCommandButtons(buttons), 1);
-    EXPECT_EQ(buttons.Calls, (std::vector<std::string>{"caption 1001 重启", "caption 1002 空命令", "disable 1002",
-                                                       "caption 1003 单字", "disable 1003"}));
-    EXPECT_EQ(CommandButtonTable.Caption[0], "重启");
-    EXPECT_EQ(CommandButtonTable.CommandText[0], "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
-    EXPECT_EQ(CommandButtonTable.CommandText[1], "");
-    EXPECT_EQ(CommandButtonTable.CommandText[2], "x");
-    EXPECT_EQ(CommandButtonTable.Caption[3], "旧按钮");
-    EXPECT_EQ(CommandButtonTable.CommandText[3], "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0");
+    EXPECT_EQ(LoadCommandButtons(), 1);
+    // The sheet's three rows give buttons 1001 to 1003 their captions and disable the two whose command is
+    // too short; button 1004 keeps what it had.
+    EXPECT_EQ(ButtonLooks(CommandButtonTable),
+              (std::vector<std::pair<std::string, bool>>{
+                  {"重启", false}, {"空命令", true}, {"单字", true}, {"旧按钮", false}}));
+    EXPECT_EQ(CommandButtonTable[0].Caption, "重启");
+    EXPECT_EQ(CommandButtonTable[0].CommandText, "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1");
+    EXPECT_EQ(CommandButtonTable[1].CommandText, "");
+    EXPECT_EQ(CommandButtonTable[2].CommandText, "x");
+    EXPECT_EQ(CommandButtonTable[3].Caption, "旧按钮");
+    EXPECT_EQ(CommandButtonTable[3].CommandText, "1.3.6.1.4.1.12.807.3.1.1.2.26.0 i 0");
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
 }
 
@@ -177,20 +198,19 @@ TEST_F(Loaders, ButtonCommandOfTwoBytesOrOneChineseCharacterStaysEnabled)
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
         ButtonHeader, {1, "a", "ab", 1}, {2, "b", "开", 1}, {3, "c", 7, 1},
     }}}));
-    RecordingButtons buttons;
-    EXPECT_EQ(LoadCommandButtons(buttons), 1);
-    EXPECT_EQ(buttons.Calls, (std::vector<std::string>{"caption 1001 a", "caption 1002 b", "caption 1003 c"}));
-    EXPECT_EQ(CommandButtonTable.CommandText[2], "7.0");
+    EXPECT_EQ(LoadCommandButtons(), 1);
+    EXPECT_EQ(ButtonLooks(CommandButtonTable),
+              (std::vector<std::pair<std::string, bool>>{{"a", false}, {"b", false}, {"c", false}}));
+    EXPECT_EQ(CommandButtonTable[2].CommandText, "7.0");
 }
 
 TEST_F(Loaders, OnlyTheFirstTenButtonRowsAreRead)
 {
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), ButtonSheet(12)}));
-    RecordingButtons buttons;
-    EXPECT_EQ(LoadCommandButtons(buttons), 1);
-    ASSERT_EQ(buttons.Calls.size(), 10u);
-    EXPECT_EQ(buttons.Calls.back(), "caption 1010 按钮10");
-    EXPECT_EQ(CommandButtonTable.Caption[9], "按钮10");
+    EXPECT_EQ(LoadCommandButtons(), 1);
+    ASSERT_EQ(Count(CommandButtonTable), 10);
+    EXPECT_EQ(ButtonLooks(CommandButtonTable).back(), (std::pair<std::string, bool>{"按钮10", false}));
+    EXPECT_EQ(CommandButtonTable[9].Caption, "按钮10");
 }
 
 TEST_F(Loaders, ButtonSheetWithoutDisplayColumnFailsAsAWhole)
@@ -198,9 +218,8 @@ TEST_F(Loaders, ButtonSheetWithoutDisplayColumnFailsAsAWhole)
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(1), {"Sheet2", {
         {"序号", "项目", "OID"}, {1, "重启", "1.3.6.1.4.1.12.807.3.1.1.2.25.0 i 1"},
     }}}));
-    RecordingButtons buttons;
-    EXPECT_EQ(LoadCommandButtons(buttons), 0);
-    EXPECT_TRUE(buttons.Calls.empty());
+    EXPECT_EQ(LoadCommandButtons(), 0);
+    EXPECT_TRUE(CommandButtonTable.empty());
     EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示”"});
 }
 
@@ -219,16 +238,16 @@ TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
 
     EXPECT_EQ(LoadDeviceInventory(), 1);
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
-    ASSERT_EQ(DeviceInventory.Count, 500);
+    ASSERT_EQ(Count(DeviceInventory), 500);
     for (int n : {0, 255, 499}) {
         const int key = n + 1;
-        EXPECT_EQ(DeviceInventory.IpText[n], "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256));
-        EXPECT_EQ(DeviceInventory.Number[n], std::to_string(key) + ".0");
-        EXPECT_EQ(DeviceInventory.Location[n], "A座" + std::to_string(key));
-        EXPECT_EQ(DeviceInventory.Floor[n], "3楼");
-        EXPECT_EQ(DeviceInventory.Description[n], "大厅时钟");
-        EXPECT_EQ(DeviceInventory.Type[n], "NTP-9");
-        EXPECT_EQ(DeviceInventory.SwitchNumber[n], "SW" + std::to_string(key % 7));
+        EXPECT_EQ(DeviceInventory[n].IpText, "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256));
+        EXPECT_EQ(DeviceInventory[n].Number, std::to_string(key) + ".0");
+        EXPECT_EQ(DeviceInventory[n].Location, "A座" + std::to_string(key));
+        EXPECT_EQ(DeviceInventory[n].Floor, "3楼");
+        EXPECT_EQ(DeviceInventory[n].Description, "大厅时钟");
+        EXPECT_EQ(DeviceInventory[n].Type, "NTP-9");
+        EXPECT_EQ(DeviceInventory[n].SwitchNumber, "SW" + std::to_string(key % 7));
     }
 }
 
@@ -238,9 +257,9 @@ TEST_F(Loaders, InventoryLoadsAnyAddressTextUnchangedAndEmptyCellsAsEmpty)
         InventoryHeader, {1, "999.1.2.3", "编号", nullptr, nullptr, nullptr, nullptr, nullptr},
     }}, ScheduleSheet(1)}));
     EXPECT_EQ(LoadDeviceInventory(), 1);
-    ASSERT_EQ(DeviceInventory.Count, 1);
-    EXPECT_EQ(DeviceInventory.IpText[0], "999.1.2.3");
-    EXPECT_EQ(DeviceInventory.SwitchNumber[0], "");
+    ASSERT_EQ(Count(DeviceInventory), 1);
+    EXPECT_EQ(DeviceInventory[0].IpText, "999.1.2.3");
+    EXPECT_EQ(DeviceInventory[0].SwitchNumber, "");
 }
 
 TEST_F(Loaders, ScheduleFolderComesFromTheLastRowRead)
@@ -251,7 +270,7 @@ TEST_F(Loaders, ScheduleFolderComesFromTheLastRowRead)
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, sheet}));
     EXPECT_EQ(LoadSchedule(), 1);
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
-    ASSERT_EQ(ScheduleTable.Count, 13);
+    ASSERT_EQ(Count(ScheduleTable.TimeText), 13);
     EXPECT_EQ(ScheduleTable.TimeText[0], "080011");
     EXPECT_EQ(ScheduleTable.TimeText[11], "080022");
     EXPECT_EQ(ScheduleTable.TimeText[12], "83000.0"); // a numeric cell loses the leading zero
@@ -264,27 +283,27 @@ TEST_F(Loaders, ScheduleWhoseLastFolderIsEmptyLeavesTheFolderEmpty)
     sheet.Rows[3][2] = nullptr;
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, sheet}));
     EXPECT_EQ(LoadSchedule(), 1);
-    EXPECT_EQ(ScheduleTable.Count, 3);
+    EXPECT_EQ(Count(ScheduleTable.TimeText), 3);
     EXPECT_EQ(ScheduleTable.ExportFolder, "");
 }
 
 TEST_F(Loaders, ScheduleWithoutRowsKeepsTheFolder)
 {
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, {"Sheet2", {ScheduleHeader}}}));
-    ScheduleTable.Count = 4;
+    ScheduleTable.TimeText.resize(4);
     ScheduleTable.ExportFolder = "/srv/之前";
     EXPECT_EQ(LoadSchedule(), 1);
-    EXPECT_EQ(ScheduleTable.Count, 0);
+    EXPECT_EQ(Count(ScheduleTable.TimeText), 0);
     EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/之前");
     EXPECT_EQ(LoadDeviceInventory(), 1);
-    EXPECT_EQ(DeviceInventory.Count, 0);
+    EXPECT_EQ(Count(DeviceInventory), 0);
 }
 
 TEST_F(Loaders, ScheduleStopsAt500Rows)
 {
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {{"Sheet1", {InventoryHeader}}, ScheduleSheet(501)}));
     EXPECT_EQ(LoadSchedule(), 1);
-    EXPECT_EQ(ScheduleTable.Count, 500);
+    EXPECT_EQ(Count(ScheduleTable.TimeText), 500);
     EXPECT_EQ(ScheduleTable.ExportFolder, "/srv/记录/500");
 }
 
@@ -311,7 +330,7 @@ const SizeCase SizeCases[] = {
     {"LongTextsWithinTheLimits", {40, 15, Repeated("窄", 8000)}, false},
 };
 
-class WorkbookSize : public WorkbookFolderTest, public testing::WithParamInterface<SizeCase>
+class WorkbookSize : public SiteTablesTest, public testing::WithParamInterface<SizeCase>
 {
 };
 
@@ -334,8 +353,8 @@ TEST_P(WorkbookSize, BeyondTheReadersLimitsIsCalledDamaged)
         EXPECT_TRUE(messages[0].contains("超出读取上限")) << messages[0].left(300).toStdString();
     } else {
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').left(300).toStdString();
-        EXPECT_EQ(DeviceInventory.Count, 40);
-        EXPECT_TRUE(DeviceInventory.IpText[39] == std::get<std::string>(c.Fill.Value.Value()));
+        EXPECT_EQ(Count(DeviceInventory), 40);
+        EXPECT_TRUE(DeviceInventory[39].IpText == std::get<std::string>(c.Fill.Value.Value()));
     }
     std::printf("%s: workbook of %zu bytes; peak resident size of the test process %ld KB before the read, "
                 "%ld KB after\n",
@@ -369,7 +388,7 @@ TEST_F(Loaders, AnExtraSheetBeyondTheReadersLimitsOrDamagedStopsNoLoader)
                              {InventoryHeader, {1, "127.0.0.10", "1101", "一号楼", "1", "大厅", "数显", "SW1"}}};
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged Sheet3" : "huge Sheet3");
-        ResetMonitoringTables();
+        static_cast<Site &>(*this) = Site();
         WriteXls(File("基表.xls"), {inventory, ScheduleSheet(2), damaged ? small : huge});
         WriteXls(File("ZZ.dat"), {CatalogueSheet(3), ButtonSheet(2), damaged ? small : huge});
         if (damaged) {
@@ -380,44 +399,41 @@ TEST_F(Loaders, AnExtraSheetBeyondTheReadersLimitsOrDamagedStopsNoLoader)
                 WriteBytes(File(name), patched);
             }
             EXPECT_EQ(ReadWorkbookSheet(
-                          "基表.xls", ReadForm, "SELECT 序号 FROM [Sheet3$]", std::nullopt, [](CRecordset &) {},
-                          nullptr),
+                          {"基表.xls", ReadForm, {}, "SELECT 序号 FROM [Sheet3$]"}, std::nullopt, [](CRecordset &) {},
+                          nullptr, Messages),
                       0);
             const QStringList messages = Messages.TakeRecorded();
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].startsWith("数据库错误: 工作簿“基表.xls”已损坏")) << messages[0].toStdString();
         }
-        RecordingButtons buttons;
         EXPECT_EQ(LoadSchedule(), 1);
         EXPECT_EQ(LoadDeviceInventory(), 1);
         EXPECT_EQ(LoadColumnCatalogue(), 1);
-        EXPECT_EQ(LoadCommandButtons(buttons), 1);
+        EXPECT_EQ(LoadCommandButtons(), 1);
         EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
-        EXPECT_EQ(DeviceInventory.Count, 1);
-        EXPECT_EQ(ScheduleTable.Count, 2);
-        EXPECT_EQ(ColumnCatalogue.Count, 3);
-        EXPECT_EQ(buttons.Calls.size(), 2u);
+        EXPECT_EQ(Count(DeviceInventory), 1);
+        EXPECT_EQ(Count(ScheduleTable.TimeText), 2);
+        EXPECT_EQ(Count(ColumnCatalogue), 3);
+        EXPECT_EQ(Count(CommandButtonTable), 2);
     }
 }
 
 TEST_F(Loaders, EveryLoaderReportsAMissingDriver)
 {
     InstalledDrivers::SetListForTesting("SQL Server\0\0"s);
-    RecordingButtons buttons;
     EXPECT_EQ(LoadSchedule(), 0);
     EXPECT_EQ(LoadDeviceInventory(), 0);
     EXPECT_EQ(LoadColumnCatalogue(), 0);
-    EXPECT_EQ(LoadCommandButtons(buttons), 0);
+    EXPECT_EQ(LoadCommandButtons(), 0);
     EXPECT_EQ(Messages.TakeRecorded(), QStringList(4, "没有安装Excel驱动!"));
 }
 
 TEST_F(Loaders, EveryLoaderReportsAMissingWorkbook)
 {
-    RecordingButtons buttons;
     EXPECT_EQ(LoadSchedule(), 0);
     EXPECT_EQ(LoadDeviceInventory(), 0);
     EXPECT_EQ(LoadColumnCatalogue(), 0);
-    EXPECT_EQ(LoadCommandButtons(buttons), 0);
+    EXPECT_EQ(LoadCommandButtons(), 0);
     EXPECT_EQ(Messages.TakeRecorded(), (QStringList{
         "数据库错误: 找不到工作簿文件“基表.xls”", "数据库错误: 找不到工作簿文件“基表.xls”",
         "数据库错误: 找不到工作簿文件“ZZ.dat”", "数据库错误: 找不到工作簿文件“ZZ.dat”"}));

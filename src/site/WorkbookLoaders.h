@@ -1,6 +1,11 @@
 #pragma once
 
-class CommandButtonHost;
+#include "site/Site.h"
+
+#include <string>
+#include <vector>
+
+class LoaderMessages;
 
 inline constexpr const char *ConfigurationWorkbookName = "ZZ.dat";
 inline constexpr const char *InventoryWorkbookName = "基表.xls";
@@ -11,10 +16,11 @@ inline constexpr const char *DeviceInventoryQuery =
     "SELECT ip地址, 编号, 位置, 楼层, 时钟描述, 类型, 交换机编号  FROM [Sheet1$] ORDER BY 序号";
 inline constexpr const char *ScheduleQuery = "SELECT 时间, 路径  FROM [Sheet2$] ORDER BY 序号";
 
-
 // The four loaders. Each reads one sheet with ReadWorkbookSheet into its table and returns 1 when the
-// sheet has been read, 0 after a failure that has been shown to the operator.
-int LoadColumnCatalogue();
-int LoadCommandButtons(CommandButtonHost &buttons);
-int LoadDeviceInventory();
-int LoadSchedule();
+// sheet has been read, 0 after a failure that has been shown through messages. A table is emptied once
+// its sheet's query has opened, and keeps the rows read before a failure; the command buttons are
+// overwritten entry by entry instead, the entries after the sheet's rows staying as they were.
+int LoadColumnCatalogue(std::vector<CatalogueItem> &catalogue, const std::string &password, LoaderMessages &messages);
+int LoadCommandButtons(std::vector<CommandButtonEntry> &buttons, LoaderMessages &messages);
+int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages);
+int LoadSchedule(ScheduleTimes &schedule, LoaderMessages &messages);

@@ -1,8 +1,6 @@
-#include "workbook/ReadWorkbookSheet.h"
+#include "site/ReadWorkbookSheet.h"
 
-#include "console/MonitoringTables.h"
-#include "platform/Settings.h"
-#include "workbook/LoaderMessages.h"
+#include "site/LoaderMessages.h"
 #include "workbook/driver/ConnectString.h"
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/Database.h"
@@ -13,15 +11,17 @@
 #include <exception>
 #include <new>
 
-int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, const std::string &query,
-                      std::optional<int> rowLimit, const RowAction &rowAction, int32_t *count)
+int ReadWorkbookSheet(const SheetQuery &sheet, std::optional<int> rowLimit, const RowAction &rowAction,
+                      const std::function<void()> &opened, LoaderMessages &messages)
 {
+    const std::string &fileName = sheet.FileName;
+    const std::string &query = sheet.Query;
     const std::string driver = FindExcelDriver();
     if (driver.empty()) {
-        CurrentLoaderMessages().Show("没有安装Excel驱动!");
+        messages.Show("没有安装Excel驱动!");
         return 0;
     }
-    const std::string connect = FormatConnectString(connectForm, {driver, fileName, Settings.ConfigWorkbookPassword});
+    const std::string connect = FormatConnectString(sheet.ConnectForm, {driver, fileName, sheet.Password});
     CDatabase database;
     CRecordset records(database);
     // Only the database error leaves a read; a workbook that exhausts memory, or any other failure,
@@ -29,17 +29,15 @@ int ReadWorkbookSheet(const std::string &fileName, const char *connectForm, cons
     const auto reportFailure = [&](const std::string &text) {
         records.Close();
         database.Close();
-        CurrentLoaderMessages().Show("数据库错误: " + text);
+        messages.Show("数据库错误: " + text);
         return 0;
     };
     try {
         // Only the sheets the query reads: another sheet, however large or damaged, stops nothing.
         database.Open(connect, SheetsNamedIn(query));
         records.Open(query);
-        if (count) {
-            std::lock_guard lock(TablesMutex);
-            *count = 0;
-        }
+        if (opened)
+            opened();
         for (int handled = 0; !records.IsEOF() && (!rowLimit || handled < *rowLimit); ++handled) {
             rowAction(records);
             records.MoveNext();

@@ -1,0 +1,81 @@
+#include "site/WorkbookLoaders.h"
+
+#include "site/ReadWorkbookSheet.h"
+#include "workbook/driver/Recordset.h"
+
+namespace {
+
+std::string Text(CRecordset &records, const char *name)
+{
+    std::string value;
+    records.GetFieldValue(name, value);
+    return value;
+}
+
+} // namespace
+
+int LoadColumnCatalogue(std::vector<CatalogueItem> &catalogue, const std::string &password, LoaderMessages &messages)
+{
+    // The sheet may hold more items than the loader takes: reading stops at the capacity, as the other
+    // loaders do.
+    return ReadWorkbookSheet(
+        {ConfigurationWorkbookName, PasswordReadForm, password, ColumnCatalogueQuery}, ColumnCatalogueCapacity,
+        [&](CRecordset &records) {
+            // Every field is read before anything is stored, so that a failing field leaves no half row.
+            CatalogueItem item;
+            item.ItemName = Text(records, "项目");
+            item.ObjectId = Text(records, "oid全");
+            // Exactly one leading dot, whether or not the cell was written with its own.
+            item.ObjectId.erase(0, item.ObjectId.find_first_not_of('.'));
+            item.ObjectId.insert(0, 1, '.');
+            item.DisplayFlag = Text(records, "显示");
+            records.GetFieldValue("显示宽度", item.DisplayWidth);
+            catalogue.push_back(std::move(item));
+        },
+        [&] { catalogue.clear(); }, messages);
+}
+
+int LoadCommandButtons(std::vector<CommandButtonEntry> &buttons, LoaderMessages &messages)
+{
+    size_t entry = 0;
+    return ReadWorkbookSheet(
+        {ConfigurationWorkbookName, ReadForm, {}, CommandButtonQuery}, CommandButtonCapacity,
+        [&](CRecordset &records) {
+            CommandButtonEntry button;
+            button.Caption = Text(records, "项目");
+            button.CommandText = Text(records, "OID");
+            if (entry < buttons.size())
+                buttons[entry] = std::move(button);
+            else
+                buttons.push_back(std::move(button));
+            ++entry;
+        },
+        {}, messages);
+}
+
+int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages)
+{
+    return ReadWorkbookSheet(
+        {InventoryWorkbookName, ReadForm, {}, DeviceInventoryQuery}, DeviceInventoryCapacity,
+        [&](CRecordset &records) {
+            // Every field is read before anything is stored, so that a failing field leaves no half row.
+            InventoryClock clock;
+            for (const InventoryField &field : InventoryFields)
+                clock.*field.Column = Text(records, field.WorkbookColumn);
+            inventory.push_back(std::move(clock));
+        },
+        [&] { inventory.clear(); }, messages);
+}
+
+int LoadSchedule(ScheduleTimes &schedule, LoaderMessages &messages)
+{
+    return ReadWorkbookSheet(
+        {InventoryWorkbookName, ReadForm, {}, ScheduleQuery}, ScheduleCapacity,
+        [&](CRecordset &records) {
+            std::string time = Text(records, "时间");
+            std::string folder = Text(records, "路径");
+            schedule.TimeText.push_back(std::move(time));
+            schedule.ExportFolder = std::move(folder);
+        },
+        [&] { schedule.TimeText.clear(); }, messages);
+}
