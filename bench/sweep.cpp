@@ -81,7 +81,7 @@ struct Round
 
 // One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
 // timer on that thread tells the longest time it was kept from its events.
-Round ReadOnce(SweepConsole &console, int items, const std::vector<bool> &silent)
+Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
 {
     Round round;
     console.Poll.LongestStretch = {};
@@ -105,13 +105,11 @@ Round ReadOnce(SweepConsole &console, int items, const std::vector<bool> &silent
     round.LongestGap = Milliseconds(longestGap) - 5;
     round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
     round.Rows = console.Grid.RowCount();
-    for (int row = 0; row < round.Rows; ++row) {
-        for (int column = 7; column < 7 + items; ++column) {
-            if (console.Grid.GetItemText(row, column) == QString::fromUtf8(UnknownValue)) {
-                ++round.UnknownRows;
-                round.LiveUnknown += silent[static_cast<size_t>(row)] ? 0 : 1;
-                break;
-            }
+    const std::vector<std::optional<ClockReading>> &clocks = console.Poll.ShownReading().Clocks;
+    for (size_t clock = 0; clock < clocks.size(); ++clock) {
+        if (clocks[clock] && clocks[clock]->FailedItem) {
+            ++round.UnknownRows;
+            round.LiveUnknown += silent[clock] ? 0 : 1;
         }
     }
     return round;
@@ -213,7 +211,7 @@ int main(int argc, char **argv)
                 Settings.ReadRetries);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
-        Round round = ReadOnce(console, items, silent);
+        Round round = ReadOnce(console, silent);
         if (!readingOnly)
             LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "

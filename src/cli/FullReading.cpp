@@ -1,8 +1,8 @@
 #include "cli/FullReading.h"
 
+#include "platform/Clock.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/SiteReadingPlan.h"
-#include "snmp/RecordRow.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -12,10 +12,10 @@ FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgr
     SiteReadingPlan planned = PlanReadingOf(site);
     ReadingPlan plan = std::move(planned.Plan);
     FullReading reading;
-    reading.Rows = std::move(planned.InventoryTexts);
-    const size_t items = plan.ObjectIds.size();
-    plan.Concurrency = concurrency;
     const int total = static_cast<int>(plan.Peers.size());
+    reading.Found.Started = Clock::Current().Now();
+    reading.Found.Clocks.resize(static_cast<size_t>(total));
+    plan.Concurrency = concurrency;
 
     std::mutex mutex;
     std::condition_variable ended;
@@ -26,9 +26,8 @@ FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgr
         std::move(plan),
         [&](ClockValues &&row) {
             std::lock_guard lock(mutex);
-            std::vector<std::string> &texts = reading.Rows[static_cast<size_t>(row.Clock)];
-            texts = MakeRecordRow(std::move(texts), row.Texts, row.FailedItem(), items);
-            reading.UnknownClocks += row.Unknown;
+            reading.UnknownClocks += row.Found.FailedItem ? 1 : 0;
+            reading.Found.Clocks[static_cast<size_t>(row.Clock)] = std::move(row.Found);
             ++rowsIn;
             if (progress)
                 progress(rowsIn, total);

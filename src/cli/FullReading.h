@@ -1,18 +1,16 @@
 #pragma once
 
-#include "workbook/RecordExport.h"
+#include "site/Reading.h"
 
 #include <functional>
 #include <string>
 
 struct Site;
 
-// One reading of every clock of the inventory, as a record holds it.
+// One reading of every clock of the inventory.
 struct FullReading
 {
-    // Row i is clock i: its seven inventory texts, then one text per catalogue item; after a clock's
-    // "未知" the texts are empty, as in a record saved from the console's grid.
-    RecordRows Rows;
+    SiteReading Found;
     int UnknownClocks = 0;
     // Why the reading ended on this machine's side ("本机资源不足：…"); empty when every clock was read.
     std::string LocalFailure;

@@ -117,23 +117,24 @@ int CReadCommand::Run()
         return CliStatus::Failure;
     }
     const std::vector<std::string> header = RecordColumnNames(*site);
+    const RecordRows rows = MakeRecord(*site, reading.Found);
 
     if (m_csvPath == "-") {
-        std::fputs(CsvText(header, reading.Rows, isatty(STDOUT_FILENO)).c_str(), stdout);
+        std::fputs(CsvText(header, rows, isatty(STDOUT_FILENO)).c_str(), stdout);
     } else {
         std::vector<std::vector<std::string>> table = {header};
-        table.insert(table.end(), reading.Rows.begin(), reading.Rows.end());
+        table.insert(table.end(), rows.begin(), rows.end());
         std::fputs(FormatTable(table).c_str(), stdout);
     }
     std::fflush(stdout);
 
     bool failed = false;
     std::string error;
-    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteCsvFile(m_csvPath, header, reading.Rows, error)) {
+    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteCsvFile(m_csvPath, header, rows, error)) {
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }
-    if (!m_exportPath.empty() && !WriteRecordWorkbook(*site, reading.Rows, m_exportPath, error)) {
+    if (!m_exportPath.empty() && !WriteRecordWorkbook(*site, reading.Found, m_exportPath, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
         failed = true;
     }

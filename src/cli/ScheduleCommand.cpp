@@ -43,7 +43,7 @@ void RunScheduledReading(const Site &site)
     }
     Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
     // AutoSaveRecords writes the outcome to the site log itself.
-    PrintLine(AutoSaveRecords(site, reading.Rows).Message);
+    PrintLine(AutoSaveRecords(site, reading.Found).Message);
 }
 
 std::string SignalName(int signal)

@@ -211,7 +211,7 @@ void CClockAdminDlg::ConnectControls()
     onClick(ReloadButton, [this] { ReloadWorkbooks(); });
     onClick(ReadButton, [this] { ToggleReading(*this); });
     onClick(ExitButton, [this] { reject(); });
-    onClick(SaveRecordsButton, [this] { SaveRecords(*m_site, *m_grid, this); });
+    onClick(SaveRecordsButton, [this] { SaveRecords(*m_site, m_reading->ShownReading(), this); });
     for (int entry = 0; entry < CommandButtonCount; ++entry)
         onClick(FirstCommandButton + entry, [this, entry] { SendCommandButton(*this, entry); });
     onClick(BrightnessLevelButton, [this] { SendBrightnessLevel(*this); });
@@ -265,6 +265,7 @@ void CClockAdminDlg::ResetConsole()
     m_fields.AllDevices = false;
     ShowFields();
     m_grid->DeleteAllRows();
+    m_reading->SetShownReading({});
     // No clocks, catalogue or schedule until the next load; the command buttons keep what they send.
     auto emptied = std::make_shared<Site>();
     emptied->CommandButtonTable = m_site->CommandButtonTable;
@@ -337,7 +338,7 @@ void CClockAdminDlg::OnTick()
         return;
     ToggleReading(*this);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
-    const AutoSaveOutcome saved = AutoSaveRecords(*m_site, GridRecordTexts(*m_grid, *m_site));
+    const AutoSaveOutcome saved = AutoSaveRecords(*m_site, m_reading->ShownReading());
     m_statusLine->ShowText(QString::fromStdString(saved.Message), StatusKind::Saving, !saved.Saved);
 }
 

@@ -3,15 +3,14 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "site/Site.h"
-#include "snmp/GridSetUp.h"
 #include "workbook/RecordExport.h"
 
-void SaveRecords(const Site &site, const CColorListCtrl &grid, QWidget *parent)
+void SaveRecords(const Site &site, const SiteReading &reading, QWidget *parent)
 {
     const QString path = FileDialog::GetSaveFileName(parent, QString::fromStdString(site.ScheduleTable.ExportFolder));
     if (path.isEmpty())
         return;
     std::string error;
-    if (!WriteRecordWorkbook(site, GridRecordTexts(grid, site), path.toStdString(), error))
+    if (!WriteRecordWorkbook(site, reading, path.toStdString(), error))
         MessageBox::Show(QString::fromUtf8("保存记录失败: %1").arg(QString::fromStdString(error)));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-class CColorListCtrl;
 class QWidget;
 struct Site;
+struct SiteReading;
 
 // Button 1014 "保存记录": asks for a file, starting in the site's export folder when it exists, and saves
-// what the grid shows there; a failure is shown to the operator.
-void SaveRecords(const Site &site, const CColorListCtrl &grid, QWidget *parent);
+// the record of the reading there; a failure is shown to the operator.
+void SaveRecords(const Site &site, const SiteReading &reading, QWidget *parent);

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 class CColorListCtrl;
@@ -13,7 +11,7 @@ struct Site;
 
 // The grid's columns: the seven inventory columns, then one column per catalogue item in catalogue
 // order. Items whose display flag is not "1.0" get a hidden column, so that value k of a row always
-// stands in column 7 + k under its own item's heading, and the export finds every item's value there.
+// stands in column 7 + k under its own item's heading.
 struct GridColumns
 {
     QStringList Headings;
@@ -39,12 +37,3 @@ void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
 // Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
 // texts and colours, and no row selected. Returns 1.
 int SetUpGrid(CColorListCtrl &grid, const Site &site);
-
-// Notes on a grid row which clock it shows and the item at which that clock stopped answering, if any.
-// A record takes both from here, never from the cell texts.
-void MarkClockRow(CColorListCtrl &grid, int row, int clock, std::optional<size_t> failedItem);
-
-// What the grid shows, for a record: one row per inventory entry (MakeRecordRow), from the grid row
-// that shows the clock, or for a clock that has no row (a stopped reading) its seven inventory texts
-// and empty value texts. A row without a mark stands for the clock of its index.
-std::vector<std::vector<std::string>> GridRecordTexts(const CColorListCtrl &grid, const Site &site);

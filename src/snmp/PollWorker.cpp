@@ -1,8 +1,9 @@
 #include "snmp/PollWorker.h"
 
 #include "controls/ColorListCtrl.h"
-#include "site/Site.h"
+#include "platform/Clock.h"
 #include "platform/SiteLog.h"
+#include "site/Site.h"
 #include "snmp/GridSetUp.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
@@ -49,7 +50,7 @@ int AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCou
     return row;
 }
 
-// "未知" goes into the failing item's own cell, where the export finds it. A hidden item's cell is not
+// "未知" goes into the failing item's own cell. A hidden item's cell is not
 // seen, so the first shown value cell after it, which has no value, says "未知" as well.
 void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
 {
@@ -89,6 +90,7 @@ struct CPollWorker::Run
     int RowsShown = 0;
     int UnknownShown = 0;
     std::chrono::steady_clock::time_point Started;
+    Clock::TimePoint StartedAt;
     std::shared_ptr<Incoming> Queue = std::make_shared<Incoming>();
     // Last, so that it goes first: its threads stop before anything they use.
     std::unique_ptr<CReadingEngine> Engine;
@@ -173,6 +175,7 @@ void CPollWorker::Start()
         }
     };
     run->Started = std::chrono::steady_clock::now();
+    run->StartedAt = Clock::Current().Now();
     run->Engine = std::make_unique<CReadingEngine>(
         std::move(plan), [handOn](ClockValues &&row) { handOn(&row, nullptr); }, [handOn] { handOn(nullptr, nullptr); },
         [handOn](const std::string &why) { handOn(nullptr, &why); });
@@ -195,6 +198,7 @@ void CPollWorker::EmptyGrid(Run &run)
     run.HighlightedClock = grid.FirstSelectedRow();
     run.GridEmptied = true;
     grid.DeleteAllRows();
+    m_shown = {run.StartedAt, std::vector<std::optional<ClockReading>>(run.Inventory.size())};
     // A reload may have changed the catalogue since the grid was laid out: lay it out anew then, so
     // that every value stands under its own item's heading.
     if (!GridHasColumns(grid, run.Columns))
@@ -233,14 +237,15 @@ bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point 
             run.Queue->Rows.pop_front();
         }
         QStringList texts = run.Inventory[static_cast<size_t>(row.Clock)];
-        const size_t values = row.Texts.size() - (row.Unknown ? 1 : 0);
-        for (size_t value = 0; value < values; ++value)
-            texts << QString::fromStdString(row.Texts[value]);
-        if (row.Unknown)
+        for (const std::string &value : row.Found.Values)
+            texts << QString::fromStdString(value);
+        const bool failed = row.Found.FailedItem.has_value();
+        if (failed)
             AppendUnknown(texts, run.Columns.Hidden);
-        MarkClockRow(grid, AddClockRow(grid, texts, run.CatalogueCount), row.Clock, row.FailedItem());
+        AddClockRow(grid, texts, run.CatalogueCount);
+        m_shown.Clocks[static_cast<size_t>(row.Clock)] = std::move(row.Found);
         ++run.RowsShown;
-        run.UnknownShown += row.Unknown ? 1 : 0;
+        run.UnknownShown += failed ? 1 : 0;
         if (row.Clock == run.HighlightedClock && grid.FirstSelectedRow() < 0)
             grid.HighlightRow(row.Clock);
         if (std::chrono::steady_clock::now() >= until) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UiHandOver.h"
+#include "site/Reading.h"
 #include "snmp/ClockReader.h"
 
 #include <QObject>
@@ -46,6 +47,13 @@ public:
     // Waits until the threads of every stopped reading have ended, at most until the deadline.
     bool WaitForStopped(std::chrono::steady_clock::time_point deadline);
 
+    // What the reading whose rows the grid shows has found so far: what a record holds. A new reading
+    // takes over with its first change of the grid.
+    const SiteReading &ShownReading() const { return m_shown; }
+    // Takes this as what the grid shows, as when the grid has been emptied or laid out afresh (an empty
+    // reading), or as a test's stand-in for a reading.
+    void SetShownReading(SiteReading reading) { m_shown = std::move(reading); }
+
     // Used from the next start on. Concurrency 0 takes the setting ReadingConcurrency.
     ClockReaderSource Readers = SnmpClockReaders;
     std::chrono::milliseconds RetryPause{3000};
@@ -78,6 +86,7 @@ private:
     CUiHandOver m_handOver;
     std::unique_ptr<Run> m_running;
     std::vector<std::unique_ptr<Run>> m_stopped;
+    SiteReading m_shown;
     QTimer m_progress;
     int m_nextRunId = 1;
 };

@@ -99,12 +99,12 @@ struct CReadingEngine::State
             if (IsStopped() || (!ok && locallyFailed()))
                 return std::nullopt;
             if (!ok) {
-                row.Texts.emplace_back(UnknownValue);
-                row.Unknown = true;
+                row.Found.FailedItem = item;
                 break;
             }
-            row.Texts.push_back(ClockTextToUtf8(value));
+            row.Found.Values.push_back(ClockTextToUtf8(value));
         }
+        row.Found.ReadAt = Plan.Now();
         return row;
     }
 
@@ -117,7 +117,7 @@ struct CReadingEngine::State
             std::optional<ClockValues> row = ReadClock(open, clock);
             if (!row)
                 return;
-            ClocksUnknown += row->Unknown ? 1 : 0;
+            ClocksUnknown += row->Found.FailedItem ? 1 : 0;
             ++ClocksDone;
             HandOn(std::move(*row));
         }

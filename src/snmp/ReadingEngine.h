@@ -1,5 +1,6 @@
 #pragma once
 
+#include "site/Reading.h"
 #include "snmp/ClockReader.h"
 
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-inline const char *const UnknownValue = "未知";
 
 // What one reading reads: every clock's peer text in inventory order, and the catalogue's object
 // identifiers in catalogue order.
@@ -31,29 +30,23 @@ struct ReadingPlan
     std::function<std::thread(std::function<void()> body)> StartThread = [](std::function<void()> body) {
         return std::thread(std::move(body));
     };
+    // When a clock's reading ended; called on the reading's threads.
+    std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
 };
 
 // Clocks kept in flight beside the other descriptors the program needs.
 inline constexpr int DescriptorReserve = 32;
 
-// One clock's values in catalogue order, as UTF-8; a clock whose item failed twice ends with "未知"
-// and has no text for the items after it.
+// What the reading found of the plan's clock Clock.
 struct ClockValues
 {
     int Clock = 0;
-    std::vector<std::string> Texts;
-    bool Unknown = false;
-
-    // The item at which the clock stopped answering: the last, "未知", when there is one.
-    std::optional<size_t> FailedItem() const
-    {
-        return Unknown && !Texts.empty() ? std::optional(Texts.size() - 1) : std::nullopt;
-    }
+    ClockReading Found;
 };
 
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a
 // session of its own; for each clock its items in catalogue order, one request at a time, a failed or
-// empty value asked once more after the pause, a second failure ending the clock with "未知". The rows
+// empty value asked once more after the pause, a second failure ending the clock at that item. The rows
 // are handed on in inventory order, each as soon as it and every row before it are done. The clocks in
 // flight are fewer than Concurrency when the descriptor limit leaves fewer sockets.
 // A failure on this machine's side (no socket, no thread) ends the reading: it is never taken for a
@@ -87,8 +80,8 @@ public:
     // Ready once every thread of the reading has ended; outlives the engine.
     std::shared_future<void> Ended() const;
 
-    // How far the reading has got: clocks whose reading is done, and those of them that ended with
-    // "未知"; rows may still wait to be handed on behind an earlier clock.
+    // How far the reading has got: clocks whose reading is done, and those of them that stopped
+    // answering; rows may still wait to be handed on behind an earlier clock.
     int ClocksDone() const;
     int ClocksUnknown() const;
 

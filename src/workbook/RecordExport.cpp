@@ -60,10 +60,8 @@ std::string RecordTableDefinition(const std::vector<std::string> &names)
     return definition + ")";
 }
 
-std::string RecordInsert(const std::vector<std::string> &names, const RecordRows &rows, int row)
+std::string RecordInsert(const std::vector<std::string> &names, const std::vector<std::string> &texts)
 {
-    static const std::vector<std::string> noTexts;
-    const std::vector<std::string> &texts = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[row] : noTexts;
     std::string columns, values;
     for (size_t column = 0; column < names.size(); ++column) {
         columns += (column ? "," : "") + QuoteIdentifier(names[column]);
@@ -82,7 +80,7 @@ std::string RecordConnectString(const std::string &path)
     return FormatConnectString(CreateForm, {RecordDriverName, path, path});
 }
 
-bool WriteRecordWorkbook(const Site &site, const RecordRows &rows, const std::string &path, std::string &error)
+bool WriteRecordWorkbook(const Site &site, const SiteReading &reading, const std::string &path, std::string &error)
 {
     // Nothing is deleted first: the workbook is written beside the old file and replaces it only when
     // complete, so a failed save never costs the earlier record.
@@ -91,8 +89,8 @@ bool WriteRecordWorkbook(const Site &site, const RecordRows &rows, const std::st
         database.Open(RecordConnectString(path));
         const std::vector<std::string> names = RecordColumnNames(site);
         database.ExecuteSQL(RecordTableDefinition(names));
-        for (int row = 0; row < static_cast<int>(site.DeviceInventory.size()); ++row)
-            database.ExecuteSQL(RecordInsert(names, rows, row));
+        for (const std::vector<std::string> &row : MakeRecord(site, reading))
+            database.ExecuteSQL(RecordInsert(names, row));
         database.Close();
         return true;
     } catch (const CDBException &exception) {
@@ -108,7 +106,7 @@ std::string AutoSavePath(const std::string &exportFolder, const std::string &tim
     return (std::filesystem::path(exportFolder) / (timeStamp + ".xls")).string();
 }
 
-AutoSaveOutcome AutoSaveRecords(const Site &site, const RecordRows &rows)
+AutoSaveOutcome AutoSaveRecords(const Site &site, const SiteReading &reading)
 {
     AutoSaveOutcome outcome;
     std::string reason;
@@ -118,7 +116,7 @@ AutoSaveOutcome AutoSaveRecords(const Site &site, const RecordRows &rows)
     } else {
         const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
         const std::string path = AutoSavePath(folder.string(), timeStamp);
-        outcome.Saved = WriteRecordWorkbook(site, rows, path, reason);
+        outcome.Saved = WriteRecordWorkbook(site, reading, path, reason);
         // Most reasons name the workbook already.
         if (!outcome.Saved && reason.find(path) == std::string::npos)
             reason = path + ": " + reason;

@@ -1,8 +1,8 @@
 #include "CliSite.h"
 
-#include "controls/ColorListCtrl.h"
 #include "platform/TextCodec.h"
-#include "snmp/GridSetUp.h"
+#include "site/Reading.h"
+#include "site/Record.h"
 #include "snmp/SnmpGetValue.h"
 #include "platform/Settings.h"
 #include "site/SiteLoader.h"
@@ -11,31 +11,30 @@
 
 namespace {
 
-// The grid of the console after a reading of the site's clocks, and the site as loaded for it.
-std::unique_ptr<CColorListCtrl> ReadIntoConsoleGrid(const std::string &folder, std::shared_ptr<const Site> &site)
+// A reading of the site's clocks as the console reads them, the site as loaded for it, and the record
+// the console makes of them: each clock's items in catalogue order through the one-value reader, up to
+// the first that gives no value.
+RecordRows ReadAsTheConsole(const std::string &folder, std::shared_ptr<const Site> &site, SiteReading &reading)
 {
     CurrentDirectory here(folder);
     const SiteLoad load = LoadSite(Settings,
                                    {.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
     EXPECT_TRUE(load.Complete);
     site = load.Loaded;
-    auto grid = std::make_unique<CColorListCtrl>(20);
-    SetUpGrid(*grid, *site);
-    for (int clock = 0; clock < static_cast<int>(site->DeviceInventory.size()); ++clock) {
-        for (int item = 0; item < static_cast<int>(site->ColumnCatalogue.size()); ++item) {
+    for (const InventoryClock &clock : site->DeviceInventory) {
+        ClockReading found;
+        for (size_t item = 0; item < site->ColumnCatalogue.size(); ++item) {
             char value[SnmpValueBufferSize] = {};
-            const bool read = SnmpGetValue(site->DeviceInventory[clock].IpText.c_str(),
-                                           site->ColumnCatalogue[item].ObjectId.c_str(), value)
-                && value[0] != '\0';
-            grid->SetItemText(clock, InventoryFieldCount + item,
-                              QString::fromStdString(read ? ClockTextToUtf8(value) : std::string("未知")));
-            if (!read) {
-                MarkClockRow(*grid, clock, clock, static_cast<size_t>(item));
+            if (!SnmpGetValue(clock.IpText.c_str(), site->ColumnCatalogue[item].ObjectId.c_str(), value)
+                || value[0] == '\0') {
+                found.FailedItem = item;
                 break;
             }
+            found.Values.push_back(ClockTextToUtf8(value));
         }
+        reading.Clocks.push_back(std::move(found));
     }
-    return grid;
+    return MakeRecord(*site, reading);
 }
 
 // CSV as a spreadsheet program reads it back: these tests' texts hold no comma, quote or line break.
@@ -112,17 +111,19 @@ MixedFleet::MixedFleet()
 void WriteConsoleRecord(const std::string &site, const std::string &path)
 {
     std::shared_ptr<const Site> loaded;
-    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site, loaded);
+    SiteReading reading;
+    ReadAsTheConsole(site, loaded, reading);
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(*loaded, GridRecordTexts(*grid, *loaded), path, error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(*loaded, reading, path, error)) << error;
 }
 
 std::string ExpectedCsv(const std::string &site)
 {
     std::shared_ptr<const Site> loaded;
-    const std::unique_ptr<CColorListCtrl> grid = ReadIntoConsoleGrid(site, loaded);
+    SiteReading reading;
+    const RecordRows rows = ReadAsTheConsole(site, loaded, reading);
     std::string csv = CsvLineOf(RecordColumnNames(*loaded));
-    for (const auto &row : GridRecordTexts(*grid, *loaded))
+    for (const auto &row : rows)
         csv += CsvLineOf(row);
     return csv;
 }

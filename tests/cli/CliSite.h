@@ -44,9 +44,9 @@ struct MixedFleet
 };
 
 // What the console's save writes for a reading of the site's clocks now, into path: the site's clocks
-// and catalogue loaded by the console's loaders, the console's grid laid out for them and filled as a
-// reading fills it (a clock's values in catalogue order through the one-value reader, "未知" at the first
-// that gives none and nothing after it), and the record taken from that grid.
+// and catalogue loaded by the console's loaders, read as the console reads them (a clock's values in
+// catalogue order through the one-value reader, up to the first that gives none), and the record of
+// that reading.
 void WriteConsoleRecord(const std::string &site, const std::string &path);
 
 // The CSV lines that a reading of the site's clocks should give, read the same way as above.

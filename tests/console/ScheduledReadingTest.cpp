@@ -1,5 +1,6 @@
 #include "ConsoleFixture.h"
 #include "FixedClock.h"
+#include "ReadingValues.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "controls/SegmentClock.h"
@@ -23,7 +24,7 @@ protected:
             site.ColumnCatalogue = {{"亮度等级", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 0}};
         });
         SetUpGrid(Console.Grid(), CurrentSite());
-        Console.Grid().SetItemText(0, 7, "5"); // what the previous reading left
+        Console.Reading().SetShownReading(ReadingOf({{"5"}})); // what the previous reading found
         EditSite(Console, [&](Site &site) {
             site.ScheduleTable.ExportFolder = folder.Path();
             site.ScheduleTable.TimeText = {"083000", "120000"};
@@ -61,7 +62,7 @@ TEST_F(ScheduledReadingTest, WithoutAutoSaveOnlyTheDisplayChanges)
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
-TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGrid)
+TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousReading)
 {
     Check(1018, true);
     Console.OnTick();
@@ -69,7 +70,7 @@ TEST_F(ScheduledReadingTest, AScheduledSecondStartsAReadingAndSavesThePreviousGr
     EXPECT_EQ(Console.ControlText(1017), StopCaption);
     const std::string saved = folder.File("20261214083000.xls");
     ASSERT_TRUE(std::filesystem::exists(saved));
-    // The new reading's first change comes after the tick, so the save holds the earlier grid.
+    // The new reading's first change comes after the tick, so the save holds the earlier reading.
     EXPECT_EQ(ReadXls(saved)[0].Rows[1][7], XlsCell("5"));
 
     clock.Moment += std::chrono::seconds(1); // the next second matches nothing

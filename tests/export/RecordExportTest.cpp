@@ -2,14 +2,13 @@
 #include "FifoReader.h"
 #include "FixedClock.h"
 #include "GuiWait.h"
+#include "ReadingValues.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/RecordSaving.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SiteLog.h"
-#include "snmp/GridSetUp.h"
 #include "snmp/PollWorker.h"
 #include "workbook/RecordExport.h"
 #include "platform/SystemError.h"
@@ -48,23 +47,39 @@ protected:
                 site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
                                                 item == 1 ? "0" : "1.0", 10}); // the second one is hidden
         });
-        SetUpGrid(Console.Grid(), CurrentSite());
-        // What a reading would have left: every value under its own item, hidden ones included.
-        for (int row = 0; row < 3; ++row)
+        // What a reading found: every value under its own item, hidden ones included.
+        std::vector<std::vector<std::string>> values(3);
+        for (int clock = 0; clock < 3; ++clock)
             for (int item = 0; item < 3; ++item)
-                Console.Grid().SetItemText(row, 7 + item, QString::fromUtf8("值%1-%2").arg(row).arg(item));
+                values[clock].push_back("值" + std::to_string(clock) + "-" + std::to_string(item));
+        SetReading(values);
     }
+
+    // Gives the console a reading that found these values.
+    void SetReading(const std::vector<std::vector<std::string>> &values)
+    {
+        Console.Reading().SetShownReading(ReadingOf(values));
+    }
+    const SiteReading &Shown() { return Console.Reading().ShownReading(); }
 
     static XlsRow Header()
     {
         return {"IP地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号", "亮度等级", "同步周期", "主服务器"};
     }
 
-    XlsRow ExpectedRow(int row, bool numberAsInteger)
+    // Clock i, which the console's reading has read, as a record holds it: its inventory texts, then
+    // the values found.
+    XlsRow ExpectedRow(int clock, bool numberAsInteger)
     {
+        std::vector<std::string> texts;
+        for (const InventoryField &field : InventoryFields)
+            texts.push_back(CurrentSite().DeviceInventory[clock].*field.Column);
+        const std::vector<std::string> &values = Shown().Clocks.at(clock).value().Values;
+        texts.insert(texts.end(), values.begin(), values.end());
+        texts.resize(Header().size());
         XlsRow cells;
-        for (int column = 0; column < 10; ++column) {
-            const std::string text = Console.Grid().GetItemText(row, column).toStdString();
+        for (size_t column = 0; column < texts.size(); ++column) {
+            const std::string &text = texts[column];
             if (column == 1 && numberAsInteger)
                 cells.emplace_back(std::stoi(text));
             else
@@ -73,7 +88,7 @@ protected:
         return cells;
     }
 
-    // Clock i as a record holds it when the grid has no row for it: its inventory texts, no values.
+    // Clock i as a record holds it when the reading has not read it: its inventory texts, no values.
     XlsRow UnreadRow(int clock) const
     {
         XlsRow cells;
@@ -90,11 +105,10 @@ protected:
     {
         const std::string manual = folder.File("manual.xls");
         FileDialog::SetNextFileName(QString::fromStdString(manual));
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
         EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.File("scheduled"); });
-        const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(),
-                                                          GridRecordTexts(Console.Grid(), CurrentSite()));
+        const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), Shown());
         EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
         if (!scheduled.Saved)
             return {manual};
@@ -114,8 +128,7 @@ TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
     for (const bool manual : {true, false}) {
         const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error))
-            << error;
+        ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error)) << error;
         const std::vector<XlsSheet> sheets = ReadXls(path);
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].Name, RecordTableName);
@@ -130,44 +143,36 @@ TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
     EditSite(Console, [](Site &site) { site.DeviceInventory.clear(); });
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()),
-                                    folder.File("empty.xls"), error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), folder.File("empty.xls"), error));
     const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0], Header());
 }
 
-TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
+TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheReadingHolds)
 {
+    const std::vector<std::vector<std::string>> readEveryClock = {{"值0"}, {"值1"}, {"值2"}};
     const struct
     {
         const char *Name;
-        std::function<void(CColorListCtrl &)> Change;
-        XlsCell Number[3]; // 编号 as the workbook holds it, row by row
+        SiteReading Reading;
+        const char *Numbers[3]; // 编号 in the inventory
+        XlsCell Number[3];      // 编号 as the workbook holds it, row by row
     } cases[] = {
-        {"an empty grid, as after 新  建", [](CColorListCtrl &grid) { grid.DeleteAllRows(); }, {1, 2, 3}},
-        {"a grid shorter than the inventory, as during a reading",
-         [](CColorListCtrl &grid) {
-             grid.DeleteRow(2);
-             grid.DeleteRow(1);
-         },
-         {1, 2, 3}},
-        {"编号 that are numbers and one that is not",
-         [](CColorListCtrl &grid) {
-             grid.SetItemText(0, 1, "A-01");
-             grid.SetItemText(1, 1, "7");
-             grid.SetItemText(2, 1, "1.0"); // how a number cell of the inventory reads: kept as written
-         },
-         {"A-01", 7, "1.0"}},
+        {"no reading, as after 新  建", SiteReading(), {"1", "2", "3"}, {1, 2, 3}},
+        {"a stopped reading that got to the first clock", ReadingOf({{"值0"}}), {"1", "2", "3"}, {1, 2, 3}},
+        // "1.0" is how a number cell of the inventory reads: kept as written.
+        {"编号 numbers and one that is not", ReadingOf(readEveryClock), {"A-01", "7", "1.0"}, {"A-01", 7, "1.0"}},
     };
     for (const auto &c : cases) {
-        SetUpGrid(Console.Grid(), CurrentSite());
-        for (int row = 0; row < 3; ++row)
-            Console.Grid().SetItemText(row, 7, QString::fromUtf8("值%1").arg(row));
-        c.Change(Console.Grid());
+        EditSite(Console, [&](Site &edited) {
+            for (int clock = 0; clock < 3; ++clock)
+                edited.DeviceInventory[clock].Number = c.Numbers[clock];
+        });
+        Console.Reading().SetShownReading(c.Reading);
         const std::string path = folder.File("records.xls");
         FileDialog::SetNextFileName(QString::fromStdString(path));
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name;
 
         // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
@@ -176,8 +181,9 @@ TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheGridHolds)
         rows.resize(4, XlsRow(Header().size()));
         EXPECT_EQ(rows[0], Header()) << c.Name;
         for (int row = 0; row < 3; ++row) {
-            // A clock without a row still has its inventory texts.
-            XlsRow expected = row < Console.Grid().RowCount() ? ExpectedRow(row, false) : UnreadRow(row);
+            // A clock that the reading has not read still has its inventory texts.
+            const bool read = static_cast<size_t>(row) < c.Reading.Clocks.size() && c.Reading.Clocks[row];
+            XlsRow expected = read ? ExpectedRow(row, false) : UnreadRow(row);
             expected[1] = c.Number[row];
             EXPECT_EQ(rows[row + 1], expected) << c.Name << ", row " << row;
         }
@@ -203,8 +209,6 @@ TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
     SetClocks(clocks);
     for (size_t clock = 0; clock < std::size(cases); ++clock)
         EditSite(Console, [&](Site &edited) { edited.DeviceInventory[clock].Number = cases[clock].Number; });
-    Console.Grid().DeleteAllRows();
-    SetUpGrid(Console.Grid(), CurrentSite());
 
     for (const std::string &path : SaveManualAndScheduled()) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
@@ -223,10 +227,10 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
         for (const char *name : names)
             site.ColumnCatalogue.push_back({name, "", "1.0", 0});
     });
-    Console.Grid().DeleteAllRows();
-    SetUpGrid(Console.Grid(), CurrentSite());
+    std::vector<std::string> values;
     for (size_t item = 0; item < std::size(names); ++item)
-        Console.Grid().SetItemText(0, 7 + static_cast<int>(item), QString::fromUtf8("值%1").arg(item));
+        values.push_back("值" + std::to_string(item));
+    SetReading({values});
 
     XlsRow header = Header();
     header.resize(7);
@@ -250,15 +254,15 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
 {
     const std::string path = folder.File("records.xls");
     FileDialog::SetNextFileName(QString::fromStdString(path));
-    SaveRecords(CurrentSite(), Console.Grid(), &Console);
+    Press(1014);
     ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
     const std::string earlier = ReadBytes(path);
 
-    Console.Grid().SetItemText(1, 1, "A-12");
+    EditSite(Console, [](Site &edited) { edited.DeviceInventory[1].Number = "A-12"; });
     FileDialog::SetNextFileName(QString::fromStdString(path));
     {
         FileSizeLimit full(1024); // far below any workbook
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
     }
     const QStringList messages = MessageBox::TakeRecorded();
     ASSERT_EQ(messages.size(), 1);
@@ -269,12 +273,11 @@ TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
 
     // The schedule's save takes the same text.
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error))
-        << error;
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error)) << error;
     EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
 
     FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
-    SaveRecords(CurrentSite(), Console.Grid(), &Console);
+    Press(1014);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
 
@@ -293,7 +296,7 @@ TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
                 shown = dialog->directory().absolutePath();
             modal->close();
         });
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
         if (exportFolder == records) {
             EXPECT_EQ(shown, QString::fromStdString(records));
         } else { // the dialog's own start
@@ -312,7 +315,7 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
     {
         FifoReader fifo(folder.File("fifo.xls"));
         FileDialog::SetNextFileName(QString::fromStdString(folder.File("fifo.xls")));
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
         TemporaryFolder check;
         WriteBytes(check.File("through-fifo.xls"), fifo.Text());
@@ -333,9 +336,9 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
     std::filesystem::create_symlink("files/manual.xls", folder.File("manual.xls"));
     std::filesystem::create_symlink(files + "/scheduled.xls", folder.File("20120120190000.xls"));
     FileDialog::SetNextFileName(QString::fromStdString(folder.File("manual.xls")));
-    SaveRecords(CurrentSite(), Console.Grid(), &Console);
+    Press(1014);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
+    const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), Shown());
     EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
 
     EXPECT_EQ(std::filesystem::read_symlink(folder.File("manual.xls")), "files/manual.xls");
@@ -355,9 +358,9 @@ TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
     EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
-    AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
-    Console.Grid().SetItemText(0, 7, QString::fromUtf8("第二次"));
-    AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
+    AutoSaveRecords(CurrentSite(), Shown());
+    SetReading({{"第二次"}});
+    AutoSaveRecords(CurrentSite(), Shown());
 
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
@@ -397,7 +400,7 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
             std::optional<FileSizeLimit> full;
             if (c.DiskFull)
                 full.emplace(1024);
-            outcome = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
+            outcome = AutoSaveRecords(CurrentSite(), Shown());
         }
         EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
         if (outcome.Saved) {
@@ -436,11 +439,9 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
         for (int item = 0; item < 12; ++item)
             site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "", 0});
     });
-    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(fixture.CurrentSite(), GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()),
-                            target, error);
+        WriteRecordWorkbook(fixture.CurrentSite(), fixture.Console.Reading().ShownReading(), target, error);
     }
 }
 
@@ -448,7 +449,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";
@@ -483,7 +484,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
                 static_cast<int>(entries) - 1);
 
     // The next save removes what the killed ones left.
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error));
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
         files.push_back(entry.path().filename());

@@ -3,7 +3,6 @@
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "console/RecordSaving.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
@@ -77,15 +76,15 @@ protected:
         return row;
     }
 
-    // The manual save ("保存记录") and the scheduled save of what the grid shows now, as read by xlrd.
+    // The manual save ("保存记录") and the scheduled save of the console's reading now, as read by xlrd.
     std::vector<std::pair<std::string, std::vector<XlsRow>>> SavedRecords()
     {
         const std::string manual = folder.File("manual.xls");
         FileDialog::SetNextFileName(QString::fromStdString(manual));
-        SaveRecords(CurrentSite(), Console.Grid(), &Console);
+        Press(1014);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
         std::filesystem::remove_all(scheduled.Path());
-        const AutoSaveOutcome outcome = AutoSaveRecords(CurrentSite(), GridRecordTexts(Console.Grid(), CurrentSite()));
+        const AutoSaveOutcome outcome = AutoSaveRecords(CurrentSite(), Console.Reading().ShownReading());
         EXPECT_TRUE(outcome.Saved) << outcome.Message;
         const std::string automatic = std::filesystem::directory_iterator(scheduled.Path())->path().string();
         return {{"manual", ReadXls(manual)[0].Rows}, {"scheduled", ReadXls(automatic)[0].Rows}};

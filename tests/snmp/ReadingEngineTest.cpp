@@ -82,6 +82,8 @@ TEST(ReadingEngine, ManyClocksAtOnceGiveTheRowsOfOneClockAfterAnother)
     plan.ObjectIds = FiveItems();
     plan.RetryPause = 200ms;
     plan.Concurrency = 8;
+    const std::chrono::system_clock::time_point readAt{std::chrono::hours(500000)};
+    plan.Now = [readAt] { return readAt; };
     const std::vector<ClockValues> parallel = ReadFleet(plan);
     plan.Concurrency = 1;
     const std::vector<ClockValues> serial = ReadFleet(plan);
@@ -90,15 +92,20 @@ TEST(ReadingEngine, ManyClocksAtOnceGiveTheRowsOfOneClockAfterAnother)
     ASSERT_EQ(serial.size(), peers.size());
     for (size_t clock = 0; clock < peers.size(); ++clock) {
         EXPECT_EQ(parallel[clock].Clock, static_cast<int>(clock)); // handed on in inventory order
-        EXPECT_EQ(parallel[clock].Texts, serial[clock].Texts) << clock;
-        EXPECT_EQ(parallel[clock].Unknown, serial[clock].Unknown) << clock;
+        EXPECT_EQ(parallel[clock].Found.Values, serial[clock].Found.Values) << clock;
+        EXPECT_EQ(parallel[clock].Found.FailedItem, serial[clock].Found.FailedItem) << clock;
+        EXPECT_EQ(parallel[clock].Found.ReadAt, readAt) << clock;
     }
-    EXPECT_EQ(parallel[0].Texts, (std::vector<std::string>{"0", "198.51.100.1", "一号楼大厅时钟0", "60", "255.255.255.0"}));
-    EXPECT_EQ(parallel[2].Texts, std::vector<std::string>{"未知"});
-    EXPECT_TRUE(parallel[2].Unknown);
-    EXPECT_EQ(parallel[4].Texts, (std::vector<std::string>{"9", "10.9.9.9", "未知"}));
-    EXPECT_EQ(parallel.back().Texts, std::vector<std::string>{"未知"});
-    EXPECT_FALSE(parallel[1].Unknown);
+    EXPECT_EQ(parallel[0].Found.Values,
+              (std::vector<std::string>{"0", "198.51.100.1", "一号楼大厅时钟0", "60", "255.255.255.0"}));
+    EXPECT_EQ(parallel[0].Found.FailedItem, std::nullopt);
+    EXPECT_EQ(parallel[2].Found.Values, std::vector<std::string>{});
+    EXPECT_EQ(parallel[2].Found.FailedItem, 0u);
+    EXPECT_EQ(parallel[4].Found.Values, (std::vector<std::string>{"9", "10.9.9.9"}));
+    EXPECT_EQ(parallel[4].Found.FailedItem, 2u);
+    EXPECT_EQ(parallel.back().Found.Values, std::vector<std::string>{});
+    EXPECT_EQ(parallel.back().Found.FailedItem, 0u);
+    EXPECT_FALSE(parallel[1].Found.FailedItem);
 }
 
 TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
@@ -175,10 +182,14 @@ TEST(ReadingEngine, AClockSlowerThanTheDefaultTimeOutIsReadOnceReadTimeoutMsIsRa
     // The agent answers whatever came during its delay at once after it: the second attempt comes after that.
     plan.RetryPause = std::chrono::milliseconds(delay);
 
-    EXPECT_EQ(ReadFleet(plan).at(0).Texts, std::vector<std::string>{"未知"}); // the defaults give up on it
+    const ClockValues givenUp = ReadFleet(plan).at(0); // the defaults give up on it
+    EXPECT_EQ(givenUp.Found.Values, std::vector<std::string>{});
+    EXPECT_EQ(givenUp.Found.FailedItem, 0u);
 
     ScopedReadSettings raised(delay * 3);
-    EXPECT_EQ(ReadFleet(plan).at(0).Texts, (std::vector<std::string>{"3", "198.51.100.1"}));
+    const ClockValues waitedFor = ReadFleet(plan).at(0);
+    EXPECT_EQ(waitedFor.Found.Values, (std::vector<std::string>{"3", "198.51.100.1"}));
+    EXPECT_EQ(waitedFor.Found.FailedItem, std::nullopt);
 }
 
 TEST(ReadingEngine, ThreadsThatCannotBeStartedEndTheReadingAsALocalFailure)
@@ -209,7 +220,7 @@ TEST(ReadingEngine, ThreadsThatCannotBeStartedEndTheReadingAsALocalFailure)
         EXPECT_EQ(failure, "本机资源不足：无法创建读取线程（" + std::generic_category().message(EAGAIN) + "）");
         EXPECT_FALSE(collected.Ended);
         for (const ClockValues &row : collected.Rows)
-            EXPECT_FALSE(row.Unknown) << row.Clock;
+            EXPECT_FALSE(row.Found.FailedItem) << row.Clock;
     }
 }
 

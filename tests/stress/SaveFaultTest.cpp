@@ -1,9 +1,9 @@
 #include "ConsoleFixture.h"
+#include "ReadingValues.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "snmp/GridSetUp.h"
 #include "workbook/RecordExport.h"
 #include "platform/SystemError.h"
 
@@ -38,8 +38,8 @@ constexpr rlim_t FullDiskSize = 16 * 1024;
 constexpr uid_t Nobody = 65534;
 const char *const RecordName = "记录.xls";
 
-// A grid of 500 clocks with eight values each, much larger as a workbook than the file size limit.
-void FillGrid(ConsoleFixture &fixture, const char *valuePrefix)
+// A reading of 500 clocks with eight values each, much larger as a workbook than the file size limit.
+void FillReading(ConsoleFixture &fixture, const char *valuePrefix)
 {
     std::vector<std::string> clocks;
     for (int i = 0; i < DeviceInventoryCapacity; ++i)
@@ -51,11 +51,13 @@ void FillGrid(ConsoleFixture &fixture, const char *valuePrefix)
             site.ColumnCatalogue.push_back({"项目" + std::to_string(item), ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0",
                                             6});
     });
-    SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());
-    fixture.Console.Grid().SetItemText(0, 1, "A-01"); // a 编号 that is no number does not stop a save
-    for (int row = 0; row < DeviceInventoryCapacity; ++row)
+    // A 编号 that is no number does not stop a save.
+    EditSite(fixture.Console, [](Site &site) { site.DeviceInventory[0].Number = "A-01"; });
+    std::vector<std::vector<std::string>> values(DeviceInventoryCapacity);
+    for (int clock = 0; clock < DeviceInventoryCapacity; ++clock)
         for (int item = 0; item < 8; ++item)
-            fixture.Console.Grid().SetItemText(row, 7 + item, QString::fromUtf8("%1%2-%3").arg(valuePrefix).arg(row).arg(item));
+            values[clock].push_back(valuePrefix + std::to_string(clock) + "-" + std::to_string(item));
+    fixture.Console.Reading().SetShownReading(ReadingOf(values));
 }
 
 bool SetUpFault(const std::string &fault)
@@ -114,7 +116,7 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
         GTEST_SKIP() << "runs only as the child of ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo";
     CurrentDirectory here(site);
     ConsoleFixture fixture;
-    FillGrid(fixture, "新值");
+    FillReading(fixture, "新值");
     EditSite(fixture.Console,
              [&](Site &edited) { edited.ScheduleTable.ExportFolder = std::filesystem::path(target).parent_path(); });
     // Opened before the fault, so that the report can be written whatever the fault forbids.
@@ -124,8 +126,7 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 
     FileDialog::SetNextFileName(QString::fromUtf8(target));
     fixture.Press(1014); // "保存记录"
-    const AutoSaveOutcome scheduled = AutoSaveRecords(fixture.CurrentSite(),
-                                                      GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()));
+    const AutoSaveOutcome scheduled = AutoSaveRecords(fixture.CurrentSite(), fixture.Console.Reading().ShownReading());
     const QStringList messages = MessageBox::TakeRecorded();
 
     LiftFileSizeLimit();
@@ -145,7 +146,7 @@ TEST(SaveFaultChild, DISABLED_SavesIntoTheFault)
 TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
 {
     ConsoleFixture fixture;
-    FillGrid(fixture, "值");
+    FillReading(fixture, "值");
     for (const SaveFault &fault : SaveFaults) {
         TemporaryFolder folder;
         // Open to everyone on the way down, so that only the records folder itself keeps a user out.
@@ -154,8 +155,7 @@ TEST(SaveFaultTest, ASaveIntoAFaultKeepsTheEarlierRecordAndSaysSo)
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const std::string target = records + "/" + RecordName;
         std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(fixture.CurrentSite(),
-                                        GridRecordTexts(fixture.Console.Grid(), fixture.CurrentSite()), target, error))
+        ASSERT_TRUE(WriteRecordWorkbook(fixture.CurrentSite(), fixture.Console.Reading().ShownReading(), target, error))
             << error;
         const std::string earlier = ReadBytes(target);
         ASSERT_GT(earlier.size(), FullDiskSize);

@@ -8,6 +8,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
+#include "snmp/PollWorker.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ public:
         // The grid shows the clocks, as after start-up: writes go to the clock of a highlighted row.
         Console.Grid().DeleteAllRows();
         SetUpGrid(Console.Grid(), *Console.CurrentSite());
+        Console.Reading().SetShownReading({});
     }
 
     void Type(int editId, const QString &text) { qobject_cast<QLineEdit *>(Console.Control(editId))->setText(text); }
