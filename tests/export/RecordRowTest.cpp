@@ -138,3 +138,20 @@ TEST_F(RecordRowTest, AStoppedReadingsRecordsHoldEveryInventoryClock)
             EXPECT_EQ(rows[clock + 1], Row(clock, {XlsCell(), XlsCell(), XlsCell()})) << "clock " << clock;
     }
 }
+
+TEST_F(RecordRowTest, AfterAResetRecordsHoldNoValueOfTheEarlierReading)
+{
+    SetFleet({fleet.Start(StandardClockValues(0)), fleet.Start(StandardClockValues(1))});
+    Press(1017);
+    ASSERT_TRUE(WaitUntil([this] { return !Console.Reading().IsRunning(); }));
+    const std::shared_ptr<const Site> loaded = Console.CurrentSite();
+    Console.ResetConsole(); // as "新  建" does before it loads the workbooks again
+    Console.ReplaceSite(loaded);
+
+    for (const auto &[kind, rows] : SavedRecords()) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(rows.size(), 3u);
+        for (int clock = 0; clock < 2; ++clock)
+            EXPECT_EQ(rows[clock + 1], Row(clock, {XlsCell(), XlsCell(), XlsCell()})) << "clock " << clock;
+    }
+}
