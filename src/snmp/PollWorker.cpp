@@ -50,8 +50,8 @@ int AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCou
     return row;
 }
 
-// "未知" goes into the failing item's own cell. A hidden item's cell is not
-// seen, so the first shown value cell after it, which has no value, says "未知" as well.
+// "未知" goes into the failing item's own cell. A hidden item's cell is not seen, so the first shown
+// value cell after it, which has no value, says "未知" as well.
 void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
 {
     const auto failed = static_cast<size_t>(texts.size());
@@ -154,7 +154,7 @@ void CPollWorker::Start()
     // the grid of the previous reading right after it started this one.
     const int id = run->Id;
     m_handOver.Post([this, id] {
-        if (m_running && m_running->Id == id)
+        if (m_running && m_running->Id == id && !m_running->GridEmptied)
             EmptyGrid(*m_running);
     });
 
@@ -223,6 +223,9 @@ void CPollWorker::AddRows(int runId)
 
 bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
 {
+    // The rows and the reading they show start from an empty grid.
+    if (!run.GridEmptied)
+        EmptyGrid(run);
     CColorListCtrl &grid = *m_host.ReadingGrid();
     for (;;) {
         ClockValues row;
@@ -282,8 +285,6 @@ QString CPollWorker::ShowStoppedRows(Run &run)
 {
     // The grid keeps every row complete up to the first clock not yet done: the rows already handed on
     // go in now, so that the count below is what the grid shows.
-    if (!run.GridEmptied)
-        EmptyGrid(run);
     std::string ignored;
     AddQueuedRows(run, std::chrono::steady_clock::time_point::max(), ignored);
     m_progress.stop();
