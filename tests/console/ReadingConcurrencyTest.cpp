@@ -67,12 +67,7 @@ void WriteSite(const std::vector<std::string> &peers)
     catalogue.Rows.push_back({2, "主服务器", "1.3.6.1.4.1.12.807.3.1.1.2.8.0", 1, 12});
     XlsSheet buttons{"Sheet2", {{"序号", "项目", "OID", "显示"}}};
     WriteXls("ZZ.dat", {catalogue, buttons});
-    XlsSheet clocks{"Sheet1", {{"序号", "ip地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号"}}};
-    for (size_t i = 0; i < peers.size(); ++i)
-        clocks.Rows.push_back({static_cast<int>(i + 1), peers[i], static_cast<int>(i + 1), "一号楼", "3", "大厅",
-                               "数显", "SW1"});
-    XlsSheet schedule{"Sheet2", {{"序号", "时间", "路径"}, {1, "083000", "records"}}};
-    WriteXls("基表.xls", {clocks, schedule});
+    WriteInventoryWorkbook(peers);
 }
 
 // The console remembers its site folder in the user's configuration folder: a private one here.

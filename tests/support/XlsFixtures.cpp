@@ -150,3 +150,13 @@ std::string ReadBytes(const std::string &path)
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+void WriteInventoryWorkbook(const std::vector<std::string> &clockAddresses)
+{
+    XlsSheet clocks{"Sheet1", {{"序号", "ip地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号"}}};
+    for (size_t i = 0; i < clockAddresses.size(); ++i)
+        clocks.Rows.push_back({static_cast<int>(i + 1), clockAddresses[i], static_cast<int>(i + 1), "一号楼", "3", "大厅",
+                               "数显", "SW1"});
+    XlsSheet schedule{"Sheet2", {{"序号", "时间", "路径"}, {1, "083000", "records"}}};
+    WriteXls("基表.xls", {clocks, schedule});
+}

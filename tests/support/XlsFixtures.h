@@ -61,6 +61,10 @@ struct XlsSheet
 // workbook saved with a password announces itself. Fails the running test when the writer fails.
 void WriteXls(const std::string &path, const std::vector<XlsSheet> &sheets, bool encrypted = false);
 
+// "基表.xls" in the current folder: these clocks (编号 1, 2, … in 一号楼) and one scheduled time, 08:30:00,
+// saving into "records".
+void WriteInventoryWorkbook(const std::vector<std::string> &clockAddresses);
+
 // Reads every sheet of the workbook with python3-xlrd; every row as long as the sheet is wide. False
 // with xlrd's reason in error when it cannot read the workbook or meets a cell of another kind.
 bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error);
