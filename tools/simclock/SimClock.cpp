@@ -20,13 +20,16 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/agent/net-snmp-agent-includes.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,10 +47,16 @@ extern "C" void init_vacm_vars(void);
 namespace {
 
 volatile std::sig_atomic_t KeepRunning = 1;
+// The stop signal also writes a byte here, and every wait watches it: a signal that comes between the
+// check of KeepRunning and the wait still ends the wait.
+int StopPipe[2] = {-1, -1};
 
 void Stop(int)
 {
+    const int savedErrno = errno;
     KeepRunning = 0;
+    [[maybe_unused]] const ssize_t written = write(StopPipe[1], "x", 1);
+    errno = savedErrno;
 }
 
 // Storage that a watcher reads and writes in place; kept in a deque so that addresses stay put.
@@ -184,7 +193,7 @@ bool RequestWaiting(int timeoutMs)
         wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     int block = timeoutMs < 0 ? 1 : 0;
     snmp_select_info(&descriptors, &readable, &wait, &block);
-    std::vector<pollfd> watched;
+    std::vector<pollfd> watched{{StopPipe[0], POLLIN, 0}};
     for (int fd = 0; fd < descriptors; ++fd) {
         if (FD_ISSET(fd, &readable))
             watched.push_back({fd, POLLIN, 0});
@@ -193,7 +202,9 @@ bool RequestWaiting(int timeoutMs)
     int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
     if (timeoutMs >= 0 && (waitMs < 0 || waitMs > timeoutMs))
         waitMs = timeoutMs;
-    return poll(watched.data(), watched.size(), waitMs) > 0;
+    if (poll(watched.data(), watched.size(), waitMs) <= 0)
+        return false;
+    return std::any_of(watched.begin() + 1, watched.end(), [](const pollfd &p) { return p.revents != 0; });
 }
 
 // Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
@@ -316,6 +327,11 @@ int main(int argc, char **argv)
         return 3;
     }
 
+    if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "simclock: cannot make its stop pipe\n";
+        std::filesystem::remove_all(stateDir);
+        return 2;
+    }
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);
     std::cout << "ready" << std::endl;
