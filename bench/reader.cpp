@@ -4,6 +4,7 @@
 //   reader [K]        K reads each way, default 2000
 
 #include "SimClockFleet.h"
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < k; ++i) {
         char value[SnmpValueBufferSize] = {};
-        failures += !SnmpGetValue(peer.c_str(), objectId.c_str(), value);
+        failures += !SnmpGetValue(peer.c_str(), objectId.c_str(), value, ReadAccessOf({}));
     }
     const double perCall = Seconds(std::chrono::steady_clock::now() - start);
 

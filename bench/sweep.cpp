@@ -121,7 +121,8 @@ void LoopOnce(const Site &site, const std::vector<std::string> &live, int items,
     for (const std::string &peer : live) {
         for (int j = 0; j < items; ++j) {
             char value[SnmpValueBufferSize] = {};
-            round.LoopFailures += !SnmpGetValue(peer.c_str(), site.ColumnCatalogue[j].ObjectId.c_str(), value);
+            round.LoopFailures += !SnmpGetValue(peer.c_str(), site.ColumnCatalogue[j].ObjectId.c_str(), value,
+                                                ReadAccessOf(site.Settings));
         }
     }
     round.Loop = Seconds(Clock::now() - start);
@@ -135,6 +136,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
     bool shared = false, readingOnly = false;
+    ClockAdminSettings settings;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
@@ -149,9 +151,9 @@ int main(int argc, char **argv)
         else if (std::strcmp(argv[i], "--rounds") == 0)
             value(rounds);
         else if (std::strcmp(argv[i], "--timeout") == 0)
-            value(Settings.ReadTimeoutMs);
+            value(settings.ReadTimeoutMs);
         else if (std::strcmp(argv[i], "--retries") == 0)
-            value(Settings.ReadRetries);
+            value(settings.ReadRetries);
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -160,7 +162,7 @@ int main(int argc, char **argv)
     if (numbers.size() > 1)
         items = numbers[1];
     if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
-        || concurrency > 500 || rounds < 1 || Settings.ReadTimeoutMs < 1 || Settings.ReadRetries < 0) {
+        || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0) {
         std::fprintf(stderr,
                      "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
                      "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
@@ -187,7 +189,7 @@ int main(int argc, char **argv)
         live = fleet.StartStandard(answering);
     }
     auto site = std::make_shared<Site>();
-    site->Settings = Settings;
+    site->Settings = settings;
     for (int i = 0, next = 0; i < clocks; ++i) {
         const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
                                                                 : live[static_cast<size_t>(next++)];
@@ -204,11 +206,11 @@ int main(int argc, char **argv)
     SetUpGrid(console.Grid, *site);
     QApplication::processEvents();
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
-    SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp);
+    SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp, ReadAccessOf(site->Settings));
 
     std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks, items,
-                dead, concurrency, shared ? "eight shared agents" : "one agent per clock", Settings.ReadTimeoutMs,
-                Settings.ReadRetries);
+                dead, concurrency, shared ? "eight shared agents" : "one agent per clock", settings.ReadTimeoutMs,
+                settings.ReadRetries);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, silent);

@@ -123,7 +123,7 @@ int main(int argc, char **argv)
                 static_cast<uintmax_t>(std::filesystem::file_size("ZZ.dat")));
     const auto inventory = [&] { return LoadDeviceInventory(site.DeviceInventory, messages) == 1 && site.DeviceInventory.size() == 500; };
     const auto catalogue = [&] {
-        return LoadColumnCatalogue(site.ColumnCatalogue, Settings.ConfigWorkbookPassword, messages) == 1
+        return LoadColumnCatalogue(site.ColumnCatalogue, ClockAdminSettings{}.ConfigWorkbookPassword, messages) == 1
             && site.ColumnCatalogue.size() == 3000;
     };
     const auto schedule = [&] { return LoadSchedule(site.ScheduleTable, messages) == 1 && site.ScheduleTable.TimeText.size() == 12; };

@@ -74,7 +74,6 @@ int main(int argc, char **argv)
     for (int k = 0; k < dead; ++k)
         silent[static_cast<int>((k + 0.5) * clocks / dead)] = true;
     auto tables = std::make_shared<Site>();
-    tables->Settings = Settings;
     for (int i = 0, next = 0; i < clocks; ++i)
         tables->DeviceInventory.push_back(
             {silent[i] ? SimClockFleet::DeadPeer() : peers[next++], std::to_string(i + 1), "", "", "", "", ""});

@@ -86,10 +86,10 @@ void CCheckCommand::ParseArguments(const std::vector<std::string> &arguments)
     ExpectNoArguments(arguments);
 }
 
-int CCheckCommand::Run()
+int CCheckCommand::Run(const ClockAdminSettings &settings)
 {
-    std::vector<std::string> problems = Settings.Problems;
-    const SiteLoad load = LoadSite(Settings);
+    std::vector<std::string> problems = settings.Problems;
+    const SiteLoad load = LoadSite(settings);
     // Both sheets of a workbook that cannot be opened say so in the same words: once is enough.
     for (const std::string &text : load.Problems) {
         if (std::find(problems.begin(), problems.end(), text) == problems.end())

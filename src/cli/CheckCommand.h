@@ -9,5 +9,5 @@ class CCheckCommand : public CCliCommand
 public:
     const char *Help() const override;
     void ParseArguments(const std::vector<std::string> &arguments) override;
-    int Run() override;
+    int Run(const ClockAdminSettings &settings) override;
 };

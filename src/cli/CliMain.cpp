@@ -114,8 +114,8 @@ int RunClockAdminCli(const std::vector<std::string> &arguments)
         std::fprintf(stderr, "clockadmin-cli: 无法进入站点文件夹“%s”: %s\n", site.c_str(), SystemErrorText(errno).c_str());
         return CliStatus::Failure;
     }
-    Settings = LoadSettings();
-    for (const std::string &problem : Settings.Problems)
+    const ClockAdminSettings settings = LoadSettings();
+    for (const std::string &problem : settings.Problems)
         std::fprintf(stderr, "%s\n", TerminalText(problem).c_str());
-    return command->Run();
+    return command->Run(settings);
 }

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-std::shared_ptr<const Site> LoadCommandSite(const SiteSheets &sheets)
+std::shared_ptr<const Site> LoadCommandSite(const ClockAdminSettings &settings, const SiteSheets &sheets)
 {
-    SiteLoad load = LoadSite(Settings, sheets);
+    SiteLoad load = LoadSite(settings, sheets);
     for (const std::string &problem : load.Problems)
         std::fprintf(stderr, "%s\n", problem.c_str());
     return load.Complete ? std::move(load.Loaded) : nullptr;

@@ -36,10 +36,10 @@ void CProbeCommand::ParseArguments(const std::vector<std::string> &arguments)
         throw CUsageError("probe 缺少地址");
 }
 
-int CProbeCommand::Run()
+int CProbeCommand::Run(const ClockAdminSettings &settings)
 {
     const std::shared_ptr<const Site> site =
-        LoadCommandSite({.Schedule = false, .Inventory = false, .Catalogue = true, .Buttons = false});
+        LoadCommandSite(settings, {.Schedule = false, .Inventory = false, .Catalogue = true, .Buttons = false});
     if (!site)
         return CliStatus::Failure;
     std::vector<std::string> names, objectIds;
@@ -47,7 +47,7 @@ int CProbeCommand::Run()
         names.push_back(item.ItemName);
         objectIds.push_back(item.ObjectId);
     }
-    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(objectIds)(m_address);
+    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(objectIds, ReadAccessOf(site->Settings))(m_address);
     std::vector<std::vector<std::string>> rows = {{"项目", "对象标识", "值"}};
     bool complete = true;
     for (size_t item = 0; item < objectIds.size(); ++item) {
@@ -60,7 +60,7 @@ int CProbeCommand::Run()
             return CliStatus::Failure;
         }
         complete = complete && read;
-        rows.push_back({names[item], objectIds[item], read ? ClockTextToUtf8(value) : UnknownValue});
+        rows.push_back({names[item], objectIds[item], read ? ClockTextToUtf8(value, site->Settings.ClockEncoding) : UnknownValue});
     }
     std::printf("%s\n", m_address.c_str());
     std::fputs(FormatTable(rows, "  ").c_str(), stdout);

@@ -8,7 +8,7 @@ class CProbeCommand : public CCliCommand
 public:
     const char *Help() const override;
     void ParseArguments(const std::vector<std::string> &arguments) override;
-    int Run() override;
+    int Run(const ClockAdminSettings &settings) override;
 
 private:
     std::string m_address;

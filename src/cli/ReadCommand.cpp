@@ -101,10 +101,10 @@ void CReadCommand::ParseArguments(const std::vector<std::string> &arguments)
         throw CUsageError("--export 要一个文件名");
 }
 
-int CReadCommand::Run()
+int CReadCommand::Run(const ClockAdminSettings &settings)
 {
     const std::shared_ptr<const Site> site =
-        LoadCommandSite({.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
+        LoadCommandSite(settings, {.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
     if (!site)
         return CliStatus::Failure;
     const bool showProgress = isatty(STDERR_FILENO);

@@ -10,7 +10,7 @@ class CReadCommand : public CCliCommand
 public:
     const char *Help() const override;
     void ParseArguments(const std::vector<std::string> &arguments) override;
-    int Run() override;
+    int Run(const ClockAdminSettings &settings) override;
 
 private:
     std::string m_exportPath;

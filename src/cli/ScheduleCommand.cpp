@@ -70,13 +70,13 @@ void CScheduleCommand::ParseArguments(const std::vector<std::string> &arguments)
     ExpectNoArguments(arguments);
 }
 
-int CScheduleCommand::Run()
+int CScheduleCommand::Run(const ClockAdminSettings &settings)
 {
     if (!StopSignal::Install()) {
         Report("定时服务无法启动: 不能建立信号管道");
         return CliStatus::Failure;
     }
-    const SiteLoad load = LoadSite(Settings,
+    const SiteLoad load = LoadSite(settings,
                                    {.Schedule = true, .Inventory = true, .Catalogue = true, .Buttons = false});
     for (const std::string &text : load.Problems)
         Report(text);

@@ -8,6 +8,7 @@
 #include "controls/ColorListCtrl.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogResources.h"
+#include "site/Site.h"
 
 #include <QMenu>
 
@@ -54,7 +55,8 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::option
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    WriteStep step = ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString());
+    WriteStep step = ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString(),
+                                     console.CurrentSite()->Settings.ClockEncoding);
     step.Item = MenuItemText(command);
     console.Writes().Start({step}, 0);
 }

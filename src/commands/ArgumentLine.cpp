@@ -61,21 +61,23 @@ std::vector<std::string> SplitArgumentLine(std::string_view line)
     return arguments;
 }
 
-std::vector<std::string> ObjectWriteArguments(const std::string &address, int objectNumber, const std::string &value)
+std::vector<std::string> ObjectWriteArguments(const std::string &address, int objectNumber, const std::string &value,
+                                              const std::string &clockEncoding)
 {
     // The piece is " <identifier> <type> ": its two words are the identifier and the type letter.
     std::vector<std::string> arguments = {"-v1", "--", address};
     const std::vector<std::string> piece = SplitArgumentLine(ObjectPiece(objectNumber));
     arguments.insert(arguments.end(), piece.begin(), piece.end());
     const bool text = piece.size() == 2 && piece[1] == "s";
-    arguments.push_back(text ? Utf8ToClockText(value) : value);
+    arguments.push_back(text ? Utf8ToClockText(value, clockEncoding) : value);
     return arguments;
 }
 
-std::vector<std::string> CommandButtonArguments(const std::string &address, const std::string &commandText)
+std::vector<std::string> CommandButtonArguments(const std::string &address, const std::string &commandText,
+                                                const std::string &clockEncoding)
 {
     std::vector<std::string> arguments = {"-v1", "--", address};
     for (const std::string &argument : SplitArgumentLine(commandText))
-        arguments.push_back(Utf8ToClockText(argument));
+        arguments.push_back(Utf8ToClockText(argument, clockEncoding));
     return arguments;
 }

@@ -31,8 +31,10 @@ std::vector<std::string> SplitArgumentLine(std::string_view line);
 // configuration, never on the command line; "--" ends the options, so that neither the clock's address
 // nor a value can pass for one. The address and the value are one argument each, whatever they hold;
 // a text value (type s) is sent in the clocks' encoding.
-std::vector<std::string> ObjectWriteArguments(const std::string &address, int objectNumber, const std::string &value);
+std::vector<std::string> ObjectWriteArguments(const std::string &address, int objectNumber, const std::string &value,
+                                              const std::string &clockEncoding);
 
 // The arguments for a command button: its command text is the rest of the line after the address and
 // splits by the line's rule.
-std::vector<std::string> CommandButtonArguments(const std::string &address, const std::string &commandText);
+std::vector<std::string> CommandButtonArguments(const std::string &address, const std::string &commandText,
+                                                const std::string &clockEncoding);

@@ -25,12 +25,13 @@ void SendCommandButton(CommandConsole &console, int entry, PressKind press)
     console.ReadFields();
     if (targets->AllDevices && !ConfirmAllClocksRun(console, button, targets->AllClocks.size(), press))
         return;
+    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
     std::vector<WriteStep> steps;
     if (!targets->AllDevices) {
-        steps.push_back(CommandButtonStep(*targets->Selected, 0, commandText));
+        steps.push_back(CommandButtonStep(*targets->Selected, 0, commandText, encoding));
     } else {
         for (int clock = 0; clock < static_cast<int>(targets->AllClocks.size()); ++clock)
-            steps.push_back(CommandButtonStep(targets->AllClocks[clock], clock, commandText, LaunchSpacing));
+            steps.push_back(CommandButtonStep(targets->AllClocks[clock], clock, commandText, encoding, LaunchSpacing));
     }
     writes.Start(std::move(steps), button);
 }

@@ -8,6 +8,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "platform/Clock.h"
 #include "resources/ControlIds.h"
+#include "site/Site.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,8 @@ void SendToSelectedClock(CommandConsole &console, const WriteTargets &targets, i
     if (!PassesSelectedClockGuard(console, targets))
         return;
     const QString note = targets.AllDevices ? SelectedClockOnlyNote(console.ControlText(buttonId)) : QString();
-    console.Writes().Start({ObjectWriteStep(*targets.Selected, 0, objectNumber, value)}, buttonId, note);
+    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
+    console.Writes().Start({ObjectWriteStep(*targets.Selected, 0, objectNumber, value, encoding)}, buttonId, note);
 }
 
 // The address typed into an address control, all four parts of it. With a part blank the status line
@@ -119,11 +121,13 @@ void SendBackupServerAddress(CommandConsole &console, PressKind press)
     if (targets->AllDevices && !ConfirmAllClocksRun(console, BackupServerButton, clocks.size(), press))
         return;
     const SideFile sideFile = ReadSideFile();
+    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
     std::vector<WriteStep> steps;
     for (int clock = 0; clock < static_cast<int>(clocks.size()); ++clock) {
-        steps.push_back(ObjectWriteStep(clocks[clock], clock, BackupServerObject, *address, LaunchSpacing));
+        steps.push_back(ObjectWriteStep(clocks[clock], clock, BackupServerObject, *address, encoding, LaunchSpacing));
         if (sideFile.Exists)
-            steps.push_back(ObjectWriteStep(clocks[clock], clock, SideFileObject, sideFile.Value, LaunchSpacing));
+            steps.push_back(
+                ObjectWriteStep(clocks[clock], clock, SideFileObject, sideFile.Value, encoding, LaunchSpacing));
     }
     console.Writes().Start(std::move(steps), BackupServerButton);
 }

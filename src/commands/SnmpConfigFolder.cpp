@@ -208,14 +208,14 @@ const FolderPaths *MakeFolder(const std::string &base, std::string &reason)
 
 // Written afresh for every launch, so that a changed setting applies; replaced whole, so that a
 // snmpset still starting never reads half a file.
-bool WriteConfiguration(const FolderPaths &paths, std::string &reason)
+bool WriteConfiguration(const FolderPaths &paths, const std::string &community, std::string &reason)
 {
     const int fd = open(paths.NewFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         reason = "无法写入私有配置文件（" + ErrorText(errno) + "）";
         return false;
     }
-    const std::string text = "defCommunity " + SnmpConfigFolder::ConfigWord(Settings.WriteCommunity)
+    const std::string text = "defCommunity " + SnmpConfigFolder::ConfigWord(community)
         + "\ndefVersion 1\nmibs :\n";
     // A few dozen bytes into a regular file: short only when the disk is full.
     errno = 0;
@@ -285,9 +285,9 @@ void SnmpConfigFolder::StartUp()
     RemoveLeftovers(TempFolder());
 }
 
-std::string SnmpConfigFolder::WriteCommunityProblem()
+std::string SnmpConfigFolder::WriteCommunityProblem(const std::string &community)
 {
-    return Settings.WriteCommunity.empty() ? std::string(SettingsFileName) + " 中的 WriteCommunity 为空，不能向时钟写入"
+    return community.empty() ? std::string(SettingsFileName) + " 中的 WriteCommunity 为空，不能向时钟写入"
                                            : std::string();
 }
 
@@ -302,10 +302,10 @@ std::string SnmpConfigFolder::ConfigWord(std::string_view text)
     return word + "\"";
 }
 
-std::string SnmpConfigFolder::Prepare(std::string &reason)
+std::string SnmpConfigFolder::Prepare(const std::string &community, std::string &reason)
 {
     InstallRemovalAtEnd();
-    reason = WriteCommunityProblem();
+    reason = WriteCommunityProblem(community);
     if (!reason.empty())
         return {};
     std::lock_guard lock(FolderMutex);
@@ -331,7 +331,7 @@ std::string SnmpConfigFolder::Prepare(std::string &reason)
         reason.clear();
         CurrentPaths.store(paths);
     }
-    if (!WriteConfiguration(*paths, reason))
+    if (!WriteConfiguration(*paths, community, reason))
         return {};
     ++Users;
     return paths->Folder;

@@ -21,18 +21,18 @@ void StartUp();
 // launcher ends each of them after its running limit before that.
 inline constexpr std::chrono::seconds EndWaitLimit{25};
 
-// Why the write community cannot be used, or empty text when it can.
-std::string WriteCommunityProblem();
+// Why this write community cannot be used, or empty text when it can.
+std::string WriteCommunityProblem(const std::string &community);
 
 // A text as one word of a Net-SNMP configuration line, read back exactly: in double quotes, with '"' and
 // '\' escaped by a backslash (the configuration reader takes an unquoted word up to a blank, and a line
 // whose value starts with '#' as having none).
 std::string ConfigWord(std::string_view text);
 
-// The folder with an snmp.conf for the current write community, made again when it went missing, for
-// one snmpset: call Release once that process has ended or could not be started. Empty when it cannot
-// be set up, with a short reason for the operator in reason (never the community).
-std::string Prepare(std::string &reason);
+// The folder with an snmp.conf for this write community, made again when it went missing, for one
+// snmpset: call Release once that process has ended or could not be started. Empty when it cannot be
+// set up, with a short reason for the operator in reason (never the community).
+std::string Prepare(const std::string &community, std::string &reason);
 void Release();
 
 // Removes this process's folder now; the next Prepare makes a new one.

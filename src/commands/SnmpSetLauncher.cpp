@@ -197,9 +197,9 @@ void InstallLauncher(ProcessLauncher *launcher)
     Installed = launcher;
 }
 
-void LaunchSnmpSet(const std::vector<std::string> &arguments, OutcomeReport report)
+void LaunchSnmpSet(const std::vector<std::string> &arguments, const std::string &community, OutcomeReport report)
 {
-    CurrentLauncher().Launch(arguments, std::move(report));
+    CurrentLauncher().Launch(arguments, community, std::move(report));
 }
 
 LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput)
@@ -232,10 +232,11 @@ LaunchOutcome SnmpSetOutcome(int waitStatus, std::string_view errorOutput)
     return {false, "snmpset 异常结束", {}};
 }
 
-void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, OutcomeReport report)
+void SnmpSetProcessLauncher::Launch(const std::vector<std::string> &arguments, const std::string &community,
+                                    OutcomeReport report)
 {
     std::string reason;
-    const std::string configuration = SnmpConfigFolder::Prepare(reason);
+    const std::string configuration = SnmpConfigFolder::Prepare(community, reason);
     if (configuration.empty()) {
         Report(report, {false, "写入未发出：" + reason, {}});
         return;

@@ -21,9 +21,10 @@ class ProcessLauncher
 {
 public:
     virtual ~ProcessLauncher() = default;
-    // arguments follow the program name. report, when set, gets the outcome exactly once, on any
-    // thread; at once when the process could not be started.
-    virtual void Launch(const std::vector<std::string> &arguments, OutcomeReport report) = 0;
+    // arguments follow the program name; community is the write community it sends with. report, when
+    // set, gets the outcome exactly once, on any thread; at once when the process could not be started.
+    virtual void Launch(const std::vector<std::string> &arguments, const std::string &community,
+                        OutcomeReport report) = 0;
 };
 
 // The launcher in use: the one that starts snmpset, unless a test installed its own (not owned;
@@ -32,7 +33,8 @@ ProcessLauncher &CurrentLauncher();
 void InstallLauncher(ProcessLauncher *launcher);
 
 // Starts snmpset with these arguments through the current launcher.
-void LaunchSnmpSet(const std::vector<std::string> &arguments, OutcomeReport report = {});
+void LaunchSnmpSet(const std::vector<std::string> &arguments, const std::string &community,
+                   OutcomeReport report = {});
 
 // The outcome of an snmpset that has ended with this wait status after printing errorOutput: success
 // for status 0, else the meaning of the first line it printed (the "Reason:" line joined to "Error in
@@ -55,7 +57,8 @@ public:
         : m_runningLimit(runningLimit)
     {
     }
-    void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override;
+    void Launch(const std::vector<std::string> &arguments, const std::string &community,
+                OutcomeReport report) override;
 
     // Processes started and not yet reaped.
     static int RunningCount();

@@ -95,9 +95,10 @@ struct CWriteRun::State
     std::mutex LogWriting;
 };
 
-CWriteRun::CWriteRun(std::vector<WriteStep> steps, std::chrono::milliseconds finalWait,
+CWriteRun::CWriteRun(std::vector<WriteStep> steps, std::string community, std::chrono::milliseconds finalWait,
                      std::function<void()> progressed, std::function<void()> finished)
     : m_state(std::make_shared<State>(std::move(steps)))
+    , m_community(std::move(community))
     , m_finalWait(finalWait)
     , m_progressed(std::move(progressed))
     , m_finished(std::move(finished))
@@ -159,7 +160,7 @@ void CWriteRun::Run(std::stop_token stop)
         if (step.Target.Address.find_first_not_of(" \t") == std::string::npos) {
             state.Answer(next, {false, EmptyAddressReason, {}});
         } else {
-            CurrentLauncher().Launch(step.Arguments, [shared = m_state, next](const LaunchOutcome &outcome) {
+            CurrentLauncher().Launch(step.Arguments, m_community, [shared = m_state, next](const LaunchOutcome &outcome) {
                 shared->Answer(next, outcome);
             });
         }

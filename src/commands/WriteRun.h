@@ -40,8 +40,9 @@ class CWriteRun
 public:
     // progressed and finished are called on the run's thread: after each launch and outcome, and once
     // at the end (also after a stop).
-    CWriteRun(std::vector<WriteStep> steps, std::chrono::milliseconds finalWait, std::function<void()> progressed,
-              std::function<void()> finished);
+    // Each snmpset sends with community.
+    CWriteRun(std::vector<WriteStep> steps, std::string community, std::chrono::milliseconds finalWait,
+              std::function<void()> progressed, std::function<void()> finished);
     // Stops the run and waits for its thread, which a stop ends at once.
     ~CWriteRun();
     CWriteRun(const CWriteRun &) = delete;
@@ -59,6 +60,7 @@ private:
     void Run(std::stop_token stop);
 
     std::shared_ptr<State> m_state;
+    std::string m_community;
     std::chrono::milliseconds m_finalWait;
     std::function<void()> m_progressed;
     std::function<void()> m_finished;

@@ -83,7 +83,8 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
             });
         };
     };
-    m_run = std::make_unique<CWriteRun>(std::move(steps), BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),
+    m_run = std::make_unique<CWriteRun>(std::move(steps), m_console.CurrentSite()->Settings.WriteCommunity,
+                                        BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),
                                         queued(&CWriteRunner::FinishRun));
     ShowProgress();
     m_run->Start();
@@ -93,12 +94,14 @@ QString CWriteRunner::Refusal(const std::vector<WriteStep> &steps) const
 {
     if (steps.empty())
         return {};
-    if (const std::string problem = SnmpConfigFolder::WriteCommunityProblem(); !problem.empty())
+    const ClockAdminSettings &settings = m_console.CurrentSite()->Settings;
+    if (const std::string problem = SnmpConfigFolder::WriteCommunityProblem(settings.WriteCommunity);
+        !problem.empty())
         return QString::fromStdString(problem);
     for (const WriteStep &step : steps) {
         if (!step.Unencodable.empty()) {
             return QString::fromUtf8("“%1”的文字含有时钟编码 %2 不能表示的字符：%3，没有发送")
-                .arg(QString::fromStdString(step.Item), QString::fromStdString(Settings.ClockEncoding),
+                .arg(QString::fromStdString(step.Item), QString::fromStdString(settings.ClockEncoding),
                      QString::fromStdString(step.Unencodable));
         }
     }

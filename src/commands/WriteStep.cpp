@@ -4,7 +4,7 @@
 #include "platform/TextCodec.h"
 
 WriteStep ObjectWriteStep(const WriteTarget &target, int clock, int objectNumber, const std::string &value,
-                          std::chrono::milliseconds waitBefore)
+                          const std::string &clockEncoding, std::chrono::milliseconds waitBefore)
 {
     const std::vector<std::string> piece = SplitArgumentLine(ObjectPiece(objectNumber));
     const bool text = piece.size() > 1 && piece[1] == "s";
@@ -15,12 +15,12 @@ WriteStep ObjectWriteStep(const WriteTarget &target, int clock, int objectNumber
             piece.size() > 0 ? piece[0] : std::string(),
             piece.size() > 1 ? piece[1] : std::string(),
             value,
-            ObjectWriteArguments(target.Address, objectNumber, value),
-            text ? CharactersNotInClockEncoding(value) : std::string()};
+            ObjectWriteArguments(target.Address, objectNumber, value, clockEncoding),
+            text ? CharactersNotInClockEncoding(value, clockEncoding) : std::string()};
 }
 
 WriteStep CommandButtonStep(const WriteTarget &target, int clock, const std::string &commandText,
-                            std::chrono::milliseconds waitBefore)
+                            const std::string &clockEncoding, std::chrono::milliseconds waitBefore)
 {
     // Whatever the text holds: a short or malformed one still shows what was sent.
     const std::vector<std::string> words = SplitArgumentLine(commandText);
@@ -34,8 +34,8 @@ WriteStep CommandButtonStep(const WriteTarget &target, int clock, const std::str
             words.size() > 0 ? words[0] : std::string(),
             words.size() > 1 ? words[1] : std::string(),
             value,
-            CommandButtonArguments(target.Address, commandText),
-            CharactersNotInClockEncoding(commandText)};
+            CommandButtonArguments(target.Address, commandText, clockEncoding),
+            CharactersNotInClockEncoding(commandText, clockEncoding)};
 }
 
 std::string DescribeWrite(const WriteStep &step)

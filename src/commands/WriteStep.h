@@ -30,13 +30,14 @@ struct WriteStep
     std::string Unencodable;
 };
 
-// A write of a settable object (ArgumentLine's table) with its value as typed.
+// A write of a settable object (ArgumentLine's table) with its value as typed; a text value goes in the
+// clocks' encoding.
 WriteStep ObjectWriteStep(const WriteTarget &target, int clock, int objectNumber, const std::string &value,
-                          std::chrono::milliseconds waitBefore = {});
+                          const std::string &clockEncoding, std::chrono::milliseconds waitBefore = {});
 
 // A command button's write: its command text names the object, the type and the value.
 WriteStep CommandButtonStep(const WriteTarget &target, int clock, const std::string &commandText,
-                            std::chrono::milliseconds waitBefore = {});
+                            const std::string &clockEncoding, std::chrono::milliseconds waitBefore = {});
 
 // "127.0.0.11（编号 2）1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 5": the write as the site log names it.
 std::string DescribeWrite(const WriteStep &step);

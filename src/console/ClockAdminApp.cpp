@@ -3,7 +3,6 @@
 #include "commands/SnmpConfigFolder.h"
 #include "console/ClockAdminDlg.h"
 #include "console/SiteFolder.h"
-#include "platform/Settings.h"
 #include "platform/ToolkitTranslation.h"
 
 #include <QApplication>
@@ -29,7 +28,6 @@ bool CClockAdminApp::InitInstance()
     // The console works in its site folder: the workbooks, the settings and the log live there.
     if (!SiteFolder::Enter())
         return false;
-    Settings = LoadSettings();
     SnmpConfigFolder::StartUp();
     StartSkin(SkinFileName);
     {

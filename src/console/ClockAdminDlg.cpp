@@ -99,10 +99,8 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_clock->resize(CSegmentClock::WidthOf(8), CSegmentClock::CellHeight);
     AddStatusLine();
     MakeResizable();
-    // Empty until the workbooks are loaded; the settings are those of the program.
-    auto site = std::make_shared<Site>();
-    site->Settings = Settings;
-    m_site = std::move(site);
+    // Empty, with the default settings, until the console starts on its site folder.
+    m_site = std::make_shared<Site>();
     m_reading = std::make_unique<CPollWorker>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
@@ -246,6 +244,8 @@ bool CClockAdminDlg::OnInitDialog()
 {
     ShowFields();
     setWindowIcon(ConsoleIcon());
+    // The settings are read once, as the console starts; a reload of the workbooks keeps them.
+    m_settings = LoadSettings();
     ResetConsole();
 
     if (!LoadSiteWorkbooks())
@@ -269,7 +269,7 @@ void CClockAdminDlg::ResetConsole()
     // No clocks, catalogue or schedule until the next load; the command buttons keep what they send.
     auto emptied = std::make_shared<Site>();
     emptied->CommandButtonTable = m_site->CommandButtonTable;
-    emptied->Settings = m_site->Settings;
+    emptied->Settings = m_settings;
     m_site = std::move(emptied);
 }
 
@@ -280,7 +280,7 @@ void CClockAdminDlg::ReplaceSite(std::shared_ptr<const Site> site)
 
 bool CClockAdminDlg::LoadSiteWorkbooks()
 {
-    SiteLoad load = LoadSite(Settings, {}, m_site.get());
+    SiteLoad load = LoadSite(m_settings, {}, m_site.get());
     m_site = std::move(load.Loaded);
     for (const std::string &problem : load.Problems)
         MessageBox::Show(QString::fromStdString(problem));

@@ -3,6 +3,7 @@
 #include "commands/CommandConsole.h"
 #include "console/ConsoleFields.h"
 #include "console/Schedule.h"
+#include "platform/Settings.h"
 #include "snmp/ReadingHost.h"
 
 #include <QDialog>
@@ -126,6 +127,8 @@ private:
     QSize m_resourceSize;
     std::vector<int> m_baseColumnWidths;
     int m_baseGridWidth = 0;
+    // What "clockadmin.ini" said when the console started; every site loaded since carries it.
+    ClockAdminSettings m_settings;
     std::shared_ptr<const Site> m_site;
     std::unique_ptr<CPollWorker> m_reading;
     ConsoleFields m_fields;

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool Recording = false;
+bool RecordingOn = false;
 bool RecordedAnswer = true;
 QStringList Recorded;
 
@@ -12,7 +12,7 @@ QStringList Recorded;
 
 void MessageBox::Show(const QString &text)
 {
-    if (Recording) {
+    if (RecordingOn) {
         Recorded << text;
         return;
     }
@@ -22,7 +22,7 @@ void MessageBox::Show(const QString &text)
 
 bool MessageBox::Ask(const QString &text)
 {
-    if (Recording) {
+    if (RecordingOn) {
         Recorded << text;
         return RecordedAnswer;
     }
@@ -37,9 +37,17 @@ void MessageBox::SetRecordedAnswer(bool answer)
     RecordedAnswer = answer;
 }
 
-void MessageBox::SetRecording(bool recording)
+MessageBox::Recording::Recording(bool on)
+    : m_wasOn(RecordingOn)
+    , m_answer(RecordedAnswer)
 {
-    Recording = recording;
+    RecordingOn = on;
+}
+
+MessageBox::Recording::~Recording()
+{
+    RecordingOn = m_wasOn;
+    RecordedAnswer = m_answer;
 }
 
 QStringList MessageBox::TakeRecorded()

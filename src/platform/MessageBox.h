@@ -15,10 +15,22 @@ void Show(const QString &text);
 // Asks text with the buttons 确定 and 取消, 取消 being the default (also for Esc); true for 确定.
 bool Ask(const QString &text);
 
-// While recording, Show and Ask store the text instead of opening a box, and Ask gives answer (true
-// unless set otherwise).
+// While a Recording(true) is the latest one alive, Show and Ask store the text instead of opening a box,
+// and Ask gives the recorded answer (true unless set otherwise); a Recording(false) opens real boxes in
+// its time. When it ends, the boxes are as they were before it, the recorded answer included.
+class Recording
+{
+public:
+    explicit Recording(bool on = true);
+    ~Recording();
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+
+private:
+    bool m_wasOn;
+    bool m_answer;
+};
 void SetRecordedAnswer(bool answer);
-void SetRecording(bool recording);
 // The texts stored since the last call, oldest first.
 QStringList TakeRecorded();
 

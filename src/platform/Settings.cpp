@@ -6,8 +6,6 @@
 #include <charconv>
 #include <fstream>
 
-ClockAdminSettings Settings;
-
 namespace {
 
 std::string Trimmed(const std::string &text)

@@ -35,6 +35,3 @@ inline constexpr const char *SettingsFileName = "clockadmin.ini";
 // everything after the first '=' less the blanks at either end: quotes, '#' and ';' in it are part of it.
 // A value that cannot be used is noted in Problems and in the site log, and the key keeps its default.
 ClockAdminSettings LoadSettings(const std::string &path = SettingsFileName);
-
-// The settings in force for the whole process; the console loads them once at start-up.
-extern ClockAdminSettings Settings;

@@ -1,7 +1,5 @@
 #include "platform/TextCodec.h"
 
-#include "platform/Settings.h"
-
 #include <QString>
 
 #include <algorithm>
@@ -100,20 +98,20 @@ bool IsUsableEncoding(const std::string &encoding)
     return true;
 }
 
-std::string ClockTextToUtf8(std::string_view clockBytes)
+std::string ClockTextToUtf8(std::string_view clockBytes, const std::string &clockEncoding)
 {
-    return ConvertText(clockBytes, Settings.ClockEncoding.c_str(), "UTF-8");
+    return ConvertText(clockBytes, clockEncoding.c_str(), "UTF-8");
 }
 
-std::string Utf8ToClockText(std::string_view utf8)
+std::string Utf8ToClockText(std::string_view utf8, const std::string &clockEncoding)
 {
-    return ConvertText(utf8, "UTF-8", Settings.ClockEncoding.c_str());
+    return ConvertText(utf8, "UTF-8", clockEncoding.c_str());
 }
 
-std::string CharactersNotInClockEncoding(std::string_view utf8)
+std::string CharactersNotInClockEncoding(std::string_view utf8, const std::string &clockEncoding)
 {
     std::vector<std::string> skipped;
-    Convert(utf8, "UTF-8", Settings.ClockEncoding.c_str(), &skipped);
+    Convert(utf8, "UTF-8", clockEncoding.c_str(), &skipped);
     std::string characters;
     std::vector<std::string> seen;
     for (std::string &piece : skipped) {

@@ -12,12 +12,14 @@ std::string ConvertText(std::string_view input, const char *fromEncoding, const 
 // are not encodings: //TRANSLIT and //IGNORE would hide characters that cannot be sent.
 bool IsUsableEncoding(const std::string &encoding);
 
-// Text read from a clock (the setting ClockEncoding, GBK by default) as UTF-8.
-std::string ClockTextToUtf8(std::string_view clockBytes);
+// The clocks' encoding is the site's setting ClockEncoding (GBK by default), a name that iconv knows.
+
+// Text read from a clock as UTF-8.
+std::string ClockTextToUtf8(std::string_view clockBytes, const std::string &clockEncoding);
 
 // UTF-8 text in the clocks' encoding, for values sent to them.
-std::string Utf8ToClockText(std::string_view utf8);
+std::string Utf8ToClockText(std::string_view utf8, const std::string &clockEncoding);
 
 // The characters of a UTF-8 text that the clocks' encoding cannot hold, each once, in the order in which
 // they first appear (bytes that are not UTF-8 at all show as U+FFFD); empty when the text can be sent.
-std::string CharactersNotInClockEncoding(std::string_view utf8);
+std::string CharactersNotInClockEncoding(std::string_view utf8, const std::string &clockEncoding);

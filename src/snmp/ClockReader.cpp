@@ -1,6 +1,5 @@
 #include "snmp/ClockReader.h"
 
-#include "platform/Settings.h"
 #include "snmp/ValueRendering.h"
 
 #include <cerrno>
@@ -31,7 +30,8 @@ struct ParsedObjectId
 class SnmpClockReader : public ClockReader
 {
 public:
-    SnmpClockReader(std::shared_ptr<const std::vector<ParsedObjectId>> objectIds, const std::string &peer)
+    SnmpClockReader(std::shared_ptr<const std::vector<ParsedObjectId>> objectIds, const std::string &peer,
+                    ReadAccess access)
         : m_objectIds(std::move(objectIds))
     {
         // The worker's buffers hold 63 bytes of peer text; a longer one is not cut (it could name
@@ -39,9 +39,8 @@ public:
         if (peer.size() >= SnmpValueBufferSize)
             return;
         std::string peerName = peer;
-        std::string community = Settings.ReadCommunity;
         netsnmp_session session;
-        PrepareReadSession(session, peerName, community);
+        PrepareReadSession(session, peerName, access);
         errno = 0;
         m_session = snmp_sess_open(&session);
         const int error = session.s_errno != 0 ? session.s_errno : errno;
@@ -96,13 +95,12 @@ private:
 
 } // namespace
 
-std::chrono::milliseconds LongestRead()
+std::chrono::milliseconds LongestRead(const ReadAccess &access)
 {
-    return std::chrono::milliseconds(static_cast<long long>(Settings.ReadTimeoutMs) * (Settings.ReadRetries + 1)
-                                     + 1000);
+    return std::chrono::milliseconds(static_cast<long long>(access.TimeoutMs) * (access.Retries + 1) + 1000);
 }
 
-OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
+OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { init_snmp("snmpdemoapp"); });
@@ -114,7 +112,7 @@ OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds)
         target.Valid = objectIds[i].size() < SnmpValueBufferSize
             && snmp_parse_oid(objectIds[i].c_str(), target.SubIds, &target.Length) != nullptr;
     }
-    return [parsed = std::shared_ptr<const std::vector<ParsedObjectId>>(parsed)](const std::string &peer) {
-        return std::make_unique<SnmpClockReader>(parsed, peer);
+    return [parsed = std::shared_ptr<const std::vector<ParsedObjectId>>(parsed), access](const std::string &peer) {
+        return std::make_unique<SnmpClockReader>(parsed, peer, access);
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <chrono>
@@ -24,9 +25,9 @@ public:
 
 inline const char *const LocalShortageText = "本机资源不足：";
 
-// The longest that one read (every try of it) can take with the settings in force, with a margin for
-// opening and closing its session.
-std::chrono::milliseconds LongestRead();
+// The longest that one read (every try of it) can take, with a margin for opening and closing its
+// session.
+std::chrono::milliseconds LongestRead(const ReadAccess &access);
 
 // Opens the reader of the clock with this peer text; never empty (a clock whose session cannot be
 // opened gets a reader whose every read fails). Called on the reading's threads.
@@ -34,10 +35,11 @@ using OpenClockReader = std::function<std::unique_ptr<ClockReader>(const std::st
 
 // Prepares the readers of one reading of these catalogue items. Called once per reading, on the
 // reading's own thread, before any clock is opened.
-using ClockReaderSource = std::function<OpenClockReader(const std::vector<std::string> &objectIds)>;
+using ClockReaderSource =
+    std::function<OpenClockReader(const std::vector<std::string> &objectIds, const ReadAccess &access)>;
 
-// SNMPv1 GET through Net-SNMP's single-session API: one session per clock, with the request settings
-// of SnmpGetValue (the read community, ReadTimeoutMs and ReadRetries) and its rendering. The
-// library is initialised and the identifiers are parsed here, once, before any session opens; after
-// that each thread touches only the session of its own clock, which is what the library allows.
-OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds);
+// SNMPv1 GET through Net-SNMP's single-session API: one session per clock, asking as access says, with
+// the rendering of SnmpGetValue. The library is initialised and the identifiers are parsed here, once,
+// before any session opens; after that each thread touches only the session of its own clock, which is
+// what the library allows.
+OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access);

@@ -102,7 +102,7 @@ struct CReadingEngine::State
                 row.Found.FailedItem = item;
                 break;
             }
-            row.Found.Values.push_back(ClockTextToUtf8(value));
+            row.Found.Values.push_back(ClockTextToUtf8(value, Plan.ClockEncoding));
         }
         row.Found.ReadAt = Plan.Now();
         return row;
@@ -126,7 +126,7 @@ struct CReadingEngine::State
     // False when this reading was stopped meanwhile.
     bool AwaitEarlier()
     {
-        const auto deadline = std::chrono::steady_clock::now() + LongestRead();
+        const auto deadline = std::chrono::steady_clock::now() + LongestRead(Plan.Access);
         for (const std::shared_future<void> &earlier : Plan.Earlier) {
             while (earlier.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
                 if (IsStopped())
@@ -158,7 +158,7 @@ struct CReadingEngine::State
             if (!Stopped)
                 OnEnd();
         } else if (AwaitEarlier()) {
-            const OpenClockReader open = Plan.Readers(Plan.ObjectIds);
+            const OpenClockReader open = Plan.Readers(Plan.ObjectIds, Plan.Access);
             const size_t threads = ThreadCount();
             std::vector<std::thread> readers;
             for (size_t i = 1; i < threads; ++i) {

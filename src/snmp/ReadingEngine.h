@@ -20,11 +20,14 @@ struct ReadingPlan
     std::vector<std::string> ObjectIds;
     // Clocks in flight at once; 1 reads one clock after another.
     int Concurrency = 64;
+    // How the clocks are asked, and the encoding of their texts; a site's settings say which.
+    ReadAccess Access = ReadAccessOf(ClockAdminSettings{});
+    std::string ClockEncoding = ClockAdminSettings{}.ClockEncoding;
     // The wait before the second attempt at a value, for that clock alone.
     std::chrono::milliseconds RetryPause{3000};
     ClockReaderSource Readers = SnmpClockReaders;
     // Readings stopped before this one (CReadingEngine::Ended): its first request waits until their
-    // threads have ended, so that no clock is asked twice at once; at most LongestRead() long.
+    // threads have ended, so that no clock is asked twice at once; at most LongestRead(Access) long.
     std::vector<std::shared_future<void>> Earlier;
     // Starts each of the reading's threads; throws std::system_error when the system cannot.
     std::function<std::thread(std::function<void()> body)> StartThread = [](std::function<void()> body) {

@@ -14,5 +14,7 @@ SiteReadingPlan PlanReadingOf(const Site &site)
     }
     for (const CatalogueItem &item : site.ColumnCatalogue)
         reading.Plan.ObjectIds.push_back(item.ObjectId);
+    reading.Plan.Access = ReadAccessOf(site.Settings);
+    reading.Plan.ClockEncoding = site.Settings.ClockEncoding;
     return reading;
 }

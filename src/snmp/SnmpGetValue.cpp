@@ -1,19 +1,18 @@
 #include "snmp/SnmpGetValue.h"
 
-#include "platform/Settings.h"
 #include "snmp/ValueRendering.h"
 
 #include <cstring>
 #include <string>
 
-bool SnmpGetValue(const char *peer, const char *objectId, char *value)
+bool SnmpGetValue(const char *peer, const char *objectId, char *value, const ReadAccess &access)
 {
     init_snmp("snmpdemoapp");
 
     std::string peerName = peer;
-    std::string community = Settings.ReadCommunity;
+    ReadAccess sessionAccess = access;
     netsnmp_session session;
-    PrepareReadSession(session, peerName, community);
+    PrepareReadSession(session, peerName, sessionAccess);
 
     SOCK_STARTUP;
     netsnmp_session *handle = snmp_open(&session);

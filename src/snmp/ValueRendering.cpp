@@ -1,7 +1,5 @@
 #include "snmp/ValueRendering.h"
 
-#include "platform/Settings.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -26,15 +24,15 @@ size_t FittingLength(const u_char *bytes, size_t length)
 
 } // namespace
 
-void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string &community)
+void PrepareReadSession(netsnmp_session &session, std::string &peer, ReadAccess &access)
 {
     snmp_sess_init(&session);
     session.peername = peer.data();
     session.version = SNMP_VERSION_1;
-    session.timeout = static_cast<long>(Settings.ReadTimeoutMs) * 1000;
-    session.retries = Settings.ReadRetries;
-    session.community = reinterpret_cast<u_char *>(community.data());
-    session.community_len = community.size();
+    session.timeout = static_cast<long>(access.TimeoutMs) * 1000;
+    session.retries = access.Retries;
+    session.community = reinterpret_cast<u_char *>(access.Community.data());
+    session.community_len = access.Community.size();
 }
 
 bool RenderValue(const netsnmp_variable_list &variable, char (&value)[SnmpValueBufferSize])

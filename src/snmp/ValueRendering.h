@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -8,10 +9,9 @@
 #include <string>
 
 // The settings of every read session: the library's defaults, then the peer, SNMP version 1, the read
-// community, and the per-try time-out and retries of the settings ReadTimeoutMs and ReadRetries. The
-// session points into peer and community, which must live until the session has been opened (opening
-// copies them).
-void PrepareReadSession(netsnmp_session &session, std::string &peer, std::string &community);
+// community, and the per-try time-out and retries of access. The session points into peer and
+// access.Community, which must live until the session has been opened (opening copies them).
+void PrepareReadSession(netsnmp_session &session, std::string &peer, ReadAccess &access);
 
 // Renders the first variable of an answer as the grid shows it: an OCTET STRING byte for byte (at most
 // 63 bytes, never ending in the first byte of a two-byte GBK character), an INTEGER in signed decimal,

@@ -18,8 +18,9 @@ namespace {
 std::vector<std::string> ConsoleMessages(const std::string &site)
 {
     CurrentDirectory here(site);
-    std::vector<std::string> messages = LoadSettings().Problems;
-    for (const std::string &text : LoadSite(Settings).Problems)
+    const ClockAdminSettings settings = LoadSettings();
+    std::vector<std::string> messages = settings.Problems;
+    for (const std::string &text : LoadSite(settings).Problems)
         messages.push_back(text);
     return messages;
 }

@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 #include "site/Reading.h"
 #include "site/Record.h"
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 #include "platform/Settings.h"
 #include "site/SiteLoader.h"
@@ -17,7 +18,7 @@ namespace {
 RecordRows ReadAsTheConsole(const std::string &folder, std::shared_ptr<const Site> &site, SiteReading &reading)
 {
     CurrentDirectory here(folder);
-    const SiteLoad load = LoadSite(Settings,
+    const SiteLoad load = LoadSite(LoadSettings(),
                                    {.Schedule = false, .Inventory = true, .Catalogue = true, .Buttons = false});
     EXPECT_TRUE(load.Complete);
     site = load.Loaded;
@@ -25,12 +26,13 @@ RecordRows ReadAsTheConsole(const std::string &folder, std::shared_ptr<const Sit
         ClockReading found;
         for (size_t item = 0; item < site->ColumnCatalogue.size(); ++item) {
             char value[SnmpValueBufferSize] = {};
-            if (!SnmpGetValue(clock.IpText.c_str(), site->ColumnCatalogue[item].ObjectId.c_str(), value)
+            if (!SnmpGetValue(clock.IpText.c_str(), site->ColumnCatalogue[item].ObjectId.c_str(), value,
+                              ReadAccessOf(site->Settings))
                 || value[0] == '\0') {
                 found.FailedItem = item;
                 break;
             }
-            found.Values.push_back(ClockTextToUtf8(value));
+            found.Values.push_back(ClockTextToUtf8(value, site->Settings.ClockEncoding));
         }
         reading.Clocks.push_back(std::move(found));
     }

@@ -64,7 +64,7 @@ TEST(ArgumentLine, WriteArgumentsAreTheLineWithTheCommunityTakenOut)
         Arguments fromLine = SplitArgumentLine(c.Line);
         ASSERT_EQ(fromLine[1], "-cvendrix");
         fromLine[1] = "--";
-        EXPECT_EQ(ObjectWriteArguments("127.0.0.5", c.Object, c.Value), fromLine) << c.Object;
+        EXPECT_EQ(ObjectWriteArguments("127.0.0.5", c.Object, c.Value, "GBK"), fromLine) << c.Object;
     }
 }
 
@@ -72,21 +72,21 @@ TEST(ArgumentLine, UntrustedAddressesAndValuesStayOneArgumentEach)
 {
     const std::string hostile[] = {"a \"b\" c", "x; rm -rf /", "$(touch /tmp/x)", "-Dall", "倒计时 19:00", "\"", ""};
     for (const std::string &value : hostile) {
-        const Arguments arguments = ObjectWriteArguments("127.0.0.5", 20, value);
+        const Arguments arguments = ObjectWriteArguments("127.0.0.5", 20, value, "GBK");
         ASSERT_EQ(arguments.size(), 6u) << value;
         EXPECT_EQ(arguments[1], "--");
-        EXPECT_EQ(ClockTextToUtf8(arguments[5]), value);
+        EXPECT_EQ(ClockTextToUtf8(arguments[5], "GBK"), value);
     }
     // A text value goes to the clock in GBK.
-    EXPECT_EQ(ObjectWriteArguments("127.0.0.5", 20, "倒计时")[5], "\xB5\xB9\xBC\xC6\xCA\xB1");
-    const Arguments spaced = ObjectWriteArguments("127.0.0.5 -Dall", 21, "7");
+    EXPECT_EQ(ObjectWriteArguments("127.0.0.5", 20, "倒计时", "GBK")[5], "\xB5\xB9\xBC\xC6\xCA\xB1");
+    const Arguments spaced = ObjectWriteArguments("127.0.0.5 -Dall", 21, "7", "GBK");
     EXPECT_EQ(spaced[2], "127.0.0.5 -Dall");
     EXPECT_EQ(spaced.size(), 6u);
 }
 
 TEST(ArgumentLine, CommandButtonTextIsTheRestOfTheLine)
 {
-    EXPECT_EQ(CommandButtonArguments("127.0.0.5", "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"测试 图案\""),
+    EXPECT_EQ(CommandButtonArguments("127.0.0.5", "1.3.6.1.4.1.12.807.3.1.1.2.19.0 s \"测试 图案\"", "GBK"),
               (Arguments{"-v1", "--", "127.0.0.5", "1.3.6.1.4.1.12.807.3.1.1.2.19.0", "s", "\xB2\xE2\xCA\xD4 \xCD\xBC\xB0\xB8"}));
-    EXPECT_EQ(CommandButtonArguments("127.0.0.5", ""), (Arguments{"-v1", "--", "127.0.0.5"}));
+    EXPECT_EQ(CommandButtonArguments("127.0.0.5", "", "GBK"), (Arguments{"-v1", "--", "127.0.0.5"}));
 }

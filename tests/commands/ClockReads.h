@@ -2,6 +2,7 @@
 
 #include "GuiWait.h"
 #include "SimClockFleet.h"
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <chrono>
@@ -11,7 +12,7 @@
 inline std::string ReadValue(const std::string &peer, int object)
 {
     char value[SnmpValueBufferSize] = {};
-    return SnmpGetValue(peer.c_str(), ClockOid(object).c_str(), value) ? std::string(value) : std::string("(failed)");
+    return SnmpGetValue(peer.c_str(), ClockOid(object).c_str(), value, ReadAccessOf({})) ? std::string(value) : std::string("(failed)");
 }
 
 // Waits until a write has reached the clock.

@@ -53,7 +53,7 @@ public:
         CurrentTime += duration;
         return !stop.stop_requested();
     }
-    void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override
+    void Launch(const std::vector<std::string> &arguments, const std::string &, OutcomeReport report) override
     {
         Events.push_back({"launch", 0, arguments, {}});
         if (report)

@@ -3,6 +3,7 @@
 #include "DemoSite.h"
 #include "GuiWait.h"
 #include "ProgramConsole.h"
+#include "SiteEditing.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "commands/ArgumentLine.h"
@@ -86,13 +87,15 @@ class SnmpConfigFolderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Settings.WriteCommunity = "vendrix";
         SnmpConfigFolder::Remove();
         peer = fleet.Start(StandardClockValues(0));
     }
     void TearDown() override { SnmpConfigFolder::Remove(); }
 
-    void Write(const std::string &value) { LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, value)); }
+    void Write(const std::string &value)
+    {
+        LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, value, "GBK"), "vendrix");
+    }
 
     SimClockFleet fleet;
     std::string peer;
@@ -252,12 +255,11 @@ TEST_F(SnmpConfigFolderTest, TheWriteCommunityReachesTheClockExactlyAsWrittenInT
             checkedARefusal = true;
         }
         std::ofstream("clockadmin.ini") << "WriteCommunity=" << community << "\n";
-        Settings = LoadSettings();
-        ASSERT_EQ(Settings.WriteCommunity, community);
-        LaunchSnmpSet(ObjectWriteArguments(agent, BrightnessLevelObject, "13"));
+        const ClockAdminSettings settings = LoadSettings();
+        ASSERT_EQ(settings.WriteCommunity, community);
+        LaunchSnmpSet(ObjectWriteArguments(agent, BrightnessLevelObject, "13", "GBK"), settings.WriteCommunity);
         EXPECT_TRUE(ClockHolds(agent, BrightnessLevelObject, "13"));
     }
-    Settings = ClockAdminSettings();
 }
 
 TEST_F(SnmpConfigFolderTest, AnEmptyWriteCommunityRefusesEveryWriteWithItsReason)
@@ -265,7 +267,7 @@ TEST_F(SnmpConfigFolderTest, AnEmptyWriteCommunityRefusesEveryWriteWithItsReason
     ConsoleFixture fixture;
     fixture.SetClocks({peer});
     CurrentDirectory here(temp.Path());
-    Settings.WriteCommunity = "";
+    EditSite(fixture.Console, [](Site &site) { site.Settings.WriteCommunity = ""; });
     const std::string before = ReadValue(peer, BrightnessLevelObject);
     ClickRow(fixture.Console.Grid(), 0);
     fixture.Type(1021, "6");
@@ -278,13 +280,12 @@ TEST_F(SnmpConfigFolderTest, AnEmptyWriteCommunityRefusesEveryWriteWithItsReason
 
     // Whatever calls the launcher gets the same reason.
     std::optional<LaunchOutcome> outcome;
-    LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, "6"),
+    LaunchSnmpSet(ObjectWriteArguments(peer, BrightnessLevelObject, "6", "GBK"), "",
                   [&outcome](const LaunchOutcome &answer) { outcome = answer; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->Succeeded);
     EXPECT_EQ(outcome->Reason, "写入未发出：" + reason.toStdString());
     EXPECT_EQ(ReadValue(peer, BrightnessLevelObject), before);
-    Settings.WriteCommunity = "vendrix";
 }
 
 // Run in a child process by the test below: the console as the program starts it, on the site that
@@ -301,7 +302,7 @@ TEST(ConsoleEndChild, DISABLED_RunsTheConsoleUntilItEnds)
     const bool close = std::getenv("CONSOLE_END_CLOSE") != nullptr;
     const bool atOnce = std::getenv("CONSOLE_END_AT_ONCE") != nullptr;
     CurrentDirectory here(site);
-    MessageBox::SetRecording(true);
+    MessageBox::Recording boxes;
     RunConsoleAsTheProgram([&](CClockAdminDlg &console) {
         ClickRow(console.Grid(), 0);
         qobject_cast<QLineEdit *>(console.Control(1021))->setText("17");

@@ -105,7 +105,7 @@ TEST_F(SnmpSetTest, SettingsPanelWritesReachTheSelectedClockOnly)
 
     Type(1037, QString::fromUtf8("19:00:00 \"除夕\""));
     Send(1034);
-    EXPECT_TRUE(ClockHolds(peers[1], 20, Utf8ToClockText("19:00:00 \"除夕\"")));
+    EXPECT_TRUE(ClockHolds(peers[1], 20, Utf8ToClockText("19:00:00 \"除夕\"", "GBK")));
 }
 
 TEST_F(SnmpSetTest, CommandButtonAndAllDevicesRunChangeEveryClock)
@@ -115,7 +115,7 @@ TEST_F(SnmpSetTest, CommandButtonAndAllDevicesRunChangeEveryClock)
     Check(1019, true);
     Send(1005);
     for (const std::string &peer : peers)
-        EXPECT_TRUE(ClockHolds(peer, 19, Utf8ToClockText("测试 图案"))) << peer;
+        EXPECT_TRUE(ClockHolds(peer, 19, Utf8ToClockText("测试 图案", "GBK"))) << peer;
 
     TypeAddress(1042, {"10", "9", "8", "7"});
     Send(1031);
@@ -145,7 +145,6 @@ TEST_F(SnmpSetTest, TheWriteCommunityNeverShowsInAnyCommandLineNorInTheSiteLog)
 {
     TemporaryFolder site;
     CurrentDirectory here(site.Path());
-    Settings.WriteCommunity = "vendrix";
     // snmpset waits at the silent clock for its retries, so that the scans see it.
     SetClocks({peers[0], SimClockFleet::DeadPeer(), peers[1], peers[2]});
     SetCommand(0, "1.3.6.1.4.1.12.807.3.1.1.2.21.0 i 3");
@@ -405,7 +404,7 @@ TEST(SnmpSetLauncher, LeavesNoZombieAfterManyLaunches)
     const int descriptors = CountOpenDescriptors();
     std::atomic<int> reported = 0, succeeded = 0;
     for (int i = 0; i < 200; ++i) {
-        LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, std::to_string(i % 21)),
+        LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, std::to_string(i % 21), "GBK"), "vendrix",
                       [&](const LaunchOutcome &outcome) {
                           ++reported;
                           succeeded += outcome.Succeeded;
@@ -436,7 +435,8 @@ TEST(SnmpSetLauncher, SnmpSetSeesNoSnmpVariableButTheTwoItIsGiven)
     ScopedVariable other("CLOCKADMIN_UNRELATED", "kept");
 
     std::atomic<bool> reported = false;
-    LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, "3"), [&](const LaunchOutcome &) { reported = true; });
+    LaunchSnmpSet(ObjectWriteArguments("127.0.0.1:1", 21, "3", "GBK"), "vendrix",
+                  [&](const LaunchOutcome &) { reported = true; });
     ASSERT_TRUE(WaitUntil([&] { return reported.load(); }));
     std::istringstream lines(FileText(seen));
     std::vector<std::string> snmpVariables;

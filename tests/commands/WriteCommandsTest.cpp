@@ -66,7 +66,7 @@ protected:
                 return true;
             }
         };
-        Console.Reading().Readers = [](const std::vector<std::string> &) -> OpenClockReader {
+        Console.Reading().Readers = [](const std::vector<std::string> &, const ReadAccess &) -> OpenClockReader {
             return [](const std::string &) -> std::unique_ptr<ClockReader> { return std::make_unique<AnswersOne>(); };
         };
         EditSite(Console, [](Site &site) {
@@ -365,7 +365,7 @@ TEST_F(WriteCommandsTest, CountdownIsOneArgumentAndTakesTodaysDateWhenAsked)
     Type(1037, hostile);
     Send(1034);
     ASSERT_EQ(recorder.Launches().size(), 1u);
-    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", Utf8ToClockText(hostile.toStdString())));
+    EXPECT_EQ(recorder.Launches()[0].Arguments, Write("127.0.0.11", 20, "s", Utf8ToClockText(hostile.toStdString(), "GBK")));
 
     Press(1035); // "当天" on
     EXPECT_EQ(Caption(1044), QString::fromUtf8("格式:19:00:00"));
@@ -543,7 +543,7 @@ class RecordingLauncher : public ProcessLauncher
 public:
     RecordingLauncher() { InstallLauncher(this); }
     ~RecordingLauncher() override { InstallLauncher(nullptr); }
-    void Launch(const std::vector<std::string> &, OutcomeReport report) override
+    void Launch(const std::vector<std::string> &, const std::string &, OutcomeReport report) override
     {
         ++Launches;
         report({true, {}, {}});
@@ -780,7 +780,7 @@ TEST(StartUp, AnUntouchedConsoleSendsNothingUntilTheOperatorPicksAClock)
     // Nothing listens on these ports: the recorder takes every launch.
     ASSERT_TRUE(WriteDemoSite(site.Path(), 16100, endpoints, error)) << error;
     CurrentDirectory here(site.Path());
-    MessageBox::SetRecording(true);
+    MessageBox::Recording boxes;
     CommandRecorder recorder;
     CClockAdminDlg console;
     console.OnInitDialog();
@@ -816,7 +816,6 @@ TEST(StartUp, AnUntouchedConsoleSendsNothingUntilTheOperatorPicksAClock)
     ASSERT_EQ(recorder.Launches().size(), 1u);
     EXPECT_EQ(recorder.Launches()[0].Arguments.at(2), console.CurrentSite()->DeviceInventory[0].IpText);
     console.done(QDialog::Rejected);
-    MessageBox::SetRecording(false);
 }
 
 TEST_F(WriteCommandsTest, ThePickIsTheOperatorsAndAClickBesideTheRowsClearsIt)
@@ -901,7 +900,7 @@ TEST_F(WriteCommandsTest, AWriteGoesToTheClockPickedAtThePressWhateverHappensWhi
         {"backup server, grid emptied", 1031, false, emptyTheGrid, selected},
         {"countdown, another row picked", 1034, false, pickAnother, selected},
     };
-    MessageBox::SetRecording(false); // the real box, with its own event loop
+    MessageBox::Recording realBoxes(false); // the real box, with its own event loop
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});

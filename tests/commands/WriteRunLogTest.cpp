@@ -34,7 +34,7 @@ public:
         close(m_reader);
     }
 
-    void Launch(const std::vector<std::string> &, OutcomeReport report) override
+    void Launch(const std::vector<std::string> &, const std::string &, OutcomeReport report) override
     {
         // Blocks while they fit, then single bytes, so that not even a short line finds room.
         const std::string block(4096, '.');
@@ -79,7 +79,7 @@ TEST(WriteRunLog, TheCountsAnswerWhileTheSiteLogHangs)
     StalledLog log(folder.File(SiteLog::FileName));
     std::atomic<bool> finished = false;
     CWriteRun run(
-        {ObjectWriteStep({"127.0.0.1", "1", "一号楼"}, 0, 21, "5")}, 0ms, [] {}, [&] { finished = true; });
+        {ObjectWriteStep({"127.0.0.1", "1", "一号楼"}, 0, 21, "5", "GBK")}, "vendrix", 0ms, [] {}, [&] { finished = true; });
     run.Start();
 
     // What the console's progress asks, from a thread of its own so that a wait on the log shows as a

@@ -59,15 +59,15 @@ class ConsoleStartTest : public testing::Test
 protected:
     void SetUp() override
     {
-        MessageBox::SetRecording(true);
         MessageBox::TakeRecorded();
         InstalledDrivers::Restore();
     }
     void TearDown() override
     {
         InstalledDrivers::Restore();
-        MessageBox::SetRecording(false);
     }
+
+    MessageBox::Recording boxes;
 
     TemporaryFolder folder;
     CurrentDirectory here{folder.Path()};
@@ -378,7 +378,7 @@ TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
     std::vector<std::string> peers = fleet.StartStandard(4);
     peers.push_back(SimClockFleet::DeadPeer());
     WriteSite(peers);
-    MessageBox::SetRecording(true);
+    MessageBox::Recording boxes;
     CClockAdminDlg console;
     console.OnInitDialog();
     console.show();
@@ -391,7 +391,6 @@ TEST(ConsoleDialog, ScreenshotWithAFilledGrid)
     const QString path = QStringLiteral(SCREENSHOT_FOLDER "/console.png");
     ASSERT_TRUE(picture.save(path));
     std::printf("console screenshot: %s\n", qPrintable(path));
-    MessageBox::SetRecording(false);
 
     // What the picture must show: five clock rows in their colours; the live clocks with both shown
     // values, the dead one with "未知" in its first value cell and nothing after it; the time.

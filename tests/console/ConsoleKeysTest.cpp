@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(ConsoleKeysTest, EnterAsksBeforeARunToAllClocks)
         {"field, 确定", 1031, 3, Ok, "向全部 2 台时钟发送 备服务器地址？", 2},
         {"field, 取消", 1031, 0, Cancel, "向全部 2 台时钟发送 备服务器地址？", 0},
     };
-    MessageBox::SetRecording(false); // the real question box
+    std::optional<MessageBox::Recording> realBoxes(std::in_place, false); // the real question box
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         // Offscreen has no window manager to give the console back its activation after the box.
@@ -147,7 +148,7 @@ TEST_F(ConsoleKeysTest, EnterAsksBeforeARunToAllClocks)
     }
 
     // A click goes at once, as it always did.
-    MessageBox::SetRecording(true);
+    realBoxes.reset();
     recorder.Events.clear();
     Press(1001);
     WaitForWrites();
@@ -264,7 +265,7 @@ TEST_F(ConsoleKeysTest, EscStopsAWriteRunAndLeavesTheConsoleOpen)
 
 TEST_F(ConsoleKeysTest, ClosingAsksWithARealBoxWhileAutoSaveIsOnOrARunGoes)
 {
-    MessageBox::SetRecording(false);
+    MessageBox::Recording realBoxes(false);
     const QString autoSave = QString::fromUtf8("退出后自动保存将停止。确定退出？");
     const struct
     {
@@ -296,7 +297,7 @@ TEST_F(ConsoleKeysTest, ClosingAsksWithARealBoxWhileAutoSaveIsOnOrARunGoes)
 
 TEST_F(ConsoleKeysTest, WithNothingToLoseTheConsoleClosesAtOnce)
 {
-    MessageBox::SetRecording(false); // a box would hold the test: none may come
+    MessageBox::Recording realBoxes(false); // a box would hold the test: none may come
     Console.close();
     EXPECT_FALSE(Console.isVisible());
 }

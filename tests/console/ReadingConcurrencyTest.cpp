@@ -7,6 +7,7 @@
 #include "controls/ColorListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "site/Site.h"
 #include "snmp/PollWorker.h"
 
 #include <QAbstractButton>
@@ -117,6 +118,7 @@ struct ReadingSeen
     bool Started = false;
     bool Ended = false;
     std::vector<std::vector<std::string>> Values; // per grid row, the two item cells
+    ClockAdminSettings Used;                       // the settings of the site it read
 };
 
 // Runs the console as the program does (site folder, settings, modal dialog) and, once it shows, presses
@@ -127,6 +129,7 @@ ReadingSeen ReadOnceWithTheConsole()
     RunConsoleAsTheProgram([&seen](CClockAdminDlg &console) {
         qobject_cast<QAbstractButton *>(console.Control(1017))->click();
         seen.Started = console.Reading().IsRunning();
+        seen.Used = console.CurrentSite()->Settings;
         seen.Ended = WaitUntil([&console] { return !console.Reading().IsRunning(); });
         const CColorListCtrl &grid = console.Grid();
         for (int row = 0; row < grid.RowCount(); ++row)
@@ -168,15 +171,14 @@ TEST_P(ReadingConcurrencyTest, TheSettingInTheSiteFolderIsHowManyClocksTheConsol
     WriteSite(peers);
     // Each try waits long enough for the late answer, so that no request is sent twice.
     std::ofstream("clockadmin.ini") << c.SettingLine << "\nReadTimeoutMs=2000\n";
-    MessageBox::SetRecording(true);
-    const ReadingSeen seen = ReadOnceWithTheConsole();
-    MessageBox::SetRecording(false);
-    const ClockAdminSettings used = Settings;
-    Settings = ClockAdminSettings();
+    const ReadingSeen seen = [] {
+        MessageBox::Recording boxes;
+        return ReadOnceWithTheConsole();
+    }();
 
     ASSERT_TRUE(seen.Started);
     ASSERT_TRUE(seen.Ended);
-    EXPECT_EQ(used.ReadTimeoutMs, 2000);
+    EXPECT_EQ(seen.Used.ReadTimeoutMs, 2000);
     // Every clock was read whole, each of its two items once.
     ASSERT_EQ(seen.Values.size(), static_cast<size_t>(ClockCount));
     std::vector<HeldRequest> requests;

@@ -273,7 +273,7 @@ TEST_F(DemoSiteTest, ValuesFilesServeEverySettableObjectWithItsType)
                 EXPECT_EQ(inet_pton(AF_INET, object.Value.c_str(), &address), 1) << oid << " " << object.Value;
             }
             if (object.Type == 's') {
-                EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(object.Value)), object.Value)
+                EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(object.Value, "GBK"), "GBK"), object.Value)
                     << oid << ": the clock's encoding cannot hold this text";
             }
         }

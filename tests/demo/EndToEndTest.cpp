@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "snmp/PollWorker.h"
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <QAbstractButton>
@@ -36,7 +37,6 @@ class EndToEndTest : public testing::Test
 protected:
     void SetUp() override
     {
-        MessageBox::SetRecording(true);
         MessageBox::TakeRecorded();
         std::string error;
         const int basePort = FindFreeBasePort(DemoClockCount());
@@ -47,7 +47,6 @@ protected:
                 continue;
             fleet.StartFile(site.File(clocks[i].ValuesFile), clocks[i].Port);
         }
-        Settings = LoadSettings();
         console.OnInitDialog();
         console.show();
         ASSERT_FALSE(console.CloseRequested());
@@ -57,7 +56,6 @@ protected:
     {
         StopReading(console);
         EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
-        MessageBox::SetRecording(false);
     }
 
     void Press(int id) { qobject_cast<QAbstractButton *>(console.Control(id))->click(); }
@@ -83,7 +81,7 @@ protected:
     {
         char value[SnmpValueBufferSize] = {};
         const std::string peer = "127.0.0.1:" + std::to_string(clocks[clock].Port);
-        return SnmpGetValue(peer.c_str(), ClockOid(object).c_str(), value) ? value : "(no answer)";
+        return SnmpGetValue(peer.c_str(), ClockOid(object).c_str(), value, ReadAccessOf({})) ? value : "(no answer)";
     }
 
     static constexpr int Silent = 6; // clock-07 is never started

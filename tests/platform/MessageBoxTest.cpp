@@ -63,3 +63,31 @@ TEST(MessageBoxQuestion, AsksWithOkAndCancelAndCancelIsTheDefault)
         EXPECT_TRUE(cancelIsDefault);
     }
 }
+
+TEST(MessageBoxRecording, EachRecordingEndsAsItBeganWhateverTheTestDidMeanwhile)
+{
+    MessageBox::TakeRecorded();
+    {
+        MessageBox::Recording outer;
+        MessageBox::SetRecordedAnswer(false);
+        {
+            MessageBox::Recording inner;
+            MessageBox::SetRecordedAnswer(true);
+            EXPECT_TRUE(MessageBox::Ask(QStringLiteral("inner")));
+        }
+        // Back to the outer recording and its answer.
+        EXPECT_FALSE(MessageBox::Ask(QStringLiteral("outer")));
+        {
+            // Real boxes for a while: one is answered here with Esc, which is 取消.
+            MessageBox::Recording realBoxes(false);
+            QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+            EXPECT_FALSE(MessageBox::Ask(QStringLiteral("real")));
+        }
+        MessageBox::Show(QStringLiteral("recorded again"));
+    }
+    EXPECT_EQ(MessageBox::TakeRecorded(), (QStringList{"inner", "outer", "recorded again"}));
+    // After the last recording the answer is the default again.
+    MessageBox::Recording fresh;
+    EXPECT_TRUE(MessageBox::Ask(QStringLiteral("fresh")));
+    MessageBox::TakeRecorded();
+}

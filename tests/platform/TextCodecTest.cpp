@@ -1,4 +1,3 @@
-#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
@@ -28,33 +27,30 @@ TEST(TextCodec, DecodesClockTextFromGbk)
         {"lead-byte-without-trail", "\xCA" " x", Replacement + " x"},
     };
     for (const DecodeCase &c : cases)
-        EXPECT_EQ(ClockTextToUtf8(c.Gbk), c.Utf8) << c.Name;
+        EXPECT_EQ(ClockTextToUtf8(c.Gbk, "GBK"), c.Utf8) << c.Name;
 }
 
 TEST(TextCodec, EncodesForTheClockAndRoundTrips)
 {
-    EXPECT_EQ(Utf8ToClockText("时钟 19:00"), "\xCA\xB1\xD6\xD3 19:00");
+    EXPECT_EQ(Utf8ToClockText("时钟 19:00", "GBK"), "\xCA\xB1\xD6\xD3 19:00");
     const std::string text = "二号楼三层走廊 2012-01-20 19:00:00";
-    EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(text)), text);
+    EXPECT_EQ(ClockTextToUtf8(Utf8ToClockText(text, "GBK"), "GBK"), text);
 }
 
 TEST(TextCodec, UnrepresentableOrInvalidInputIsMarkedNotDropped)
 {
-    EXPECT_EQ(Utf8ToClockText("A\xF0\x9F\x98\x80" "B"), "A?B"); // an emoji has no GBK form
-    EXPECT_EQ(Utf8ToClockText("A\xC3" "B"), "A?B"); // a broken UTF-8 sequence
+    EXPECT_EQ(Utf8ToClockText("A\xF0\x9F\x98\x80" "B", "GBK"), "A?B"); // an emoji has no GBK form
+    EXPECT_EQ(Utf8ToClockText("A\xC3" "B", "GBK"), "A?B"); // a broken UTF-8 sequence
 }
 
 TEST(TextCodec, FollowsTheClockEncodingSetting)
 {
-    const std::string saved = Settings.ClockEncoding;
-    Settings.ClockEncoding = "UTF-8";
-    EXPECT_EQ(ClockTextToUtf8("时钟"), "时钟");
-    Settings.ClockEncoding = saved;
+    EXPECT_EQ(ClockTextToUtf8("时钟", "UTF-8"), "时钟");
+    EXPECT_NE(ClockTextToUtf8("时钟", "GBK"), "时钟");
 }
 
 TEST(TextCodec, NamesTheCharactersTheClockEncodingCannotHold)
 {
-    Settings.ClockEncoding = "GBK";
     const struct
     {
         const char *Name;
@@ -72,5 +68,5 @@ TEST(TextCodec, NamesTheCharactersTheClockEncodingCannotHold)
         {"empty", "", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CharactersNotInClockEncoding(c.Utf8), c.Unencodable) << c.Name;
+        EXPECT_EQ(CharactersNotInClockEncoding(c.Utf8, "GBK"), c.Unencodable) << c.Name;
 }

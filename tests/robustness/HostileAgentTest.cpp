@@ -225,7 +225,7 @@ std::vector<CallResult> ReadWithSnmpGetValue(const std::string &peer, int count)
     for (int i = 0; i < count; ++i) {
         char value[SnmpValueBufferSize] = {};
         CallResult &result = results.emplace_back();
-        result.Ok = SnmpGetValue(peer.c_str(), ObjectId.c_str(), value);
+        result.Ok = SnmpGetValue(peer.c_str(), ObjectId.c_str(), value, ReadAccessOf({}));
         result.Buffer.assign(value, sizeof value);
     }
     return results;
@@ -234,7 +234,7 @@ std::vector<CallResult> ReadWithSnmpGetValue(const std::string &peer, int count)
 // The reader of a reading, of "clockadmin-cli probe" and "read": the items of one clock through one session.
 std::vector<CallResult> ReadWithClockReader(const std::string &peer, int count)
 {
-    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(std::vector<std::string>(1, ObjectId))(peer);
+    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(std::vector<std::string>(1, ObjectId), ReadAccessOf({}))(peer);
     std::vector<CallResult> results;
     for (int i = 0; i < count; ++i) {
         char value[SnmpValueBufferSize] = {};

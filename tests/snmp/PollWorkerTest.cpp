@@ -89,7 +89,8 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     // The dead clock costs the pause before its second attempt and its two attempts' tries, then the
     // next clock is read.
     const auto gap = requests.FirstRequest[after] - requests.FirstRequest[dead];
-    const auto tries = 2ms * Settings.ReadTimeoutMs * (Settings.ReadRetries + 1);
+    const ClockAdminSettings &settings = console.CurrentSite()->Settings;
+    const auto tries = 2ms * settings.ReadTimeoutMs * (settings.ReadRetries + 1);
     EXPECT_GE(gap, 3000ms + tries);
     EXPECT_LT(gap, 4500ms + tries);
 
@@ -481,9 +482,9 @@ TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
 TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
 {
     const int delay = 500;
-    ScopedReadSettings slowClocks(delay * 4);
     const std::string slow = fleet.Start(StandardClockValues(6), {"--delay", std::to_string(delay)});
     SetInventory(console, {slow});
+    SetReadTries(console, delay * 4);
     SetCatalogue(console, FiveItems());
 
     ToggleReading(console);
@@ -505,11 +506,11 @@ TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeep
 
 TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
 {
-    ScopedReadSettings slowClocks(1000);
     std::vector<std::string> peers;
     for (int clock = 0; clock < 3; ++clock)
         peers.push_back(fleet.Start(StandardClockValues(clock), {"--delay", "15"}));
     SetInventory(console, peers);
+    SetReadTries(console, 1000);
     SetCatalogue(console, FiveItems());
     console.Reading().Concurrency = 3;
 

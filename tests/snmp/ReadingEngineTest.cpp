@@ -186,7 +186,7 @@ TEST(ReadingEngine, AClockSlowerThanTheDefaultTimeOutIsReadOnceReadTimeoutMsIsRa
     EXPECT_EQ(givenUp.Found.Values, std::vector<std::string>{});
     EXPECT_EQ(givenUp.Found.FailedItem, 0u);
 
-    ScopedReadSettings raised(delay * 3);
+    plan.Access.TimeoutMs = delay * 3;
     const ClockValues waitedFor = ReadFleet(plan).at(0);
     EXPECT_EQ(waitedFor.Found.Values, (std::vector<std::string>{"3", "198.51.100.1"}));
     EXPECT_EQ(waitedFor.Found.FailedItem, std::nullopt);
@@ -233,7 +233,7 @@ TEST(ReadingEngine, NoDescriptorLeftIsALocalFailureNotAnUnknownClock)
 #endif
     SimClockFleet fleet;
     const std::vector<std::string> live = fleet.StartStandard(2);
-    SnmpClockReaders({}); // the library's one-time set-up reads its files before the descriptors run out
+    SnmpClockReaders({}, ReadAccessOf({})); // the library's one-time set-up reads its files before the descriptors run out
 
     // Every descriptor under a lowered soft limit taken, as a machine that has run out.
     rlimit original{};

@@ -22,8 +22,8 @@ public:
     // The readers of a reading, counted here. Change AfterRequest only while no reading runs.
     ClockReaderSource Source()
     {
-        return [this](const std::vector<std::string> &objectIds) -> OpenClockReader {
-            OpenClockReader real = SnmpClockReaders(objectIds);
+        return [this](const std::vector<std::string> &objectIds, const ReadAccess &access) -> OpenClockReader {
+            OpenClockReader real = SnmpClockReaders(objectIds, access);
             return [this, real](const std::string &peer) -> std::unique_ptr<ClockReader> {
                 return std::make_unique<Counted>(*this, real(peer), peer);
             };

@@ -1,6 +1,7 @@
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "platform/Settings.h"
+#include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <cstring>
@@ -48,10 +49,11 @@ protected:
         s_fleet = nullptr;
     }
 
-    static bool Read(const std::string &peer, const std::string &objectId, std::string &text)
+    static bool Read(const std::string &peer, const std::string &objectId, std::string &text,
+                     const ReadAccess &access = ReadAccessOf({}))
     {
         char value[SnmpValueBufferSize] = {};
-        const bool ok = SnmpGetValue(peer.c_str(), objectId.c_str(), value);
+        const bool ok = SnmpGetValue(peer.c_str(), objectId.c_str(), value, access);
         text.assign(value, SnmpValueBufferSize);
         return ok;
     }
@@ -113,7 +115,7 @@ TEST_F(SnmpGetValueTest, RefusesTypesThatAreNotShownAndLeavesTheBufferAlone)
     };
     for (const auto &c : cases) {
         char value[SnmpValueBufferSize] = "untouched";
-        EXPECT_FALSE(SnmpGetValue(s_peer.c_str(), c.ObjectId.c_str(), value)) << c.Name;
+        EXPECT_FALSE(SnmpGetValue(s_peer.c_str(), c.ObjectId.c_str(), value, ReadAccessOf({}))) << c.Name;
         EXPECT_STREQ(value, "untouched") << c.Name;
     }
 }
@@ -132,7 +134,7 @@ TEST_F(SnmpGetValueTest, FailsForPeersThatCannotAnswer)
     };
     for (const auto &c : cases) {
         char value[SnmpValueBufferSize] = "untouched";
-        EXPECT_FALSE(SnmpGetValue(c.Peer.c_str(), Oid(1).c_str(), value)) << c.Name;
+        EXPECT_FALSE(SnmpGetValue(c.Peer.c_str(), Oid(1).c_str(), value, ReadAccessOf({}))) << c.Name;
         EXPECT_STREQ(value, "untouched") << c.Name;
     }
 }
@@ -140,11 +142,10 @@ TEST_F(SnmpGetValueTest, FailsForPeersThatCannotAnswer)
 TEST_F(SnmpGetValueTest, UsesTheReadCommunitySetting)
 {
     std::string text;
-    const std::string saved = Settings.ReadCommunity;
-    Settings.ReadCommunity = "wrong";
-    EXPECT_FALSE(Read(s_peer, Oid(1), text));
-    Settings.ReadCommunity = saved;
-    EXPECT_TRUE(Read(s_peer, Oid(1), text));
+    ClockAdminSettings settings;
+    settings.ReadCommunity = "wrong";
+    EXPECT_FALSE(Read(s_peer, Oid(1), text, ReadAccessOf(settings)));
+    EXPECT_TRUE(Read(s_peer, Oid(1), text, ReadAccessOf(ClockAdminSettings{})));
 }
 
 TEST_F(SnmpGetValueTest, ReadsTheSimulatedClockObjects)
@@ -163,18 +164,18 @@ TEST_F(SnmpGetValueTest, LeavesNoDescriptorOpenAfterManyFailures)
 {
     const std::string dead = SimClockFleet::DeadPeer();
     char value[SnmpValueBufferSize] = {};
-    SnmpGetValue(s_peer.c_str(), Oid(1).c_str(), value); // the library's one-time set-up is not a leak
+    SnmpGetValue(s_peer.c_str(), Oid(1).c_str(), value, ReadAccessOf({})); // the library's one-time set-up is not a leak
     const int before = CountOpenDescriptors();
     for (int i = 0; i < 1000; ++i) {
         std::memset(value, 0, sizeof value);
         switch (i % 5) {
-        case 0: SnmpGetValue(s_peer.c_str(), Oid(99).c_str(), value); break;      // noSuchName
-        case 1: SnmpGetValue(s_peer.c_str(), ".1.3.x", value); break;             // unparsable
-        case 2: SnmpGetValue("127.0.0.1:99999", Oid(1).c_str(), value); break;    // no session
-        case 3: SnmpGetValue(s_peer.c_str(), Oid(11).c_str(), value); break;      // Counter32
+        case 0: SnmpGetValue(s_peer.c_str(), Oid(99).c_str(), value, ReadAccessOf({})); break;      // noSuchName
+        case 1: SnmpGetValue(s_peer.c_str(), ".1.3.x", value, ReadAccessOf({})); break;             // unparsable
+        case 2: SnmpGetValue("127.0.0.1:99999", Oid(1).c_str(), value, ReadAccessOf({})); break;    // no session
+        case 3: SnmpGetValue(s_peer.c_str(), Oid(11).c_str(), value, ReadAccessOf({})); break;      // Counter32
         case 4:
             if (i % 50 == 4) // a timeout costs the library's retries; a few are enough
-                SnmpGetValue(dead.c_str(), Oid(1).c_str(), value);
+                SnmpGetValue(dead.c_str(), Oid(1).c_str(), value, ReadAccessOf({}));
             break;
         }
     }

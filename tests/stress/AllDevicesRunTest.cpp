@@ -65,13 +65,13 @@ public:
         InstallLauncher(nullptr);
         unsetenv("STRESS_LAUNCH");
     }
-    void Launch(const std::vector<std::string> &arguments, OutcomeReport report) override
+    void Launch(const std::vector<std::string> &arguments, const std::string &community, OutcomeReport report) override
     {
         setenv("STRESS_LAUNCH", std::to_string(m_launches++).c_str(), 1);
         m_events.push_back("launch " + arguments.at(2));
         TicksAtLaunch.push_back(m_ticks.load());
         const auto start = std::chrono::steady_clock::now();
-        m_real.Launch(arguments, std::move(report));
+        m_real.Launch(arguments, community, std::move(report));
         Spent += std::chrono::steady_clock::now() - start;
     }
 

@@ -28,8 +28,8 @@ public:
 
     static ClockReaderSource Source()
     {
-        return [](const std::vector<std::string> &objectIds) -> OpenClockReader {
-            OpenClockReader real = SnmpClockReaders(objectIds);
+        return [](const std::vector<std::string> &objectIds, const ReadAccess &access) -> OpenClockReader {
+            OpenClockReader real = SnmpClockReaders(objectIds, access);
             auto ids = std::make_shared<const std::vector<std::string>>(objectIds);
             return [real, ids](const std::string &peer) -> std::unique_ptr<ClockReader> {
                 return std::make_unique<Counted>(real(peer), ids, peer);

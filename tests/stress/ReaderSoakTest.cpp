@@ -75,7 +75,7 @@ std::vector<std::optional<std::string>> ReadWithSnmpGetValue(const std::string &
     std::vector<std::optional<std::string>> values;
     for (const Read &read : reads) {
         char value[SnmpValueBufferSize] = {};
-        values.push_back(Outcome(SnmpGetValue(peer.c_str(), read.ObjectId.c_str(), value), value));
+        values.push_back(Outcome(SnmpGetValue(peer.c_str(), read.ObjectId.c_str(), value, ReadAccessOf({})), value));
     }
     return values;
 }
@@ -86,7 +86,7 @@ std::vector<std::optional<std::string>> ReadWithClockReader(const std::string &p
     std::vector<std::string> objectIds;
     for (const Read &read : reads)
         objectIds.push_back(read.ObjectId);
-    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(objectIds)(peer);
+    const std::unique_ptr<ClockReader> reader = SnmpClockReaders(objectIds, ReadAccessOf({}))(peer);
     std::vector<std::optional<std::string>> values;
     for (size_t item = 0; item < reads.size(); ++item) {
         char value[SnmpValueBufferSize] = {};
@@ -119,7 +119,7 @@ TEST_P(ReaderSoakTest, TenThousandReadsKeepDescriptorsAndMemoryFlat)
     SimClockFleet fleet;
     const std::string peer = fleet.Start(StandardClockValues(3));
     const std::vector<Read> reads = {
-        {"GBK text", ClockOid(1), Utf8ToClockText("一号楼大厅时钟3")},
+        {"GBK text", ClockOid(1), Utf8ToClockText("一号楼大厅时钟3", "GBK")},
         {"integer", ClockOid(21), "3"},
         {"address", ClockOid(8), "198.51.100.1"},
         {"counter", ClockOid(30), std::nullopt},

@@ -22,12 +22,10 @@ class ConsoleFixture
 public:
     ConsoleFixture()
     {
-        MessageBox::SetRecording(true);
         MessageBox::TakeRecorded();
         Console.ShowFields();
         Console.show();
     }
-    ~ConsoleFixture() { MessageBox::SetRecording(false); }
 
     void SetClocks(const std::vector<std::string> &addresses)
     {
@@ -76,5 +74,7 @@ public:
     }
     const Site &CurrentSite() const { return *Console.CurrentSite(); }
 
+    // Messages are noted, not shown, for as long as the console lives.
+    MessageBox::Recording Boxes;
     CClockAdminDlg Console;
 };

@@ -46,6 +46,9 @@ extern "C" void init_vacm_vars(void);
 
 namespace {
 
+// A simulated clock speaks GBK, as the clocks do.
+const std::string ClockEncoding = "GBK";
+
 volatile std::sig_atomic_t KeepRunning = 1;
 // The stop signal also writes a byte here, and every wait watches it: a signal that comes between the
 // check of KeepRunning and the wait still ends the wait.
@@ -123,7 +126,7 @@ bool Register(const ClockObject &object, ObjectStorage &storage, std::string &er
     }
     case 's':
     case 'x': {
-        const std::string bytes = object.Type == 's' ? Utf8ToClockText(object.Value) : HexBytes(object.Value);
+        const std::string bytes = object.Type == 's' ? Utf8ToClockText(object.Value, ClockEncoding) : HexBytes(object.Value);
         storage.Length = std::min(bytes.size(), sizeof storage.Bytes);
         std::memcpy(storage.Bytes, bytes.data(), storage.Length);
         watcher = netsnmp_create_watcher_info6(storage.Bytes, storage.Length, ASN_OCTET_STR, WATCHER_MAX_SIZE,
