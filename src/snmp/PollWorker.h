@@ -58,8 +58,8 @@ public:
     ClockReaderSource Readers = SnmpClockReaders;
     std::chrono::milliseconds RetryPause{3000};
     int Concurrency = 0;
-    // Starts the reading's threads; empty for std::thread.
-    std::function<std::thread(std::function<void()> body)> StartThread;
+    // Starts the reading's threads; empty for a plain std::jthread.
+    std::function<std::jthread(std::function<void()> body)> StartThread;
 
     // The longest time the user-interface thread spent at once on a reading's grid changes.
     std::chrono::nanoseconds LongestStretch{0};

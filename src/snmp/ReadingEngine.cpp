@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 struct CReadingEngine::State
@@ -18,9 +19,10 @@ struct CReadingEngine::State
     EndSink OnEnd;
     FailSink OnFail;
 
+    // Asked once, by a stop or a local failure; every thread of the reading waits on it.
+    std::stop_source Stopping;
     std::mutex Mutex; // guards what follows, and every call of the sinks
-    std::condition_variable Wake;
-    bool Stopped = false;
+    std::condition_variable_any Wake;
     bool Finished = false;
     std::vector<std::optional<ClockValues>> Done;
     size_t NextToHandOn = 0;
@@ -28,31 +30,33 @@ struct CReadingEngine::State
     std::atomic<size_t> NextClock{0};
     std::atomic<int> ClocksDone{0};
     std::atomic<int> ClocksUnknown{0};
-    std::thread Coordinator;
+    std::jthread Coordinator;
     std::promise<void> EndedPromise;
     std::shared_future<void> Ended = EndedPromise.get_future().share();
 
-    bool IsStopped()
+    bool IsStopped() const { return Stopping.stop_requested(); }
+
+    // No sink call starts once this has returned; one under way has ended.
+    void Stop()
     {
+        Stopping.request_stop();
         std::lock_guard lock(Mutex);
-        return Stopped;
     }
 
     // False when the reading was stopped during the pause.
     bool Pause()
     {
         std::unique_lock lock(Mutex);
-        return !Wake.wait_for(lock, Plan.RetryPause, [this] { return Stopped; });
+        Wake.wait_for(lock, Stopping.get_token(), Plan.RetryPause, [] { return false; });
+        return !IsStopped();
     }
 
     // Ends the reading, keeping what was handed on.
     void Fail(const std::string &why)
     {
         std::lock_guard lock(Mutex);
-        if (Stopped)
+        if (!Stopping.request_stop())
             return;
-        Stopped = true;
-        Wake.notify_all();
         if (OnFail)
             OnFail(why);
     }
@@ -60,7 +64,7 @@ struct CReadingEngine::State
     void HandOn(ClockValues &&row)
     {
         std::lock_guard lock(Mutex);
-        if (Stopped)
+        if (IsStopped())
             return;
         Done[static_cast<size_t>(row.Clock)] = std::move(row);
         while (NextToHandOn < Done.size() && Done[NextToHandOn]) {
@@ -155,12 +159,13 @@ struct CReadingEngine::State
     {
         if (Plan.Peers.empty()) {
             std::lock_guard lock(Mutex);
-            if (!Stopped)
+            if (!IsStopped())
                 OnEnd();
         } else if (AwaitEarlier()) {
             const OpenClockReader open = Plan.Readers(Plan.ObjectIds, Plan.Access);
             const size_t threads = ThreadCount();
-            std::vector<std::thread> readers;
+            // Joined as they go out of scope, before the reading ends.
+            std::vector<std::jthread> readers;
             for (size_t i = 1; i < threads; ++i) {
                 try {
                     readers.push_back(Plan.StartThread([this, &open] { ReadClocks(open); }));
@@ -170,8 +175,6 @@ struct CReadingEngine::State
                 }
             }
             ReadClocks(open);
-            for (std::thread &reader : readers)
-                reader.join();
         }
         End();
     }
@@ -206,6 +209,7 @@ CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd, F
 CReadingEngine::~CReadingEngine()
 {
     Stop();
+    // The coordinator's thread holds the state too: it must not be the one to destroy its own jthread.
     if (!m_state->Coordinator.joinable())
         return;
     if (WaitFinished(std::chrono::steady_clock::now() + std::chrono::seconds(1)))
@@ -223,9 +227,7 @@ void CReadingEngine::Detach()
 
 void CReadingEngine::Stop()
 {
-    std::lock_guard lock(m_state->Mutex);
-    m_state->Stopped = true;
-    m_state->Wake.notify_all();
+    m_state->Stop();
 }
 
 bool CReadingEngine::WaitFinished(std::chrono::steady_clock::time_point deadline)

@@ -30,8 +30,8 @@ struct ReadingPlan
     // threads have ended, so that no clock is asked twice at once; at most LongestRead(Access) long.
     std::vector<std::shared_future<void>> Earlier;
     // Starts each of the reading's threads; throws std::system_error when the system cannot.
-    std::function<std::thread(std::function<void()> body)> StartThread = [](std::function<void()> body) {
-        return std::thread(std::move(body));
+    std::function<std::jthread(std::function<void()> body)> StartThread = [](std::function<void()> body) {
+        return std::jthread(std::move(body));
     };
     // When a clock's reading ended; called on the reading's threads.
     std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };

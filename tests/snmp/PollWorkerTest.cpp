@@ -540,7 +540,7 @@ TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAnd
         console.Reading().StartThread = [started, failing](std::function<void()> body) {
             if ((*started)++ == failing)
                 throw std::system_error(EAGAIN, std::generic_category());
-            return std::thread(std::move(body));
+            return std::jthread(std::move(body));
         };
         ToggleReading(console);
         ASSERT_TRUE(WaitUntil([this] { return !console.Reading().IsRunning(); }));

@@ -206,7 +206,7 @@ TEST(ReadingEngine, ThreadsThatCannotBeStartedEndTheReadingAsALocalFailure)
         plan.StartThread = [started, failing](std::function<void()> body) {
             if ((*started)++ == failing)
                 throw std::system_error(EAGAIN, std::generic_category());
-            return std::thread(std::move(body));
+            return std::jthread(std::move(body));
         };
         Collected collected;
         std::string failure;
