@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commands/CommandConsole.h"
-#include "console/ConsoleFields.h"
-#include "console/Schedule.h"
-#include "snmp/ReadingHost.h"
+#include "commands/ConsoleFields.h"
+#include "site/Schedule.h"
+#include "reading/ReadingHost.h"
 
 #include <QDialog>
 #include <QHash>

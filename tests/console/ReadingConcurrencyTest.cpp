@@ -5,9 +5,9 @@
 #include "XlsFixtures.h"
 #include "console/ClockAdminDlg.h"
 #include "controls/ColorListCtrl.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 #include "platform/Settings.h"
-#include "snmp/PollWorker.h"
+#include "reading/PollWorker.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -35,8 +35,8 @@ TEST(Layers, TheSiteStandsAboveTheWorkbookDriverAndBelowEveryoneWhoUsesIt)
         return -1;
     };
     const int site = layerOf("src/site");
-    EXPECT_GT(site, layerOf("src/workbook/driver"));
-    for (const char *user : {"src/workbook", "src/snmp", "src/commands", "src/console", "src/cli"})
+    EXPECT_GT(site, layerOf("src/workbook"));
+    for (const char *user : {"src/snmp", "src/reading", "src/commands", "src/console", "src/cli"})
         EXPECT_LT(site, layerOf(user)) << user;
 }
 
