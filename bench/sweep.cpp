@@ -17,10 +17,10 @@
 #include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
-#include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "reading/GridSetUp.h"
+#include "reading/PollWorker.h"
 #include "snmp/ReadingEngine.h"
-#include "snmp/ReadingHost.h"
+#include "reading/ReadingHost.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "site/Site.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/StatusLine.h"
-#include "snmp/GridSetUp.h"
+#include "reading/GridSetUp.h"
 
 #include <QAbstractButton>
 #include <QApplication>

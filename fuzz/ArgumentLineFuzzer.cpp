@@ -2,7 +2,7 @@
 // Input: lines separated by '\n': an address, a value, a command button's text; the whole input is
 // also split as one argument line.
 
-#include "commands/ArgumentLine.h"
+#include "snmpset/ArgumentLine.h"
 #include "platform/TextCodec.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // seconds since midnight are checked on a moment taken from the input, in a zone with daylight-saving
 // time.
 
-#include "console/Schedule.h"
+#include "site/Schedule.h"
 
 #include <algorithm>
 #include <chrono>

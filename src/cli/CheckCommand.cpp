@@ -4,12 +4,11 @@
 #include "cli/CliStatus.h"
 #include "cli/TerminalText.h"
 #include "cli/TextTable.h"
-#include "console/Schedule.h"
+#include "site/Schedule.h"
 #include "platform/Settings.h"
-#include "resources/ControlIds.h"
 #include "site/SiteLoader.h"
 #include "site/WorkbookLoaders.h"
-#include "workbook/RecordColumns.h"
+#include "site/RecordColumns.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +61,7 @@ void PrintConfigurationWorkbook(const Site &site)
     std::vector<std::vector<std::string>> rows;
     for (size_t entry = 0; entry < site.CommandButtonTable.size(); ++entry) {
         const CommandButtonEntry &button = site.CommandButtonTable[entry];
-        rows.push_back({std::to_string(FirstCommandButton + entry), button.Caption, button.CommandText,
+        rows.push_back({std::to_string(FirstCommandButtonId + entry), button.Caption, button.CommandText,
                         button.IsDisabled() ? "（命令太短，按钮不可用）" : ""});
     }
     std::fputs(FormatTable(rows, "    ").c_str(), stdout);

@@ -11,7 +11,7 @@
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
 #include "platform/SystemError.h"
-#include "workbook/RecordExport.h"
+#include "site/RecordExport.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,12 +4,12 @@
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
 #include "cli/StopSignal.h"
-#include "console/Schedule.h"
+#include "site/Schedule.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
 #include "site/SiteLoader.h"
-#include "workbook/RecordExport.h"
+#include "site/RecordExport.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "commands/WriteCommand.h"
 #include "controls/IPAddressCtrl.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "commands/AddressMenu.h"
 
 #include "commands/AddressDlg.h"
-#include "commands/ArgumentLine.h"
+#include "snmpset/ArgumentLine.h"
 #include "commands/CommandConsole.h"
 #include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"

@@ -5,6 +5,9 @@
 #include "resources/ControlIds.h"
 #include "site/Site.h"
 
+static_assert(FirstCommandButton == FirstCommandButtonId && CommandButtonCount == CommandButtonCapacity,
+              "the console's command buttons are the site's command button entries");
+
 void SendCommandButton(CommandConsole &console, int entry, PressKind press)
 {
     const std::optional<WriteTargets> targets = TargetsAtThePress(console);

@@ -1,10 +1,10 @@
 #include "commands/SettingsPanel.h"
 
-#include "commands/ArgumentLine.h"
+#include "snmpset/ArgumentLine.h"
 #include "commands/CommandConsole.h"
 #include "commands/WriteCommand.h"
 #include "commands/WriteRunner.h"
-#include "console/ConsoleFields.h"
+#include "commands/ConsoleFields.h"
 #include "controls/IPAddressCtrl.h"
 #include "platform/Clock.h"
 #include "resources/ControlIds.h"

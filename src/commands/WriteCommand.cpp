@@ -4,7 +4,7 @@
 #include "commands/WriteRunner.h"
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 #include "resources/ControlIds.h"
 #include "site/Site.h"
 

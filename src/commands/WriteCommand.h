@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/WriteStep.h"
+#include "snmpset/WriteStep.h"
 
 #include <QString>
 

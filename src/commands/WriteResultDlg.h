@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/WriteRun.h"
+#include "snmpset/WriteRun.h"
 
 #include <QDialog>
 

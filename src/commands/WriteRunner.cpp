@@ -1,7 +1,7 @@
 #include "commands/WriteRunner.h"
 
 #include "commands/CommandConsole.h"
-#include "commands/SnmpConfigFolder.h"
+#include "snmpset/SnmpConfigFolder.h"
 #include "commands/WriteCommand.h"
 #include "commands/WriteResultDlg.h"
 #include "controls/StatusLine.h"

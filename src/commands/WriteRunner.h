@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commands/WriteRun.h"
-#include "platform/UiHandOver.h"
+#include "snmpset/WriteRun.h"
+#include "controls/UiHandOver.h"
 
 #include <QObject>
 #include <QSet>

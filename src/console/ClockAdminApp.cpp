@@ -1,9 +1,9 @@
 #include "console/ClockAdminApp.h"
 
-#include "commands/SnmpConfigFolder.h"
+#include "snmpset/SnmpConfigFolder.h"
 #include "console/ClockAdminDlg.h"
 #include "console/SiteFolder.h"
-#include "platform/ToolkitTranslation.h"
+#include "controls/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QFile>

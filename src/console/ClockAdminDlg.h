@@ -1,10 +1,10 @@
 #pragma once
 
 #include "commands/CommandConsole.h"
-#include "console/ConsoleFields.h"
-#include "console/Schedule.h"
+#include "commands/ConsoleFields.h"
 #include "platform/Settings.h"
-#include "snmp/ReadingHost.h"
+#include "reading/ReadingHost.h"
+#include "site/Schedule.h"
 
 #include <QDialog>
 #include <QHash>

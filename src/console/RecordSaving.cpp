@@ -1,9 +1,9 @@
 #include "console/RecordSaving.h"
 
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
 #include "site/Site.h"
-#include "workbook/RecordExport.h"
+#include "site/RecordExport.h"
 
 void SaveRecords(const Site &site, const SiteReading &reading, QWidget *parent)
 {

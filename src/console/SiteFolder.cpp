@@ -1,6 +1,6 @@
 #include "console/SiteFolder.h"
 
-#include "platform/FolderDialog.h"
+#include "controls/FolderDialog.h"
 #include "site/WorkbookLoaders.h"
 
 #include <QDir>

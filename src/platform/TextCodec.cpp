@@ -1,7 +1,5 @@
 #include "platform/TextCodec.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,7 +76,57 @@ std::string Convert(std::string_view input, const char *fromEncoding, const char
     return output;
 }
 
+// The length of the well-formed UTF-8 character at the start of text, 0 when none starts there.
+size_t WellFormedLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    } else
+        return 0;
+    if (text.size() < length)
+        return 0;
+    const auto second = static_cast<unsigned char>(text[1]);
+    if (second < low || second > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 } // namespace
+
+std::string WellFormedUtf8(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::string wellFormed;
+    wellFormed.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = WellFormedLength(text);
+        if (length == 0) {
+            wellFormed += Utf8Replacement;
+            text.remove_prefix(1);
+        } else {
+            wellFormed += text.substr(0, length);
+            text.remove_prefix(length);
+        }
+    }
+    return wellFormed;
+}
 
 std::string ConvertText(std::string_view input, const char *fromEncoding, const char *toEncoding)
 {
@@ -115,7 +163,7 @@ std::string CharactersNotInClockEncoding(std::string_view utf8, const std::strin
     std::string characters;
     std::vector<std::string> seen;
     for (std::string &piece : skipped) {
-        if (QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUtf8().toStdString() != piece)
+        if (WellFormedUtf8(piece) != piece)
             piece = Utf8Replacement;
         if (std::find(seen.begin(), seen.end(), piece) != seen.end())
             continue;

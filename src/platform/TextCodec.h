@@ -20,6 +20,11 @@ std::string ClockTextToUtf8(std::string_view clockBytes, const std::string &cloc
 // UTF-8 text in the clocks' encoding, for values sent to them.
 std::string Utf8ToClockText(std::string_view utf8, const std::string &clockEncoding);
 
+// The text as the toolkit reads UTF-8: a byte order mark at its start is dropped, and each byte that does
+// not begin a well-formed character (a stray or missing continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF) becomes U+FFFD; every well-formed character stays as it is.
+std::string WellFormedUtf8(std::string_view text);
+
 // The characters of a UTF-8 text that the clocks' encoding cannot hold, each once, in the order in which
 // they first appear (bytes that are not UTF-8 at all show as U+FFFD); empty when the text can be sent.
 std::string CharactersNotInClockEncoding(std::string_view utf8, const std::string &clockEncoding);

@@ -16,6 +16,9 @@ inline constexpr int DeviceInventoryCapacity = 500;
 inline constexpr int CommandButtonCapacity = 10;
 inline constexpr int ScheduleCapacity = 500;
 
+// Entry i of a site's CommandButtonTable belongs to command button FirstCommandButtonId + i.
+inline constexpr int FirstCommandButtonId = 1001;
+
 // One item of the catalogue: an object that every reading asks each clock for, and its grid column.
 struct CatalogueItem
 {

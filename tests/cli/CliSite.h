@@ -3,7 +3,7 @@
 #include "SimClockFleet.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "workbook/RecordExport.h"
+#include "site/RecordExport.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "CliOutput.h"
 #include "CliProcess.h"
 #include "CliSite.h"
-#include "GuiWait.h"
 #include "platform/Clock.h"
 
 #include <csignal>
@@ -36,8 +35,8 @@ TEST(ScheduleCommand, ReadsAtTheScheduledTimeThenSavesThatReadingEvenWhenAskedTo
     TemporaryFolder caller;
 
     CCliProcess service({"--site", site.Path(), "schedule"}, caller.Path());
-    ASSERT_TRUE(WaitUntil([&] { return service.Out().find("定时读取开始: 2 台时钟") != std::string::npos; },
-                          std::chrono::seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return service.Out().find("定时读取开始: 2 台时钟") != std::string::npos; },
+                        std::chrono::seconds(60)))
         << service.Out() << service.Err();
     service.Signal(SIGTERM);
     EXPECT_EQ(service.Wait(), 0) << service.Err();
@@ -72,8 +71,8 @@ TEST(ScheduleCommand, StopsAtOnceWhileWaitingAndFailsWhenTheWorkbooksCannotBeRea
     CTestSite site(InventorySheet({SimClockFleet::DeadPeer()}), ScheduleSheet({SecondsFromNow(-3600)}, "records"));
     {
         CCliProcess service({"schedule"}, site.Path());
-        ASSERT_TRUE(WaitUntil([&] { return service.Out().find("定时服务启动") != std::string::npos; },
-                              std::chrono::seconds(60)))
+        ASSERT_TRUE(WaitFor([&] { return service.Out().find("定时服务启动") != std::string::npos; },
+                            std::chrono::seconds(60)))
             << service.Err();
         service.Signal(SIGINT);
         EXPECT_EQ(service.Wait(), 0);

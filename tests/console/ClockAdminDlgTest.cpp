@@ -8,11 +8,11 @@
 #include "controls/StatusLine.h"
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
 #include "platform/SiteLog.h"
 #include "resources/DialogBuilder.h"
-#include "snmp/PollWorker.h"
+#include "reading/PollWorker.h"
 #include "workbook/driver/InstalledDrivers.h"
 
 #include <QAbstractButton>

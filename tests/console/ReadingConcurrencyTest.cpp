@@ -5,10 +5,10 @@
 #include "XlsFixtures.h"
 #include "console/ClockAdminDlg.h"
 #include "controls/ColorListCtrl.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 #include "platform/Settings.h"
+#include "reading/PollWorker.h"
 #include "site/Site.h"
-#include "snmp/PollWorker.h"
 
 #include <QAbstractButton>
 #include <QApplication>

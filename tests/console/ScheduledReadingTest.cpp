@@ -6,8 +6,8 @@
 #include "controls/SegmentClock.h"
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
-#include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "reading/GridSetUp.h"
+#include "reading/PollWorker.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

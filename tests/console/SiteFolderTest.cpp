@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "console/SiteFolder.h"
-#include "platform/FolderDialog.h"
+#include "controls/FolderDialog.h"
 
 #include <QDir>
 

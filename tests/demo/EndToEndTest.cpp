@@ -11,10 +11,10 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/IPAddressCtrl.h"
 #include "controls/StatusLine.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
 #include "platform/Settings.h"
-#include "snmp/PollWorker.h"
+#include "reading/PollWorker.h"
 #include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 

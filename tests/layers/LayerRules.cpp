@@ -1,7 +1,9 @@
 #include "LayerRules.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -10,7 +12,8 @@ namespace fs = std::filesystem;
 std::vector<LayerRow> ParseLayerTable(const std::string &readme)
 {
     std::vector<LayerRow> rows;
-    static const std::regex row(R"(^\|\s*(\d+)\s*\|([^|]*)\|)");
+    static const std::regex row(R"(^\|\s*(\d+)\s*\|([^|]*)\|(?:([^|]*)\|)?)");
+    static const std::regex library(R"([^,\s]+)");
     static const std::regex place("`([^`]+)`");
     std::istringstream lines(readme);
     std::string line;
@@ -23,6 +26,10 @@ std::vector<LayerRow> ParseLayerTable(const std::string &readme)
         const std::string cell = match[2];
         for (auto it = std::sregex_iterator(cell.begin(), cell.end(), place); it != std::sregex_iterator(); ++it)
             layer.Places.push_back((*it)[1]);
+        const std::string libraries = match[3];
+        for (auto it = std::sregex_iterator(libraries.begin(), libraries.end(), library); it != std::sregex_iterator();
+             ++it)
+            layer.Libraries.push_back(it->str());
         if (!layer.Places.empty())
             rows.push_back(std::move(layer));
     }
@@ -90,4 +97,40 @@ std::vector<std::string> LayerViolations(const std::vector<LayerRow> &rows, cons
         }
     }
     return violations;
+}
+
+std::vector<std::string> LibraryMismatches(const std::vector<LayerRow> &rows, const std::string &root)
+{
+    std::vector<std::string> mismatches;
+    static const std::regex library(R"(\bca_library\(\s*([^\s)]+)\s+FOLDER\s+([^\s)]+))");
+    static const std::regex otherLibrary(R"(\badd_library\()");
+    std::vector<fs::path> folders;
+    for (const auto &entry : fs::directory_iterator(fs::path(root) / "src"))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path &folder : folders) {
+        const std::string name = folder.filename().string();
+        const std::string place = "src/" + name;
+        const auto row = std::find_if(rows.begin(), rows.end(), [&place](const LayerRow &each) {
+            return std::find(each.Places.begin(), each.Places.end(), place) != each.Places.end();
+        });
+        if (row == rows.end() || row->Libraries.empty()) {
+            mismatches.push_back(place + ": no row of the layer table names this folder and its library");
+            continue;
+        }
+        std::ifstream file(folder / "CMakeLists.txt");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::pair<std::string, std::string>> made; // library, folder
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), library); it != std::sregex_iterator(); ++it)
+            made.emplace_back((*it)[1], (*it)[2]);
+        const bool others = std::regex_search(text, otherLibrary);
+        if (made.size() != 1 || others)
+            mismatches.push_back(place + ": its CMakeLists.txt makes " + std::to_string(made.size() + (others ? 1 : 0))
+                                 + " libraries (ca_library or add_library), not one");
+        else if (made[0].first != row->Libraries.front() || made[0].second != name)
+            mismatches.push_back(place + ": its CMakeLists.txt makes " + made[0].first + " of folder " + made[0].second
+                                 + ", its row names " + row->Libraries.front());
+    }
+    return mismatches;
 }

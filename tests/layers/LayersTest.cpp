@@ -35,9 +35,46 @@ TEST(Layers, TheSiteStandsAboveTheWorkbookDriverAndBelowEveryoneWhoUsesIt)
         return -1;
     };
     const int site = layerOf("src/site");
-    EXPECT_GT(site, layerOf("src/workbook/driver"));
-    for (const char *user : {"src/workbook", "src/snmp", "src/commands", "src/console", "src/cli"})
+    EXPECT_GT(site, layerOf("src/workbook"));
+    for (const char *user : {"src/snmp", "src/reading", "src/commands", "src/console", "src/cli"})
         EXPECT_LT(site, layerOf(user)) << user;
+}
+
+TEST(Layers, EveryFolderOfTheSourcesIsTheOneLibraryOfItsRow)
+{
+    const std::vector<LayerRow> rows = ParseLayerTable(FileText(PROJECT_SOURCE_DIR "/README.md"));
+    for (const std::string &mismatch : LibraryMismatches(rows, PROJECT_SOURCE_DIR))
+        ADD_FAILURE() << mismatch;
+}
+
+TEST(Layers, AFolderThatIsNotOneLibraryOfItsRowIsNamed)
+{
+    TemporaryFolder tree;
+    const std::string readme = "| layer | where | libraries |\n|---|---|---|\n"
+                               "| 1 | `src/platform` | ca_platform |\n"
+                               "| 2 | `src/site` | ca_site |\n"
+                               "| 2 | `src/snmp` | ca_snmp, snmp-tool |\n"
+                               "| 3 | `src/console` | ca_console |\n";
+    WriteFile(tree.File("src/platform/CMakeLists.txt"),
+              "ca_library(ca_platform FOLDER platform\n  SOURCES Clock.cpp)\n");
+    WriteFile(tree.File("src/site/CMakeLists.txt"), "ca_library(ca_place FOLDER site SOURCES Site.cpp)\n");
+    WriteFile(tree.File("src/snmp/CMakeLists.txt"),
+              "ca_library(ca_snmp FOLDER snmp SOURCES Reader.cpp)\n"
+              "add_executable(snmp-tool Tool.cpp)\n");
+    WriteFile(tree.File("src/console/CMakeLists.txt"),
+              "ca_library(ca_console FOLDER console SOURCES Dialog.cpp)\n"
+              "add_library(ca_tables STATIC Tables.cpp)\n");
+    WriteFile(tree.File("src/tools/CMakeLists.txt"), "\n");
+
+    const std::vector<LayerRow> rows = ParseLayerTable(readme);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].Libraries, (std::vector<std::string>{"ca_snmp", "snmp-tool"}));
+    EXPECT_EQ(LibraryMismatches(rows, tree.Path()),
+              (std::vector<std::string>{
+                  "src/console: its CMakeLists.txt makes 2 libraries (ca_library or add_library), not one",
+                  "src/site: its CMakeLists.txt makes ca_place of folder site, its row names ca_site",
+                  "src/tools: no row of the layer table names this folder and its library",
+              }));
 }
 
 TEST(Layers, AnIncludeUpOrSidewaysIsNamedWithItsFileAndLine)

@@ -70,3 +70,28 @@ TEST(TextCodec, NamesTheCharactersTheClockEncodingCannotHold)
     for (const auto &c : cases)
         EXPECT_EQ(CharactersNotInClockEncoding(c.Utf8, "GBK"), c.Unencodable) << c.Name;
 }
+
+TEST(TextCodec, KeepsWellFormedUtf8AndMarksEveryByteThatIsNot)
+{
+    const std::string r = Replacement;
+    const DecodeCase cases[] = {
+        // Name, text, the text as the toolkit reads UTF-8.
+        {"ascii", "Reason: (noSuchName)", "Reason: (noSuchName)"},
+        {"chinese-and-emoji", "时钟😀", "时钟😀"},
+        {"empty", "", ""},
+        {"last-code-point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"byte-order-mark-at-the-start-dropped", "\xEF\xBB\xBF-", "-"},
+        {"byte-order-mark-later-kept", "A\xEF\xBB\xBF", "A\xEF\xBB\xBF"},
+        {"gbk-bytes", "\xCA\xB1\xD6\xD3", "\xCA\xB1" + r + r}, // CA B1 is also U+02B1
+        {"stray-continuation", "A\x80-", "A" + r + "-"},
+        {"truncated-three-byte", "\xE6\x97-", r + r + "-"},
+        {"truncated-at-end", "A\xF0\x9F\x98", "A" + r + r + r},
+        {"overlong-slash", "\xC0\xAF", r + r},
+        {"overlong-three-byte", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"past-the-last-code-point", "\xF4\x90\x80\x80", r + r + r + r},
+        {"invalid-lead", "\xFF\xF5", r + r},
+    };
+    for (const DecodeCase &c : cases)
+        EXPECT_EQ(WellFormedUtf8(c.Gbk), c.Utf8) << c.Name;
+}

@@ -1,11 +1,11 @@
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
 #include "TestSupport.h"
-#include "commands/SnmpSetLauncher.h"
+#include "snmpset/SnmpSetLauncher.h"
 #include "commands/WriteRunner.h"
 #include "controls/StatusLine.h"
 #include "platform/Clock.h"
-#include "snmp/GridSetUp.h"
+#include "reading/GridSetUp.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "ConsoleFixture.h"
 #include "CountingReader.h"
 #include "ReadingFixture.h"
-#include "snmp/GridSetUp.h"
+#include "reading/GridSetUp.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

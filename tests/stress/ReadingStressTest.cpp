@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "SiteEditing.h"
-#include "platform/MessageBox.h"
-#include "snmp/GridSetUp.h"
+#include "controls/MessageBox.h"
+#include "reading/GridSetUp.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 #include "ReadingValues.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "workbook/RecordExport.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
+#include "site/RecordExport.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+// Looks at condition every millisecond until it holds or the timeout has passed; returns whether it
+// holds. Without an event loop: tests with widgets wait with WaitUntil (GuiWait.h).
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // A file's whole text; empty when it cannot be read.
 std::string FileText(const std::string &path);

@@ -13,7 +13,7 @@
 // processes share. Tests lay the lines of many clocks side by side to see how many were asked at once.
 
 #include "ClockValues.h"
-#include "commands/SnmpConfigFolder.h"
+#include "snmpset/SnmpConfigFolder.h"
 #include "platform/TextCodec.h"
 
 #include <net-snmp/net-snmp-config.h>

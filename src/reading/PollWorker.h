@@ -1,0 +1,98 @@
+#pragma once
+
+#include "controls/UiHandOver.h"
+#include "site/Reading.h"
+#include "snmp/ClockReader.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ReadingHost;
+
+// Captions that reading gives button 1017; U+3000 stands between the two characters.
+inline const QString ReadCaption = QString::fromUtf8("读　取");
+inline const QString StopCaption = QString::fromUtf8("停　止");
+
+// The console's reading of all clocks, started and stopped by button 1017 and the schedule: the reading
+// that runs (at most one), the ones stopped whose threads may still finish a request, and the knobs that
+// tests and benchmarks turn. A reading takes one copy of the inventory and the catalogue when it starts
+// and reads up to ReadingConcurrency clocks at once (CReadingEngine); its rows come here, on the
+// user-interface thread, in inventory order, and go into the grid in short stretches.
+// This object is the context of everything a reading sends to the grid: nothing reaches a console that
+// is gone, and nothing of a stopped reading reaches the grid.
+class CPollWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CPollWorker(ReadingHost &host);
+    // Stops the reading and waits at most a second for the threads of every stopped one.
+    ~CPollWorker() override;
+
+    // Starts a reading while none runs, and stops the running one otherwise.
+    void Toggle();
+    // Stops the running reading, if any: the grid keeps its rows complete up to the first clock not yet
+    // done, no row of it appears afterwards, and its requests under way are abandoned; the next reading
+    // asks its first clock once they have ended.
+    void Stop();
+    bool IsRunning() const { return m_running != nullptr; }
+    // Waits until the threads of every stopped reading have ended, at most until the deadline.
+    bool WaitForStopped(std::chrono::steady_clock::time_point deadline);
+
+    // What the reading whose rows the grid shows has found so far: what a record holds. A new reading
+    // takes over with its first change of the grid.
+    const SiteReading &ShownReading() const { return m_shown; }
+    // Takes this as what the grid shows, as when the grid has been emptied or laid out afresh (an empty
+    // reading), or as a test's stand-in for a reading.
+    void SetShownReading(SiteReading reading) { m_shown = std::move(reading); }
+
+    // Used from the next start on. Concurrency 0 takes the setting ReadingConcurrency.
+    ClockReaderSource Readers = SnmpClockReaders;
+    std::chrono::milliseconds RetryPause{3000};
+    int Concurrency = 0;
+    // Starts the reading's threads; empty for a plain std::jthread.
+    std::function<std::jthread(std::function<void()> body)> StartThread;
+
+    // The longest time the user-interface thread spent at once on a reading's grid changes.
+    std::chrono::nanoseconds LongestStretch{0};
+
+private:
+    struct Run;
+
+    void Start();
+    void EmptyGrid(Run &run);
+    void AddRows(int runId);
+    // Adds the rows handed on so far, until the time given; true when the reading has ended, failure
+    // set when it ended on a local failure.
+    bool AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure);
+    QString ShowStoppedRows(Run &run);
+    void EndOnLocalFailure(const std::string &why);
+    void Finish();
+    void ShowProgress();
+    void PostAddRows(int runId);
+    void Retire(std::unique_ptr<Run> run);
+    void ReapStopped();
+
+    ReadingHost &m_host;
+    // Before the runs, so that it outlives their threads.
+    CUiHandOver m_handOver;
+    std::unique_ptr<Run> m_running;
+    std::vector<std::unique_ptr<Run>> m_stopped;
+    SiteReading m_shown;
+    QTimer m_progress;
+    int m_nextRunId = 1;
+};
+
+// Button 1017: starts a reading while none runs, and stops the running one otherwise.
+void ToggleReading(ReadingHost &console);
+
+// Stops the running reading, if any, as button 1017 would.
+void StopReading(ReadingHost &console);
