@@ -18,7 +18,7 @@
 #include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
 #include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "snmp/ReadingEngine.h"
 #include "snmp/ReadingHost.h"
 #include "snmp/SnmpGetValue.h"
@@ -50,12 +50,12 @@ public:
     CColorListCtrl *ReadingGrid() override { return &Grid; }
     void SetReadButtonCaption(const QString &) override {}
     void ShowReadingStatus(const QString &, int, int) override {}
-    CPollWorker &Reading() override { return Poll; }
+    CReadingController &Reading() override { return Poll; }
     std::shared_ptr<const Site> CurrentSite() const override { return Tables; }
 
     std::shared_ptr<const Site> Tables;
     CColorListCtrl Grid;
-    CPollWorker Poll{*this};
+    CReadingController Poll{*this};
 };
 
 // The objects of the standard clock that render as text, as the catalogue would name them.

@@ -20,7 +20,7 @@
 #include "resources/Icons.h"
 #include "site/SiteLoader.h"
 #include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "workbook/RecordColumns.h"
 #include "workbook/RecordExport.h"
 
@@ -103,7 +103,7 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     auto site = std::make_shared<Site>();
     site->Settings = Settings;
     m_site = std::move(site);
-    m_reading = std::make_unique<CPollWorker>(*this);
+    m_reading = std::make_unique<CReadingController>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();

@@ -14,7 +14,7 @@
 #include <vector>
 
 class CColorListCtrl;
-class CPollWorker;
+class CReadingController;
 class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
@@ -68,7 +68,7 @@ public:
     CColorListCtrl *ReadingGrid() override { return m_grid; }
     void SetReadButtonCaption(const QString &caption) override;
     void ShowReadingStatus(const QString &text, int done, int total) override;
-    CPollWorker &Reading() override { return *m_reading; }
+    CReadingController &Reading() override { return *m_reading; }
     // The command buttons 1001 to 1010, by id.
     void SetButtonCaption(int id, const std::string &caption);
     void DisableButton(int id);
@@ -127,7 +127,7 @@ private:
     std::vector<int> m_baseColumnWidths;
     int m_baseGridWidth = 0;
     std::shared_ptr<const Site> m_site;
-    std::unique_ptr<CPollWorker> m_reading;
+    std::unique_ptr<CReadingController> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;
     QTimer m_timer;

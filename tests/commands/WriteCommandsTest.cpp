@@ -13,7 +13,7 @@
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
 #include "snmp/ClockReader.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "snmp/GridSetUp.h"
 #include "platform/TextCodec.h"
 #include "DemoSite.h"

@@ -12,7 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SiteLog.h"
 #include "resources/DialogBuilder.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "workbook/driver/InstalledDrivers.h"
 
 #include <QAbstractButton>

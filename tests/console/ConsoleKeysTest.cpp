@@ -1,7 +1,7 @@
 #include "CommandRecorder.h"
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 
 #include <QApplication>
 #include <QCheckBox>

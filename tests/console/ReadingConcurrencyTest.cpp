@@ -7,7 +7,7 @@
 #include "controls/ColorListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 
 #include <QAbstractButton>
 #include <QApplication>

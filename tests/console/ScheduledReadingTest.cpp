@@ -7,7 +7,7 @@
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
 #include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <QAbstractButton>

@@ -9,7 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SiteLog.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "workbook/RecordExport.h"
 #include "platform/SystemError.h"
 

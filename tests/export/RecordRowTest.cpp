@@ -6,7 +6,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 #include "workbook/RecordExport.h"
 
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "platform/MessageBox.h"
 #include "snmp/GridSetUp.h"
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

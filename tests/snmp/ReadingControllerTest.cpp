@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PollWorkerTest : public testing::Test
+class ReadingControllerTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
+TEST_F(ReadingControllerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
 {
     console.Reading().Concurrency = 1; // one clock after another
     console.Reading().RetryPause = 3000ms;
@@ -106,7 +106,7 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
+TEST_F(ReadingControllerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
 {
     SetInventory(console, {"127.0.0.1:1", "127.0.0.1:2"});
     SetCatalogue(console, FiveItems());
@@ -122,7 +122,7 @@ TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
     EXPECT_EQ(requests.Total, 0);
 }
 
-TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
+TEST_F(ReadingControllerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
 {
     const std::string peer = fleet.Start(StandardClockValues(2));
     SetInventory(console, {peer, peer});
@@ -149,7 +149,7 @@ TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
     }
 }
 
-TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
+TEST_F(ReadingControllerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 {
     const std::string peer = fleet.Start(StandardClockValues(5));
     SetInventory(console, {peer});
@@ -166,7 +166,7 @@ TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
     EXPECT_EQ(console.Grid.GetItemText(0, 8), "5");
 }
 
-TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
+TEST_F(ReadingControllerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(console, peers);
@@ -186,7 +186,7 @@ TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
     }
 }
 
-TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
+TEST_F(ReadingControllerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
 {
     std::vector<std::string> peers = fleet.StartStandard(2);
     peers.push_back(SimClockFleet::DeadPeer()); // the worker lingers in its pause here
@@ -214,7 +214,7 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     EXPECT_EQ(console.Grid.GetItemText(3, 7), "3");
 }
 
-TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
+TEST_F(ReadingControllerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(console, peers);
@@ -240,7 +240,7 @@ TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
+TEST_F(ReadingControllerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
 {
     const std::string live = fleet.Start(StandardClockValues(1));
     SetInventory(console, {live, SimClockFleet::DeadPeer()});
@@ -261,7 +261,7 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
     EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
 }
 
-TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
+TEST_F(ReadingControllerTest, AnEmptyValueCountsAsAFailedRead)
 {
     // Object 20, the countdown, is an empty text on a standard clock.
     const std::string clock = fleet.Start(StandardClockValues(2));
@@ -278,7 +278,7 @@ TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
     EXPECT_EQ(requests.Total, 3); // the empty value was asked for twice, the item after it never
 }
 
-TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
+TEST_F(ReadingControllerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
 {
     const std::string full = fleet.Start(StandardClockValues(3));
     const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
@@ -318,7 +318,7 @@ TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
     }
 }
 
-TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
+TEST_F(ReadingControllerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
 {
     FixedLook look;
     SetInventory(console, fleet.StartStandard(2));
@@ -363,7 +363,7 @@ TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
     }
 }
 
-TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
+TEST_F(ReadingControllerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
 {
     std::vector<std::string> peers = fleet.StartStandard(5);
     peers.insert(peers.begin() + 1, SimClockFleet::DeadPeer());
@@ -404,7 +404,7 @@ TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
+TEST_F(ReadingControllerTest, TheStatusLineShowsHowFarAReadingHasGot)
 {
     const std::vector<std::string> live = fleet.StartStandard(3);
     SetInventory(console, {live[0], SimClockFleet::DeadPeer(), live[1], live[2]});
@@ -430,7 +430,7 @@ TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
     EXPECT_EQ(console.Grid.RowCount(), 1);
 }
 
-TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
+TEST_F(ReadingControllerTest, AStopCountsTheRowsTheGridShows)
 {
     const std::vector<std::string> live = fleet.StartStandard(3);
     const std::string dead = SimClockFleet::DeadPeer();
@@ -478,7 +478,7 @@ TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
     }
 }
 
-TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
+TEST_F(ReadingControllerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
 {
     const int delay = 500;
     ScopedReadSettings slowClocks(delay * 4);
@@ -503,7 +503,7 @@ TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeep
     EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
 }
 
-TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
+TEST_F(ReadingControllerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
 {
     ScopedReadSettings slowClocks(1000);
     std::vector<std::string> peers;
@@ -523,7 +523,7 @@ TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
     EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
 }
 
-TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAndNoClockIsUnknown)
+TEST_F(ReadingControllerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAndNoClockIsUnknown)
 {
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path()); // where the site log goes

@@ -28,14 +28,14 @@ inline const QString StopCaption = QString::fromUtf8("停　止");
 // user-interface thread, in inventory order, and go into the grid in short stretches.
 // This object is the context of everything a reading sends to the grid: nothing reaches a console that
 // is gone, and nothing of a stopped reading reaches the grid.
-class CPollWorker : public QObject
+class CReadingController : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CPollWorker(ReadingHost &host);
+    explicit CReadingController(ReadingHost &host);
     // Stops the reading and waits at most a second for the threads of every stopped one.
-    ~CPollWorker() override;
+    ~CReadingController() override;
 
     // Starts a reading while none runs, and stops the running one otherwise.
     void Toggle();

@@ -1,4 +1,4 @@
-#include "snmp/PollWorker.h"
+#include "snmp/ReadingController.h"
 
 #include "controls/ColorListCtrl.h"
 #include "platform/Clock.h"
@@ -69,7 +69,7 @@ void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
 
 // One reading: the copies it took when it started, its engine, and the rows that the engine's threads
 // have handed on and the user-interface thread has not yet added.
-struct CPollWorker::Run
+struct CReadingController::Run
 {
     struct Incoming
     {
@@ -98,14 +98,14 @@ struct CPollWorker::Run
     int Total() const { return static_cast<int>(Inventory.size()); }
 };
 
-CPollWorker::CPollWorker(ReadingHost &host)
+CReadingController::CReadingController(ReadingHost &host)
     : m_host(host)
 {
     m_progress.setInterval(ProgressInterval);
-    connect(&m_progress, &QTimer::timeout, this, &CPollWorker::ShowProgress);
+    connect(&m_progress, &QTimer::timeout, this, &CReadingController::ShowProgress);
 }
 
-CPollWorker::~CPollWorker()
+CReadingController::~CReadingController()
 {
     Stop();
     if (!WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
@@ -114,7 +114,7 @@ CPollWorker::~CPollWorker()
     }
 }
 
-void CPollWorker::Toggle()
+void CReadingController::Toggle()
 {
     if (m_running)
         Stop();
@@ -122,7 +122,7 @@ void CPollWorker::Toggle()
         Start();
 }
 
-void CPollWorker::Start()
+void CReadingController::Start()
 {
     ReapStopped();
     auto run = std::make_unique<Run>();
@@ -184,12 +184,12 @@ void CPollWorker::Start()
     m_progress.start();
 }
 
-void CPollWorker::PostAddRows(int runId)
+void CReadingController::PostAddRows(int runId)
 {
     m_handOver.Post([this, runId] { AddRows(runId); });
 }
 
-void CPollWorker::EmptyGrid(Run &run)
+void CReadingController::EmptyGrid(Run &run)
 {
     // The highlight names the clock that writes go to; it comes back on the same clock's row when that
     // row is added again, unless the operator has highlighted another row by then.
@@ -206,7 +206,7 @@ void CPollWorker::EmptyGrid(Run &run)
     LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
 }
 
-void CPollWorker::AddRows(int runId)
+void CReadingController::AddRows(int runId)
 {
     // A stopped reading's rows that were already on their way are dropped here.
     if (!m_running || m_running->Id != runId)
@@ -221,7 +221,7 @@ void CPollWorker::AddRows(int runId)
         Finish();
 }
 
-bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
+bool CReadingController::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
 {
     // The rows and the reading they show start from an empty grid.
     if (!run.GridEmptied)
@@ -258,7 +258,7 @@ bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point 
     }
 }
 
-void CPollWorker::Finish()
+void CReadingController::Finish()
 {
     const Run &run = *m_running;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Started).count();
@@ -272,7 +272,7 @@ void CPollWorker::Finish()
     Retire(std::move(m_running));
 }
 
-void CPollWorker::Stop()
+void CReadingController::Stop()
 {
     if (!m_running)
         return;
@@ -281,7 +281,7 @@ void CPollWorker::Stop()
     Retire(std::move(m_running));
 }
 
-QString CPollWorker::ShowStoppedRows(Run &run)
+QString CReadingController::ShowStoppedRows(Run &run)
 {
     // The grid keeps every row complete up to the first clock not yet done: the rows already handed on
     // go in now, so that the count below is what the grid shows.
@@ -292,7 +292,7 @@ QString CPollWorker::ShowStoppedRows(Run &run)
     return QString::fromUtf8("读取已停止：%1/%2 台，未知 %3").arg(run.RowsShown).arg(run.Total()).arg(run.UnknownShown);
 }
 
-void CPollWorker::EndOnLocalFailure(const std::string &why)
+void CReadingController::EndOnLocalFailure(const std::string &why)
 {
     const QString text = QString::fromStdString(why) + QString::fromUtf8("，") + ShowStoppedRows(*m_running);
     SiteLog::Write(text.toStdString());
@@ -300,7 +300,7 @@ void CPollWorker::EndOnLocalFailure(const std::string &why)
     Retire(std::move(m_running));
 }
 
-void CPollWorker::ShowProgress()
+void CReadingController::ShowProgress()
 {
     if (!m_running)
         return;
@@ -312,19 +312,19 @@ void CPollWorker::ShowProgress()
                              done, m_running->Total());
 }
 
-void CPollWorker::Retire(std::unique_ptr<Run> run)
+void CReadingController::Retire(std::unique_ptr<Run> run)
 {
     // A stopped reading's threads may still be inside a request; they end on their own, shortly.
     m_stopped.push_back(std::move(run));
     ReapStopped();
 }
 
-void CPollWorker::ReapStopped()
+void CReadingController::ReapStopped()
 {
     std::erase_if(m_stopped, [](const std::unique_ptr<Run> &run) { return run->Engine->Finished(); });
 }
 
-bool CPollWorker::WaitForStopped(std::chrono::steady_clock::time_point deadline)
+bool CReadingController::WaitForStopped(std::chrono::steady_clock::time_point deadline)
 {
     for (const std::unique_ptr<Run> &run : m_stopped)
         run->Engine->WaitFinished(deadline);
