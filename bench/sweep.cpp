@@ -159,10 +159,10 @@ int main(int argc, char **argv)
         clocks = numbers[0];
     if (numbers.size() > 1)
         items = numbers[1];
-    if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
+    if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
         || concurrency > 500 || rounds < 1 || Settings.ReadTimeoutMs < 1 || Settings.ReadRetries < 0) {
         std::fprintf(stderr,
-                     "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..500] [--shared] "
                      "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
         return 2;
     }
