@@ -103,6 +103,8 @@ private:
     void MakeResizable();
     void LayOutControls();
     void RememberGridColumns();
+    // Lists the clocks of the site as loaded last in the grid, with nothing read.
+    void ShowSiteInGrid();
     void ScaleGridColumns();
     static bool IsEnterKey(const QKeyEvent *event);
     // Presses a write button by Enter: an all-clocks run then asks first.

@@ -74,7 +74,7 @@ protected:
     int Column(const char *heading)
     {
         for (int column = 0; column < console.Grid().columnCount(); ++column)
-            if (console.Grid().headerItem()->text(column) == QString::fromUtf8(heading))
+            if (console.Grid().HeadingText(column) == QString::fromUtf8(heading))
                 return column;
         return -1;
     }
@@ -226,7 +226,7 @@ TEST_F(EndToEndTest, EveryShownColumnIsWideEnoughForItsTexts)
         for (int row = 0; row < grid.RowCount(); ++row) {
             const QString text = grid.GetItemText(row, column);
             EXPECT_LE(metrics.horizontalAdvance(text), room)
-                << qPrintable(grid.headerItem()->text(column)) << ": " << qPrintable(text);
+                << qPrintable(grid.HeadingText(column)) << ": " << qPrintable(text);
         }
     }
 }

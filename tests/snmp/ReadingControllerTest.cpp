@@ -1,5 +1,6 @@
 #include "FixedLook.h"
 #include "ReadSettings.h"
+#include "GridCells.h"
 #include "ReadingFixture.h"
 #include "RequestCounter.h"
 #include "TestSupport.h"
@@ -94,7 +95,7 @@ TEST_F(ReadingControllerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_LT(gap, 4500ms + tries);
 
     for (int row = 0; row < 4; ++row) {
-        const RowColors *colours = console.Grid.GetRowColors(row);
+        const std::unique_ptr<RowColors> colours = ShownRowColours(console.Grid, row);
         ASSERT_NE(colours, nullptr);
         EXPECT_EQ(colours->TextColors[0], row % 2 == 0 ? BLACK : BLUE) << row;
         EXPECT_EQ(colours->BackColors[6], LIGHTGRAY) << row;
@@ -140,11 +141,11 @@ TEST_F(ReadingControllerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
     ASSERT_TRUE(ReadAllClocks(console));
     EXPECT_EQ(requests.Total, 6); // three requests per clock, hidden item included
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("亮度等级"));
+        EXPECT_EQ(console.Grid.HeadingText(7), QString::fromUtf8("亮度等级"));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), "2");
-        EXPECT_EQ(console.Grid.headerItem()->text(8), QString::fromUtf8("同步周期"));
+        EXPECT_EQ(console.Grid.HeadingText(8), QString::fromUtf8("同步周期"));
         EXPECT_EQ(console.Grid.GetItemText(row, 8), "60");
-        EXPECT_EQ(console.Grid.headerItem()->text(9), QString::fromUtf8("主服务器"));
+        EXPECT_EQ(console.Grid.HeadingText(9), QString::fromUtf8("主服务器"));
         EXPECT_EQ(console.Grid.GetItemText(row, 9), "198.51.100.1");
     }
 }
@@ -160,7 +161,7 @@ TEST_F(ReadingControllerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(console.Grid.columnCount(), 9);
-    EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("主服务器"));
+    EXPECT_EQ(console.Grid.HeadingText(7), QString::fromUtf8("主服务器"));
     EXPECT_EQ(console.Grid.GetItemText(0, 7), "198.51.100.1");
     EXPECT_TRUE(console.Grid.isColumnHidden(8));
     EXPECT_EQ(console.Grid.GetItemText(0, 8), "5");
@@ -182,7 +183,7 @@ TEST_F(ReadingControllerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
         EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(peers[row]));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
         EXPECT_EQ(console.Grid.GetItemText(row, 7 + 13), "60"); // the 14th value, past the colour slots
-        EXPECT_EQ(console.Grid.GetRowColors(row)->TextColors[0], row % 2 == 0 ? BLACK : BLUE);
+        EXPECT_EQ(ShownRowColours(console.Grid, row)->TextColors[0], row % 2 == 0 ? BLACK : BLUE);
     }
 }
 
@@ -193,10 +194,11 @@ TEST_F(ReadingControllerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     peers.push_back(fleet.Start(StandardClockValues(3)));
     SetInventory(console, peers);
     SetCatalogue(console, FiveItems());
+    console.Reading().Concurrency = 1; // the clock after the silent one waits behind it
     console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console.Grid) == 2; }));
     ToggleReading(console);
     EXPECT_EQ(console.Caption, ReadCaption);
     EXPECT_FALSE(console.Reading().IsRunning());
@@ -204,7 +206,8 @@ TEST_F(ReadingControllerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     // The pause ends at once on the stop, and nothing the stopped worker did reaches the grid.
     EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     ProcessEventsFor(100ms);
-    EXPECT_EQ(console.Grid.RowCount(), 2);
+    EXPECT_EQ(FilledRows(console.Grid), 2);
+    EXPECT_EQ(console.Grid.RowCount(), 4); // every clock stays listed
     EXPECT_EQ(console.Caption, ReadCaption);
 
     console.Reading().RetryPause = 200ms;
@@ -254,7 +257,7 @@ TEST_F(ReadingControllerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
 
     requests.Reset();
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console.Grid) == 1; }));
     ASSERT_TRUE(WaitUntil([this] { return requests.ClocksAsked() == 2; }));
     ProcessEventsFor(300ms); // the dead clock's first attempt has failed; the worker pauses
     StopReading(console);
@@ -382,7 +385,7 @@ TEST_F(ReadingControllerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherD
         std::vector<std::vector<int32_t>> colours;
         for (int row = 0; row < console.Grid.RowCount(); ++row) {
             texts.push_back(RowTexts(console.Grid, row));
-            const RowColors *record = console.Grid.GetRowColors(row);
+            const std::unique_ptr<RowColors> record = ShownRowColours(console.Grid, row);
             colours.emplace_back(record->TextColors.get(), record->TextColors.get() + record->SlotCount);
             colours.back().insert(colours.back().end(), record->BackColors.get(), record->BackColors.get() + record->SlotCount);
         }
@@ -425,9 +428,12 @@ TEST_F(ReadingControllerTest, TheStatusLineShowsHowFarAReadingHasGot)
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return console.Status == QString::fromUtf8("读取中 3/4 台，未知 0"); }));
     ToggleReading(console);
-    // Three clocks are done, but the grid shows only the one before the silent clock, and so does the count.
-    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：1/4 台，未知 0"));
-    EXPECT_EQ(console.Grid.RowCount(), 1);
+    // Three clocks are done, also the one after the silent clock: the grid shows their values, and the
+    // count says so.
+    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：3/4 台，未知 0"));
+    EXPECT_EQ(FilledRows(console.Grid), 3);
+    EXPECT_EQ(console.Grid.GetItemText(1, 7), "");
+    EXPECT_EQ(console.Grid.GetItemText(3, 7), "2");
 }
 
 TEST_F(ReadingControllerTest, AStopCountsTheRowsTheGridShows)
@@ -438,10 +444,12 @@ TEST_F(ReadingControllerTest, AStopCountsTheRowsTheGridShows)
     {
         const char *Name;
         std::vector<std::string> Peers;
-        int RowsShown; // every row complete up to the first clock not yet done
+        std::vector<std::pair<int, int>> Filled; // every clock done: its row, and the value of its first item
     } cases[] = {
-        {"the rows done after a slow first clock wait behind it", {dead, live[0], live[1], live[2]}, 0},
-        {"rows handed on but not yet in the grid", {live[0], live[1], dead, live[2]}, 2},
+        {"the rows done after a slow first clock are filled all the same",
+         {dead, live[0], live[1], live[2]},
+         {{1, 0}, {2, 1}, {3, 2}}},
+        {"rows handed on but not yet in the grid", {live[0], live[1], dead, live[2]}, {{0, 0}, {1, 1}, {3, 2}}},
     };
     console.Reading().Concurrency = 4;
     console.Reading().RetryPause = 3000ms;
@@ -466,14 +474,18 @@ TEST_F(ReadingControllerTest, AStopCountsTheRowsTheGridShows)
         ASSERT_EQ(liveEnded(), 15);
         StopReading(console);
 
-        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
-        EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：%1/4 台，未知 0").arg(c.RowsShown));
-        for (int row = 0; row < c.RowsShown; ++row) {
+        const int rowsShown = static_cast<int>(c.Filled.size());
+        EXPECT_EQ(FilledRows(console.Grid), rowsShown);
+        EXPECT_EQ(console.Grid.RowCount(), 4);
+        EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：%1/4 台，未知 0").arg(rowsShown));
+        for (const auto &[row, value] : c.Filled) {
             EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(c.Peers[row]));
-            EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
+            EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(value));
         }
+        const int silentRow = static_cast<int>(std::find(c.Peers.begin(), c.Peers.end(), dead) - c.Peers.begin());
+        EXPECT_EQ(console.Grid.GetItemText(silentRow, 7), "");
         ProcessEventsFor(100ms); // nothing of the stopped reading comes after
-        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
+        EXPECT_EQ(FilledRows(console.Grid), rowsShown);
         ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     }
 }
@@ -546,7 +558,7 @@ TEST_F(ReadingControllerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSit
         EXPECT_EQ(console.Caption, ReadCaption);
         EXPECT_FALSE(console.ProgressShown);
         const QString expected = failure
-            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(console.Grid.RowCount());
+            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(FilledRows(console.Grid));
         EXPECT_EQ(console.Status, expected);
         EXPECT_NE(FileText(folder.File("clockadmin.log")).find(expected.toStdString()), std::string::npos);
         for (int row = 0; row < console.Grid.RowCount(); ++row)
