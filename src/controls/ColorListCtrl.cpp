@@ -152,7 +152,7 @@ int CColorListCtrl::AddRow(const QStringList *texts, unsigned position)
 {
     if (!texts)
         return -1;
-    const int rowCount = RowCount();
+    const int rowCount = m_rows->rowCount();
     if (texts->size() >= ColumnCapacity)
         return -1;
     const int index = position <= static_cast<unsigned>(rowCount) ? static_cast<int>(position) : rowCount;
@@ -381,12 +381,19 @@ void CColorListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &, co
 void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const
 {
     const QRect rowRect = GetRowRect(row);
+    // The cells as GetCellRect gives them, the column widths taken once for the whole row.
+    const std::vector<int> widths = ColumnWidths();
+    const auto cell = [&](int column) {
+        const SlotSpan span = ColumnSlotSpan(widths, rowRect.left(), column);
+        return QRect(span.Left, rowRect.top(), span.Width, rowRect.height());
+    };
     if (look == RowLook::Normal) {
         for (int column = 0; column < ColorSlotCount(); ++column) {
             const bool hasSlot = column < colors.SlotCount;
-            painter.fillRect(GetCellRect(row, column, true),
-                             GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
-            DrawCellText(painter, row, column, GetPaletteColor(hasSlot ? colors.TextColors[column] : DEF_TEXT));
+            const QRect outer = cell(column);
+            painter.fillRect(outer, GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
+            DrawCellText(painter, outer.adjusted(1, 1, -1, -1), GetItemText(row, column),
+                         GetPaletteColor(hasSlot ? colors.TextColors[column] : DEF_TEXT));
         }
         return;
     }
@@ -403,13 +410,16 @@ void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &color
         painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
     }
     for (int column = 0; column < ColorSlotCount(); ++column)
-        DrawCellText(painter, row, column, text);
+        DrawCellText(painter, cell(column).adjusted(1, 1, -1, -1), GetItemText(row, column), text);
 }
 
 QString CColorListCtrl::CellDisplayText(int row, int column) const
 {
-    const QString text = GetItemText(row, column);
-    const int room = GetCellRect(row, column, false).width();
+    return ElidedText(GetItemText(row, column), GetCellRect(row, column, false).width());
+}
+
+QString CColorListCtrl::ElidedText(const QString &text, int room) const
+{
     if (text.isEmpty() || room <= 0)
         return QString();
     return fontMetrics().elidedText(text, Qt::ElideRight, room, Qt::TextShowMnemonic);
@@ -421,12 +431,12 @@ QString CColorListCtrl::CellToolTip(int row, int column) const
     return CellDisplayText(row, column) == text ? QString() : text;
 }
 
-void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const QColor &color) const
+void CColorListCtrl::DrawCellText(QPainter &painter, const QRect &inner, const QString &whole,
+                                  const QColor &color) const
 {
-    const QString text = CellDisplayText(row, column);
+    const QString text = ElidedText(whole, inner.width());
     if (text.isEmpty())
         return;
-    const QRect inner = GetCellRect(row, column, false);
     painter.save();
     painter.setClipRect(inner, Qt::IntersectClip);
     painter.setFont(font());

@@ -152,7 +152,9 @@ private:
     std::vector<int> ColumnWidths() const;
     QRect RowStrip(int row) const;
     void PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const;
-    void DrawCellText(QPainter &painter, int row, int column, const QColor &color) const;
+    // Draws a cell's text, cut short with "…" when it does not fit, inside the cell's inner rectangle.
+    void DrawCellText(QPainter &painter, const QRect &inner, const QString &whole, const QColor &color) const;
+    QString ElidedText(const QString &text, int room) const;
 
     CColorRowModel *m_rows = nullptr;
     std::function<void(const QPoint &)> m_contextMenuHandler;
