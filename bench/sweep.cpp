@@ -1,10 +1,11 @@
-// Full readings of S clocks x M items through the console's reading and its grid (offscreen), some of
-// the clocks silent, and in the same run the plain SnmpGetValue loop over the clocks that answer.
+// Full readings of S clocks x M items through the console's reading, its grid model and grid (offscreen),
+// some of the clocks silent, and in the same run the plain SnmpGetValue loop over the clocks that answer.
 // Each round does both, the reading first; several rounds alternate them, so that neither is measured
 // on agents that have just started. Prints, for every round and for the worst one, the times, the rows,
 // the rows with "未知" and how many of them are clocks that answer, the longest stretch of the
 // user-interface thread, and the peak memory. The worst round is the one with the most answering clocks
-// shown "未知", the slowest of those: a setting is only as good as its worst round.
+// shown "未知", the slowest of those: a setting is only as good as its worst round. Last, the time of a
+// scroll across the grid's rows.
 //
 //   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
 //         [--reading-only]
@@ -18,13 +19,14 @@
 #include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
 #include "reading/GridSetUp.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "snmp/ReadingEngine.h"
 #include "reading/ReadingHost.h"
 #include "snmp/SnmpGetValue.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,12 +52,12 @@ public:
     CColorListCtrl *ReadingGrid() override { return &Grid; }
     void SetReadButtonCaption(const QString &) override {}
     void ShowReadingStatus(const QString &, int, int) override {}
-    CPollWorker &Reading() override { return Poll; }
+    CReadingController &Reading() override { return Poll; }
     std::shared_ptr<const Site> CurrentSite() const override { return Tables; }
 
     std::shared_ptr<const Site> Tables;
     CColorListCtrl Grid;
-    CPollWorker Poll{*this};
+    CReadingController Poll{*this};
 };
 
 // The objects of the standard clock that render as text, as the catalogue would name them.
@@ -104,15 +106,49 @@ Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
     round.Reading = Seconds(Clock::now() - start);
     round.LongestGap = Milliseconds(longestGap) - 5;
     round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
-    round.Rows = console.Grid.RowCount();
+    // The grid lists every clock; the rows counted are those the reading filled.
     const std::vector<std::optional<ClockReading>> &clocks = console.Poll.ShownReading().Clocks;
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
+        round.Rows += clocks[clock] ? 1 : 0;
         if (clocks[clock] && clocks[clock]->FailedItem) {
             ++round.UnknownRows;
             round.LiveUnknown += silent[clock] ? 0 : 1;
         }
     }
     return round;
+}
+
+struct Scroll
+{
+    int Steps = 0;
+    double Longest = 0, Total = 0;
+};
+
+// Scrolls the grid from its first row to its last a page at a time, and back a row at a time over the
+// last hundred pages, each step painted at once as a wheel turn would have it.
+Scroll ScrollAcross(CColorListCtrl &grid)
+{
+    Scroll scroll;
+    QScrollBar *bar = grid.verticalScrollBar();
+    const auto step = [&](int value) {
+        const Clock::time_point start = Clock::now();
+        bar->setValue(value);
+        grid.viewport()->repaint();
+        QApplication::processEvents();
+        const double ms = Milliseconds(Clock::now() - start);
+        scroll.Longest = std::max(scroll.Longest, ms);
+        scroll.Total += ms;
+        ++scroll.Steps;
+    };
+    bar->setValue(0);
+    QApplication::processEvents();
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep())
+        step(value);
+    step(bar->maximum());
+    for (int value = bar->maximum(); value >= std::max(bar->maximum() - 100 * bar->pageStep(), 0);
+         value -= bar->singleStep() * 3)
+        step(value);
+    return scroll;
 }
 
 void LoopOnce(const Site &site, const std::vector<std::string> &live, int items, Round &round)
@@ -161,10 +197,10 @@ int main(int argc, char **argv)
         clocks = numbers[0];
     if (numbers.size() > 1)
         items = numbers[1];
-    if (clocks < 1 || clocks > DeviceInventoryCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
+    if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
         || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0) {
         std::fprintf(stderr,
-                     "usage: sweep [clocks 1..500] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..500] [--shared] "
                      "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
         return 2;
     }
@@ -239,6 +275,9 @@ int main(int argc, char **argv)
     std::printf("longest UI stretch: %.1f ms\n", worst.LongestGap);
     std::printf("verdict:            %s\n",
                 worst.LiveUnknown == 0 ? "no answering clock shown 未知" : "answering clocks shown 未知");
+    const Scroll scroll = ScrollAcross(console.Grid);
+    std::printf("scrolling the grid: %d rows, %d steps, longest step %.1f ms, all %.3f s\n", console.Grid.RowCount(),
+                scroll.Steps, scroll.Longest, scroll.Total / 1000);
     std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

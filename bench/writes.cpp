@@ -54,8 +54,8 @@ int main(int argc, char **argv)
         else
             clocks = std::atoi(argv[i]);
     }
-    if (clocks < 1 || clocks > DeviceInventoryCapacity || dead < 0 || dead > clocks) {
-        std::fprintf(stderr, "usage: writes [clocks 1..500] [--dead D, at most the clocks]\n");
+    if (clocks < 1 || clocks > RecordSheetClockCapacity || dead < 0 || dead > clocks) {
+        std::fprintf(stderr, "usage: writes [clocks 1..65535] [--dead D, at most the clocks]\n");
         return 2;
     }
 

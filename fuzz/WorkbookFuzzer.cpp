@@ -114,10 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(static_cast<int>(messages.size()) == failures, "each failure shows one message, and only a failure shows one");
     const std::string prefix = "数据库错误: ";
     for (const std::string &message : messages)
-        Check(message.starts_with(prefix) && message.size() > prefix.size(), "a failure says what the driver said");
+        Check((message.starts_with(prefix) && message.size() > prefix.size())
+                  || message == InventoryBoundMessage(RecordSheetClockCapacity),
+              "a failure says what the driver said");
 
     Check(site.ScheduleTable.TimeText.size() <= ScheduleCapacity, "schedule within the loader's limit");
-    Check(site.DeviceInventory.size() <= DeviceInventoryCapacity, "inventory within the loader's limit");
+    Check(site.DeviceInventory.size() <= RecordSheetClockCapacity, "inventory within a record sheet's clocks");
     Check(site.ColumnCatalogue.size() <= ColumnCatalogueCapacity, "catalogue within the loader's limit");
     Check(site.CommandButtonTable.size() <= CommandButtonCapacity, "at most ten buttons");
     for (const CatalogueItem &item : site.ColumnCatalogue)

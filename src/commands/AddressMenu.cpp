@@ -7,6 +7,7 @@
 #include "commands/WriteRunner.h"
 #include "controls/ColorListCtrl.h"
 #include "resources/ControlIds.h"
+#include "site/Site.h"
 #include "resources/DialogResources.h"
 #include "site/Site.h"
 
@@ -66,7 +67,7 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::option
 void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
 {
     // The row that the right click has just highlighted.
-    const std::optional<WriteTarget> clock = HighlightedRowClock(console.Grid());
+    const std::optional<WriteTarget> clock = HighlightedRowClock(console.Grid(), *console.CurrentSite());
     const MenuTemplate &menuTemplate = AddressMenuTemplate();
     QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &console.Grid());
     for (const MenuItemTemplate &item : menuTemplate.Items) {
@@ -85,7 +86,7 @@ void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
 
 void RunAddressCommand(CommandConsole &console, int command)
 {
-    // The list's own selection, not the last click: the two differ after keyboard moves. The row's own
-    // texts: the address as the grid shows it, and its number and place.
-    RunAddressCommandOn(console, command, HighlightedRowClock(console.Grid()));
+    // The list's own selection, not the last click: the two differ after keyboard moves. The clock behind
+    // the row: its inventory entry's address, number and place.
+    RunAddressCommandOn(console, command, HighlightedRowClock(console.Grid(), *console.CurrentSite()));
 }

@@ -63,13 +63,12 @@ bool PassesSelectedClockGuard(CommandConsole &console, const WriteTargets &targe
     return targets.Selected.has_value();
 }
 
-std::optional<WriteTarget> HighlightedRowClock(const CColorListCtrl &grid)
+std::optional<WriteTarget> HighlightedRowClock(const CColorListCtrl &grid, const Site &site)
 {
-    const int row = grid.FirstSelectedRow();
-    if (row < 0)
+    const int clock = HighlightedClock(grid, site);
+    if (clock < 0)
         return std::nullopt;
-    return WriteTarget{grid.GetItemText(row, 0).toStdString(), grid.GetItemText(row, 1).toStdString(),
-                       grid.GetItemText(row, 2).toStdString()};
+    return InventoryTarget(site.DeviceInventory[static_cast<size_t>(clock)]);
 }
 
 std::optional<std::string> CompleteAddress(const CIPAddressCtrl &control)

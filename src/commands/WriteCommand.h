@@ -48,8 +48,8 @@ std::optional<WriteTargets> TargetsAtThePress(CommandConsole &console);
 // The selected-clock guard: true when the targets hold a selected clock, else the status line says why.
 bool PassesSelectedClockGuard(CommandConsole &console, const WriteTargets &targets);
 
-// The clock of the grid's highlighted row as the row shows it (the address menu's target), or nothing.
-std::optional<WriteTarget> HighlightedRowClock(const CColorListCtrl &grid);
+// The site's clock behind the grid's highlighted row (the address menu's target), or nothing.
+std::optional<WriteTarget> HighlightedRowClock(const CColorListCtrl &grid, const Site &site);
 
 // The dotted-decimal value of an address control when all four of its parts are filled; nothing when a
 // part is blank (a blank part would go out as 0).

@@ -19,8 +19,9 @@
 #include "resources/DialogBuilder.h"
 #include "resources/Icons.h"
 #include "site/SiteLoader.h"
+#include "reading/ClockGridModel.h"
 #include "reading/GridSetUp.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
 
@@ -101,7 +102,7 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     MakeResizable();
     // Empty, with the default settings, until the console starts on its site folder.
     m_site = std::make_shared<Site>();
-    m_reading = std::make_unique<CPollWorker>(*this);
+    m_reading = std::make_unique<CReadingController>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
@@ -251,7 +252,7 @@ bool CClockAdminDlg::OnInitDialog()
     if (!LoadSiteWorkbooks())
         m_closeRequested = true;
 
-    SetUpGrid(*m_grid, *m_site);
+    SetUpGrid(*m_grid, m_site);
     ShowColumnProblems();
     RememberGridColumns();
     m_timer.start();
@@ -264,13 +265,13 @@ void CClockAdminDlg::ResetConsole()
     m_fields.AutoSave = false;
     m_fields.AllDevices = false;
     ShowFields();
-    m_grid->DeleteAllRows();
-    m_reading->SetShownReading({});
     // No clocks, catalogue or schedule until the next load; the command buttons keep what they send.
     auto emptied = std::make_shared<Site>();
     emptied->CommandButtonTable = m_site->CommandButtonTable;
     emptied->Settings = m_settings;
     m_site = std::move(emptied);
+    // The grid shows no reading; it lists the clocks of the next load (ShowSiteInGrid).
+    m_reading->SetShownReading({});
 }
 
 void CClockAdminDlg::ReplaceSite(std::shared_ptr<const Site> site)
@@ -306,7 +307,20 @@ void CClockAdminDlg::ReloadWorkbooks()
     // What the line said of the last reading is about a grid that is gone.
     m_statusLine->ClearReading();
     LoadSiteWorkbooks();
+    // The grid lists the reloaded clocks at once, with nothing read.
+    ShowSiteInGrid();
     ShowColumnProblems();
+}
+
+void CClockAdminDlg::ShowSiteInGrid()
+{
+    CClockGridModel &model = ClockModelOf(*m_grid);
+    const bool sameColumns = model.Columns() == GridColumnsOf(*m_site);
+    model.ShowSite(m_site);
+    if (!sameColumns) {
+        LayOutGridColumns(*m_grid, model.Columns());
+        RememberGridColumns();
+    }
 }
 
 void CClockAdminDlg::ShowColumnProblems()

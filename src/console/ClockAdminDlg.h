@@ -15,7 +15,7 @@
 #include <vector>
 
 class CColorListCtrl;
-class CPollWorker;
+class CReadingController;
 class CSegmentClock;
 class CStatusLine;
 class CWriteRunner;
@@ -69,7 +69,7 @@ public:
     CColorListCtrl *ReadingGrid() override { return m_grid; }
     void SetReadButtonCaption(const QString &caption) override;
     void ShowReadingStatus(const QString &text, int done, int total) override;
-    CPollWorker &Reading() override { return *m_reading; }
+    CReadingController &Reading() override { return *m_reading; }
     // The command buttons 1001 to 1010, by id.
     void SetButtonCaption(int id, const std::string &caption);
     void DisableButton(int id);
@@ -104,6 +104,8 @@ private:
     void MakeResizable();
     void LayOutControls();
     void RememberGridColumns();
+    // Lists the clocks of the site as loaded last in the grid, with nothing read.
+    void ShowSiteInGrid();
     void ScaleGridColumns();
     static bool IsEnterKey(const QKeyEvent *event);
     // Presses a write button by Enter: an all-clocks run then asks first.
@@ -130,7 +132,7 @@ private:
     // What "clockadmin.ini" said when the console started; every site loaded since carries it.
     ClockAdminSettings m_settings;
     std::shared_ptr<const Site> m_site;
-    std::unique_ptr<CPollWorker> m_reading;
+    std::unique_ptr<CReadingController> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;
     QTimer m_timer;

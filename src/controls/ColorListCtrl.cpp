@@ -1,5 +1,6 @@
 #include "controls/ColorListCtrl.h"
 
+#include "controls/ColorRowModel.h"
 #include "controls/GridGeometry.h"
 
 #include <QApplication>
@@ -17,24 +18,6 @@
 #include <set>
 
 namespace {
-
-// A row made by AddRow. It holds its colour record; a row that is removed without DeleteRow
-// (QTreeWidget::clear, the view's own destruction) still frees it.
-class ColorRowItem : public QTreeWidgetItem
-{
-public:
-    static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
-
-    ColorRowItem() : QTreeWidgetItem(ItemType) {}
-    ~ColorRowItem() override { delete Record; }
-
-    RowColors *Record = nullptr;
-};
-
-ColorRowItem *AsColorRow(QTreeWidgetItem *item)
-{
-    return item && item->type() == ColorRowItem::ItemType ? static_cast<ColorRowItem *>(item) : nullptr;
-}
 
 QColor Inverted(const QColor &color)
 {
@@ -110,10 +93,11 @@ RowLook ChooseRowLook(unsigned action, bool controlFocused, bool rowHasFocus, bo
 }
 
 CColorListCtrl::CColorListCtrl(int32_t capacity, QWidget *parent)
-    : QTreeWidget(parent)
+    : QTreeView(parent)
     , ColumnCapacity(capacity)
+    , m_rows(new CColorRowModel(this))
 {
-    setColumnCount(0);
+    setModel(m_rows);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(0);
@@ -152,25 +136,12 @@ int CColorListCtrl::InsertColumns(const QStringList *headings, const std::vector
 
     const int outerWidth = width();
     const int existing = columnCount();
-    QStringList existingHeadings;
-    for (int column = 0; column < existing; ++column)
-        existingHeadings << headerItem()->text(column);
     const std::vector<int> existingWidths = ColumnWidths();
 
     // The new columns go in front: the existing headings, widths and texts move right.
-    setColumnCount(existing + count);
-    for (int row = 0; row < RowCount(); ++row) {
-        QTreeWidgetItem *item = topLevelItem(row);
-        for (int column = existing - 1; column >= 0; --column)
-            item->setText(column + count, item->text(column));
-        for (int column = 0; column < std::min(count, existing); ++column)
-            item->setText(column, QString());
-    }
-    QTreeWidgetItem *headingRow = headerItem();
+    m_rows->InsertColumnsInFront(headings->mid(0, count));
     for (int column = 0; column < count + existing; ++column) {
         const bool isNew = column < count;
-        headingRow->setText(column, isNew ? headings->at(column) : existingHeadings.at(column - count));
-        headingRow->setTextAlignment(column, Qt::AlignCenter);
         header()->resizeSection(column, isNew ? ColumnWidthFromPercent(outerWidth, (*widthPercents)[column])
                                               : existingWidths[column - count]);
     }
@@ -181,26 +152,22 @@ int CColorListCtrl::AddRow(const QStringList *texts, unsigned position)
 {
     if (!texts)
         return -1;
-    const int rowCount = RowCount();
+    const int rowCount = m_rows->rowCount();
     if (texts->size() >= ColumnCapacity)
         return -1;
     const int index = position <= static_cast<unsigned>(rowCount) ? static_cast<int>(position) : rowCount;
 
-    auto *item = new ColorRowItem;
     // Like the list's own subitems, texts exist only for columns that exist.
-    const int columns = std::min(static_cast<int>(texts->size()), columnCount());
-    for (int column = 0; column < columns; ++column)
-        item->setText(column, texts->at(column));
-    insertTopLevelItem(index, item);
-
-    item->setSelected(false);
-    if (currentItem() == item)
+    m_rows->InsertRow(index, *texts);
+    const QModelIndex added = m_rows->index(index, 0);
+    selectionModel()->select(added, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (currentIndex().isValid() && currentIndex().row() == index)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 
     // The record is complete before the row carries it, so a paint never sees half a record. It has a
     // slot for every column, also when the grid has more columns than its capacity.
-    item->Record = new RowColors(ColorSlotCount());
-    return indexOfTopLevelItem(item);
+    m_rows->SetColors(index, std::make_unique<RowColors>(ColorSlotCount()));
+    return index;
 }
 
 int CColorListCtrl::SetCellBackColor(int32_t colorIndex, int row, int column)
@@ -226,16 +193,13 @@ int CColorListCtrl::SetCellColor(std::unique_ptr<int32_t[]> RowColors::*colorSlo
 
 int CColorListCtrl::DeleteRow(int row)
 {
-    if (row < 0 || row >= RowCount())
+    if (row < 0 || row >= m_rows->rowCount())
         return 0;
-    auto *item = AsColorRow(topLevelItem(row));
-    if (!item || !item->Record)
+    if (!m_rows->Colors(row))
         return 1;
     // Detached before it is destroyed, so that a paint in between finds no record.
-    RowColors *colors = item->Record;
-    item->Record = nullptr;
-    delete colors;
-    RemoveRow(row);
+    m_rows->DropColors(row);
+    m_rows->RemoveRow(row);
     return 1;
 }
 
@@ -244,20 +208,10 @@ int CColorListCtrl::DeleteAllRows()
     // Every record is detached and freed first, as DeleteRow does it row by row, so that a paint in
     // between finds none; then the rows go at once. Row by row from the top, each removal would move
     // every row after it: a grid of 500 rows took a tenth of a second. Rows without a record go too.
-    for (int row = 0; row < RowCount(); ++row) {
-        if (auto *item = AsColorRow(topLevelItem(row))) {
-            RowColors *colors = item->Record;
-            item->Record = nullptr;
-            delete colors;
-        }
-    }
-    clear();
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        m_rows->DropColors(row);
+    m_rows->Clear();
     return 1;
-}
-
-void CColorListCtrl::RemoveRow(int row)
-{
-    delete takeTopLevelItem(row);
 }
 
 int CColorListCtrl::SelectRow(int row, int select)
@@ -277,10 +231,27 @@ int CColorListCtrl::SelectRow(int row, int select)
 
 RowColors *CColorListCtrl::GetRowColors(int row) const
 {
-    if (row < 0 || row >= RowCount())
+    return model() == m_rows ? m_rows->Colors(row) : nullptr;
+}
+
+const RowColors *CColorListCtrl::ColoursToDraw(int row, RowColors &scratch) const
+{
+    if (model() == m_rows)
+        return GetRowColors(row);
+    const QAbstractItemModel *shown = model();
+    if (!shown || !shown->index(row, 0).data(RowHasColoursRole).toBool())
         return nullptr;
-    const auto *item = AsColorRow(topLevelItem(row));
-    return item ? item->Record : nullptr;
+    // Slots past the model's columns keep the defaults.
+    for (int column = 0; column < std::min(scratch.SlotCount, columnCount()); ++column) {
+        const QModelIndex cell = shown->index(row, column);
+        const QVariant text = cell.data(PaletteTextRole);
+        const QVariant back = cell.data(PaletteBackRole);
+        if (text.isValid())
+            scratch.TextColors[column] = text.toInt();
+        if (back.isValid())
+            scratch.BackColors[column] = back.toInt();
+    }
+    return &scratch;
 }
 
 QRect CColorListCtrl::GetRowRect(int row) const
@@ -325,32 +296,47 @@ void CColorListCtrl::RedrawFocusAndSelection()
         viewport()->repaint(region);
 }
 
+void CColorListCtrl::ShowModel(QAbstractItemModel *shown)
+{
+    setModel(shown ? shown : m_rows);
+}
+
 int CColorListCtrl::RowCount() const
 {
-    return topLevelItemCount();
+    return model()->rowCount();
+}
+
+int CColorListCtrl::columnCount() const
+{
+    return model()->columnCount();
+}
+
+QString CColorListCtrl::HeadingText(int column) const
+{
+    return model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 QString CColorListCtrl::GetItemText(int row, int column) const
 {
-    const QTreeWidgetItem *item = row >= 0 && row < RowCount() ? topLevelItem(row) : nullptr;
-    return item && column >= 0 && column < columnCount() ? item->text(column) : QString();
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return QString();
+    return model()->index(row, column).data(Qt::DisplayRole).toString();
 }
 
 int CColorListCtrl::SetItemText(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
-        return 0;
-    topLevelItem(row)->setText(column, text);
-    return 1;
+    return model() == m_rows && m_rows->SetText(row, column, text) ? 1 : 0;
 }
 
 int CColorListCtrl::FirstSelectedRow() const
 {
-    for (int row = 0; row < RowCount(); ++row) {
-        if (RowIsSelected(row))
-            return row;
+    int first = -1;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        // A row's own state lives in its first column, whatever the selection behaviour.
+        if (range.isValid() && range.left() == 0 && (first < 0 || range.top() < first))
+            first = range.top();
     }
-    return -1;
+    return first;
 }
 
 void CColorListCtrl::HighlightRow(int row)
@@ -377,7 +363,8 @@ void CColorListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &, co
     // Qt hands drawRow a const view; the control itself is never const.
     const_cast<CColorListCtrl *>(this)->HasDrawn = true;
     const int row = index.row();
-    const RowColors *colors = GetRowColors(row);
+    RowColors scratch(ColorSlotCount());
+    const RowColors *colors = ColoursToDraw(row, scratch);
     if (!colors)
         return;
 
@@ -394,12 +381,19 @@ void CColorListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &, co
 void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const
 {
     const QRect rowRect = GetRowRect(row);
+    // The cells as GetCellRect gives them, the column widths taken once for the whole row.
+    const std::vector<int> widths = ColumnWidths();
+    const auto cell = [&](int column) {
+        const SlotSpan span = ColumnSlotSpan(widths, rowRect.left(), column);
+        return QRect(span.Left, rowRect.top(), span.Width, rowRect.height());
+    };
     if (look == RowLook::Normal) {
         for (int column = 0; column < ColorSlotCount(); ++column) {
             const bool hasSlot = column < colors.SlotCount;
-            painter.fillRect(GetCellRect(row, column, true),
-                             GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
-            DrawCellText(painter, row, column, GetPaletteColor(hasSlot ? colors.TextColors[column] : DEF_TEXT));
+            const QRect outer = cell(column);
+            painter.fillRect(outer, GetPaletteColor(hasSlot ? colors.BackColors[column] : DEF_BACKGROUND));
+            DrawCellText(painter, outer.adjusted(1, 1, -1, -1), GetItemText(row, column),
+                         GetPaletteColor(hasSlot ? colors.TextColors[column] : DEF_TEXT));
         }
         return;
     }
@@ -416,13 +410,16 @@ void CColorListCtrl::PaintRow(QPainter &painter, int row, const RowColors &color
         painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
     }
     for (int column = 0; column < ColorSlotCount(); ++column)
-        DrawCellText(painter, row, column, text);
+        DrawCellText(painter, cell(column).adjusted(1, 1, -1, -1), GetItemText(row, column), text);
 }
 
 QString CColorListCtrl::CellDisplayText(int row, int column) const
 {
-    const QString text = GetItemText(row, column);
-    const int room = GetCellRect(row, column, false).width();
+    return ElidedText(GetItemText(row, column), GetCellRect(row, column, false).width());
+}
+
+QString CColorListCtrl::ElidedText(const QString &text, int room) const
+{
     if (text.isEmpty() || room <= 0)
         return QString();
     return fontMetrics().elidedText(text, Qt::ElideRight, room, Qt::TextShowMnemonic);
@@ -434,12 +431,12 @@ QString CColorListCtrl::CellToolTip(int row, int column) const
     return CellDisplayText(row, column) == text ? QString() : text;
 }
 
-void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const QColor &color) const
+void CColorListCtrl::DrawCellText(QPainter &painter, const QRect &inner, const QString &whole,
+                                  const QColor &color) const
 {
-    const QString text = CellDisplayText(row, column);
+    const QString text = ElidedText(whole, inner.width());
     if (text.isEmpty())
         return;
-    const QRect inner = GetCellRect(row, column, false);
     painter.save();
     painter.setClipRect(inner, Qt::IntersectClip);
     painter.setFont(font());
@@ -450,7 +447,7 @@ void CColorListCtrl::DrawCellText(QPainter &painter, int row, int column, const 
 
 void CColorListCtrl::paintEvent(QPaintEvent *event)
 {
-    QTreeWidget::paintEvent(event);
+    QTreeView::paintEvent(event);
 
     // The viewport begins below the header, so the separators run from its top to its bottom.
     QPainter painter(viewport());
@@ -465,7 +462,7 @@ void CColorListCtrl::paintEvent(QPaintEvent *event)
 
 void CColorListCtrl::scrollContentsBy(int dx, int dy)
 {
-    QTreeWidget::scrollContentsBy(dx, dy);
+    QTreeView::scrollContentsBy(dx, dy);
     // Rows moved up or down carry their pieces of the separators along, out of step with the dots
     // that count from the top of the view; the lines are drawn again whole.
     if (dy == 0)
@@ -478,7 +475,7 @@ void CColorListCtrl::scrollContentsBy(int dx, int dy)
 bool CColorListCtrl::viewportEvent(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
-        return QTreeWidget::viewportEvent(event);
+        return QTreeView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex hit = indexAt(help->pos());
     const int row = hit.isValid() ? hit.row() : -1;
@@ -501,7 +498,7 @@ void CColorListCtrl::focusInEvent(QFocusEvent *event)
 {
     m_focusLostRow = QPersistentModelIndex();
     const bool hadCurrentRow = currentIndex().isValid();
-    QTreeWidget::focusInEvent(event);
+    QTreeView::focusInEvent(event);
     // Qt makes the first row the focus row of a list that gets the focus without one, and the focus
     // look would show it as picked: a row is picked by the operator alone.
     if (!hadCurrentRow && FirstSelectedRow() < 0)
@@ -518,7 +515,7 @@ void CColorListCtrl::focusOutEvent(QFocusEvent *event)
         event->accept();
         return;
     }
-    QTreeWidget::focusOutEvent(event);
+    QTreeView::focusOutEvent(event);
     const QModelIndex current = currentIndex();
     m_focusLostRow = current.isValid() ? QPersistentModelIndex(model()->index(current.row(), 0)) : QPersistentModelIndex();
     RedrawFocusAndSelection();
@@ -526,7 +523,7 @@ void CColorListCtrl::focusOutEvent(QFocusEvent *event)
 
 void CColorListCtrl::resizeEvent(QResizeEvent *event)
 {
-    QTreeWidget::resizeEvent(event);
+    QTreeView::resizeEvent(event);
     if (HasDrawn)
         repaint();
 }
@@ -535,7 +532,7 @@ void CColorListCtrl::mouseReleaseEvent(QMouseEvent *event)
 {
     // The click memory; the list's own mouse handling does the selecting on a row. A click beside the
     // rows leaves no row picked, where the list itself would keep its selection.
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex hit = indexAt(event->position().toPoint());
         SelectedRow = hit.isValid() ? hit.row() : -1;
@@ -549,7 +546,7 @@ void CColorListCtrl::mouseReleaseEvent(QMouseEvent *event)
 void CColorListCtrl::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!m_contextMenuHandler) {
-        QTreeWidget::contextMenuEvent(event);
+        QTreeView::contextMenuEvent(event);
         return;
     }
     m_contextMenuHandler(event->globalPos());

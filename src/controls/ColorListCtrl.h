@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdint>
 #include <functional>
@@ -69,9 +69,13 @@ enum class RowLook { Normal, Selected, Focus, InactiveSelection };
 // The look a row is drawn in, from the draw action bits and the row's and control's states.
 RowLook ChooseRowLook(unsigned action, bool controlFocused, bool rowHasFocus, bool rowHighlighted);
 
+class CColorRowModel;
+
 // The device grid: a report list that draws every row itself, cell by cell, in per-cell palette
-// colours, with dotted separators between the columns. Call it on the user-interface thread only.
-class CColorListCtrl : public QTreeWidget
+// colours, with dotted separators between the columns. It shows a model whose cells give their texts and
+// palette colours (the roles of ColorRowModel.h); until it is given one, its own rows, which the row
+// operations below fill. Call it on the user-interface thread only.
+class CColorListCtrl : public QTreeView
 {
     Q_OBJECT
 
@@ -100,12 +104,20 @@ public:
     void InvalidateRow(int row, bool erase);
     void RedrawFocusAndSelection();
 
-    // The list's own view of its rows, for the export and the address menu.
+    // Shows this model (nullptr: the grid's own rows again); the grid does not own it.
+    void ShowModel(QAbstractItemModel *shown);
+    // The grid's own rows, which the row operations fill.
+    CColorRowModel &Rows() { return *m_rows; }
+
+    // The rows and columns shown, and a cell's text as the model gives it (for drawing and tooltips).
     int RowCount() const;
+    int columnCount() const;
+    QString HeadingText(int column) const;
     QString GetItemText(int row, int column) const;
-    // Sets one cell's text; 0 when the row or column does not exist.
+    // Sets one cell's text of the grid's own rows; 0 when the row or column does not exist.
     int SetItemText(int row, int column, const QString &text);
     int FirstSelectedRow() const; // -1 when no row is selected
+    bool RowIsSelected(int row) const;
     // A cell's text as drawn: cut short with "…" at its end when it does not fit the cell, never cut on
     // both sides or without a mark, so that it cannot read as another value.
     QString CellDisplayText(int row, int column) const;
@@ -135,13 +147,16 @@ private:
     // The column slots a row is drawn and coloured in: the capacity, or every column when there are more.
     int ColorSlotCount() const;
     bool ControlHasFocus() const;
-    bool RowIsSelected(int row) const;
+    // The colours a row is drawn in: its own record, or what a shown model gives; none draws nothing.
+    const RowColors *ColoursToDraw(int row, RowColors &scratch) const;
     std::vector<int> ColumnWidths() const;
     QRect RowStrip(int row) const;
     void PaintRow(QPainter &painter, int row, const RowColors &colors, RowLook look) const;
-    void DrawCellText(QPainter &painter, int row, int column, const QColor &color) const;
-    void RemoveRow(int row);
+    // Draws a cell's text, cut short with "…" when it does not fit, inside the cell's inner rectangle.
+    void DrawCellText(QPainter &painter, const QRect &inner, const QString &whole, const QColor &color) const;
+    QString ElidedText(const QString &text, int room) const;
 
+    CColorRowModel *m_rows = nullptr;
     std::function<void(const QPoint &)> m_contextMenuHandler;
     QPointer<QWidget> m_lastFocusWidget; // the focus widget before the change being handled
     // The row that had the focus state when the control lost the focus: it is drawn for that focus

@@ -1,7 +1,12 @@
 #include "reading/GridSetUp.h"
 
 #include "controls/ColorListCtrl.h"
+#include "controls/GridGeometry.h"
+#include "reading/ClockGridModel.h"
 #include "site/Site.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
 
 namespace {
 
@@ -28,39 +33,36 @@ GridColumns GridColumnsOf(const Site &site)
 
 void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns)
 {
-    grid.setColumnCount(0);
-    grid.InsertColumns(&columns.Headings, &columns.WidthPercents);
-    for (size_t column = 0; column < columns.Hidden.size(); ++column)
-        grid.setColumnHidden(static_cast<int>(column), columns.Hidden[column]);
-}
-
-QStringList InventoryTexts(const Site &site, int clock)
-{
-    QStringList texts;
-    for (const InventoryField &field : InventoryFields)
-        texts << QString::fromStdString(site.DeviceInventory[clock].*field.Column);
-    return texts;
-}
-
-void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount)
-{
-    const int32_t text = row % 2 == 0 ? BLACK : BLUE;
-    for (int column = 0; column < catalogueCount + InventoryFieldCount; ++column) {
-        grid.SetCellTextColor(text, row, column);
-        grid.SetCellBackColor(column < InventoryFieldCount ? LIGHTGRAY : LIGHTBLUE, row, column);
+    const int outerWidth = grid.width();
+    for (size_t column = 0; column < columns.Hidden.size() && column < columns.WidthPercents.size(); ++column) {
+        const int section = static_cast<int>(column);
+        grid.header()->resizeSection(section, ColumnWidthFromPercent(outerWidth, columns.WidthPercents[column]));
+        grid.setColumnHidden(section, columns.Hidden[column]);
     }
+}
+
+CClockGridModel &ClockModelOf(CColorListCtrl &grid)
+{
+    if (auto *shown = qobject_cast<CClockGridModel *>(grid.model()))
+        return *shown;
+    auto *model = new CClockGridModel(&grid);
+    grid.ShowModel(model);
+    return *model;
+}
+
+int SetUpGrid(CColorListCtrl &grid, std::shared_ptr<const Site> site)
+{
+    CClockGridModel &model = ClockModelOf(grid);
+    model.ShowSite(std::move(site));
+    LayOutGridColumns(grid, model.Columns());
+    grid.SetFullRowSelection(true);
+    // No row is selected: a write goes to a clock that the operator has picked, never to one by default.
+    grid.clearSelection();
+    grid.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    return 1;
 }
 
 int SetUpGrid(CColorListCtrl &grid, const Site &site)
 {
-    LayOutGridColumns(grid, GridColumnsOf(site));
-    grid.SetFullRowSelection(true);
-
-    for (int clock = 0; clock < static_cast<int>(site.DeviceInventory.size()); ++clock) {
-        const QStringList texts = InventoryTexts(site, clock);
-        grid.AddRow(&texts, static_cast<unsigned>(-1));
-        ColourClockRow(grid, clock, static_cast<int>(site.ColumnCatalogue.size()));
-    }
-    // No row is selected: a write goes to a clock that the operator has picked, never to one by default.
-    return 1;
+    return SetUpGrid(grid, std::make_shared<const Site>(site));
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CClockGridModel;
 class CColorListCtrl;
 struct Site;
 
@@ -24,16 +26,16 @@ struct GridColumns
 // The columns for the site's catalogue.
 GridColumns GridColumnsOf(const Site &site);
 
-// Replaces the grid's columns with these (the grid must hold no rows).
+// Lays the grid's columns out for these: widths from the percentages of the grid's width, and the hidden
+// columns hidden.
 void LayOutGridColumns(CColorListCtrl &grid, const GridColumns &columns);
 
-// The seven inventory texts of the site's clock i, in grid column order.
-QStringList InventoryTexts(const Site &site, int clock);
+// The model of clocks that the grid shows; made, and shown, when the grid shows none yet. The grid owns
+// it.
+CClockGridModel &ClockModelOf(CColorListCtrl &grid);
 
-// Colours row as the grid shows clock rows: black or blue text by row parity, light grey behind the
-// inventory cells and light blue behind the value cells, for catalogueCount value columns.
-void ColourClockRow(CColorListCtrl &grid, int row, int catalogueCount);
-
-// Lays the grid out at start-up: the columns, full-row selection, one row per clock with its inventory
-// texts and colours, and no row selected. Returns 1.
+// Lays the grid out for the site: every clock listed with its inventory texts and nothing read, the
+// columns of its catalogue, full-row selection, and no row selected. Returns 1.
+int SetUpGrid(CColorListCtrl &grid, std::shared_ptr<const Site> site);
+// The same for a copy of the site.
 int SetUpGrid(CColorListCtrl &grid, const Site &site);

@@ -12,7 +12,9 @@
 
 // How many rows the loaders take from a sheet at most.
 inline constexpr int ColumnCatalogueCapacity = 3000;
-inline constexpr int DeviceInventoryCapacity = 500;
+// The clocks a record can hold: an .xls sheet has 65 536 rows, one of them the header. The inventory
+// takes no more, so that every clock it holds has its row in every record.
+inline constexpr int RecordSheetClockCapacity = 65535;
 inline constexpr int CommandButtonCapacity = 10;
 inline constexpr int ScheduleCapacity = 500;
 

@@ -1,5 +1,6 @@
 #include "site/WorkbookLoaders.h"
 
+#include "site/LoaderMessages.h"
 #include "site/ReadWorkbookSheet.h"
 #include "workbook/driver/Recordset.h"
 
@@ -53,11 +54,17 @@ int LoadCommandButtons(std::vector<CommandButtonEntry> &buttons, LoaderMessages 
         {}, messages);
 }
 
-int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages)
+int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages, int clockBound)
 {
-    return ReadWorkbookSheet(
-        {InventoryWorkbookName, ReadForm, {}, DeviceInventoryQuery}, DeviceInventoryCapacity,
+    // One row past the bound is looked at, only to tell that the sheet goes on.
+    bool beyondBound = false;
+    const int loaded = ReadWorkbookSheet(
+        {InventoryWorkbookName, ReadForm, {}, DeviceInventoryQuery}, clockBound + 1,
         [&](CRecordset &records) {
+            if (static_cast<int>(inventory.size()) >= clockBound) {
+                beyondBound = true;
+                return;
+            }
             // Every field is read before anything is stored, so that a failing field leaves no half row.
             InventoryClock clock;
             for (const InventoryField &field : InventoryFields)
@@ -65,6 +72,16 @@ int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &
             inventory.push_back(std::move(clock));
         },
         [&] { inventory.clear(); }, messages);
+    if (loaded == 1 && beyondBound)
+        messages.Show(InventoryBoundMessage(clockBound));
+    return loaded;
+}
+
+std::string InventoryBoundMessage(int clockBound)
+{
+    const std::string count = std::to_string(clockBound);
+    return std::string(InventoryWorkbookName) + " 的时钟超过 " + count + " 台，记录表只能容纳 " + count
+           + " 台，其余的没有载入";
 }
 
 int LoadSchedule(ScheduleTimes &schedule, LoaderMessages &messages)

@@ -22,5 +22,10 @@ inline constexpr const char *ScheduleQuery = "SELECT 时间, 路径  FROM [Sheet
 // overwritten entry by entry instead, the entries after the sheet's rows staying as they were.
 int LoadColumnCatalogue(std::vector<CatalogueItem> &catalogue, const std::string &password, LoaderMessages &messages);
 int LoadCommandButtons(std::vector<CommandButtonEntry> &buttons, LoaderMessages &messages);
-int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages);
+// The inventory takes every clock of its sheet up to clockBound (a record sheet's clocks); a sheet with more
+// clocks is read up to the bound, and messages says that the rest were not loaded.
+int LoadDeviceInventory(std::vector<InventoryClock> &inventory, LoaderMessages &messages,
+                        int clockBound = RecordSheetClockCapacity);
+// What the loader says of an inventory with more clocks than the bound.
+std::string InventoryBoundMessage(int clockBound);
 int LoadSchedule(ScheduleTimes &schedule, LoaderMessages &messages);

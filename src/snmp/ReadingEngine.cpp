@@ -26,6 +26,7 @@ struct CReadingEngine::State
     bool Finished = false;
     std::vector<std::optional<ClockValues>> Done;
     size_t NextToHandOn = 0;
+    size_t HandedOn = 0;
 
     std::atomic<size_t> NextClock{0};
     std::atomic<int> ClocksDone{0};
@@ -66,6 +67,12 @@ struct CReadingEngine::State
         std::lock_guard lock(Mutex);
         if (IsStopped())
             return;
+        if (!Plan.InInventoryOrder) {
+            OnRow(std::move(row));
+            if (++HandedOn == Done.size())
+                OnEnd();
+            return;
+        }
         Done[static_cast<size_t>(row.Clock)] = std::move(row);
         while (NextToHandOn < Done.size() && Done[NextToHandOn]) {
             OnRow(std::move(*Done[NextToHandOn]));

@@ -23,6 +23,9 @@ struct ReadingPlan
     // How the clocks are asked, and the encoding of their texts; a site's settings say which.
     ReadAccess Access = ReadAccessOf(ClockAdminSettings{});
     std::string ClockEncoding = ClockAdminSettings{}.ClockEncoding;
+    // The rows are handed on in inventory order, each once every row before it is done; otherwise each
+    // as soon as its clock is done.
+    bool InInventoryOrder = true;
     // The wait before the second attempt at a value, for that clock alone.
     std::chrono::milliseconds RetryPause{3000};
     ClockReaderSource Readers = SnmpClockReaders;
@@ -50,7 +53,8 @@ struct ClockValues
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a
 // session of its own; for each clock its items in catalogue order, one request at a time, a failed or
 // empty value asked once more after the pause, a second failure ending the clock at that item. The rows
-// are handed on in inventory order, each as soon as it and every row before it are done. The clocks in
+// are handed on in inventory order, each as soon as it and every row before it are done (or, unless the
+// plan asks for inventory order, each as soon as its clock is done). The clocks in
 // flight are fewer than Concurrency when the descriptor limit leaves fewer sockets.
 // A failure on this machine's side (no socket, no thread) ends the reading: it is never taken for a
 // clock that does not answer.

@@ -7,11 +7,10 @@
 
 struct Site;
 
-// What a reading of the site's whole inventory reads: every clock's IP text, every catalogue item's
-// object identifier, and each clock's seven inventory texts, which the reading's rows begin with.
+// What a reading of the site's whole inventory reads: every clock's IP text and every catalogue item's
+// object identifier.
 struct SiteReadingPlan
 {
     ReadingPlan Plan;
-    std::vector<std::vector<std::string>> InventoryTexts;
 };
 SiteReadingPlan PlanReadingOf(const Site &site);

@@ -1,3 +1,4 @@
+#include "GridCells.h"
 #include "GuiWait.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
@@ -12,7 +13,7 @@
 #include "controls/MessageBox.h"
 #include "platform/SiteLog.h"
 #include "resources/DialogBuilder.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "workbook/driver/InstalledDrivers.h"
 
 #include <QAbstractButton>
@@ -158,7 +159,7 @@ TEST_F(ConsoleStartTest, WithoutAnyDriverEveryLoaderSaysSo)
     EXPECT_TRUE(console->CloseRequested());
 }
 
-TEST_F(ConsoleStartTest, ReloadUnchecksAutoSaveAndEmptiesTheGridUntilTheNextReading)
+TEST_F(ConsoleStartTest, ReloadUnchecksAutoSaveAndListsTheClocksWithoutValuesUntilTheNextReading)
 {
     SimClockFleet fleet;
     const std::vector<std::string> peers = {fleet.Start(StandardClockValues(1)), fleet.Start(StandardClockValues(2))};
@@ -174,7 +175,10 @@ TEST_F(ConsoleStartTest, ReloadUnchecksAutoSaveAndEmptiesTheGridUntilTheNextRead
     qobject_cast<QPushButton *>(console->Control(1016))->click();
     EXPECT_FALSE(console->IsChecked(1018));
     EXPECT_FALSE(console->IsChecked(1019));
-    EXPECT_EQ(console->Grid().RowCount(), 0);
+    EXPECT_EQ(FilledRows(console->Grid()), 0);
+    EXPECT_EQ(console->Grid().RowCount(), 2); // the reloaded clocks, with nothing read
+    EXPECT_EQ(console->Grid().GetItemText(1, 0), QString::fromStdString(peers[1]));
+    EXPECT_EQ(console->Grid().GetItemText(1, 7), "");
     EXPECT_EQ(console->Grid().SelectedRow, 10000);
     EXPECT_EQ(console->CurrentSite()->DeviceInventory.size(), 2u);
 
@@ -193,13 +197,14 @@ TEST_F(ConsoleStartTest, ReloadDuringAReadingStopsItFirst)
     console = std::make_unique<CClockAdminDlg>();
     console->OnInitDialog();
     ToggleReading(*console);
-    ASSERT_TRUE(WaitUntil([this] { return console->Grid().RowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console->Grid()) == 1; }));
     console->ReloadWorkbooks();
     EXPECT_FALSE(console->Reading().IsRunning());
     EXPECT_EQ(Text(*console, 1017), ReadCaption);
     EXPECT_TRUE(console->Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     ProcessEventsFor(50ms);
-    EXPECT_EQ(console->Grid().RowCount(), 0); // nothing of the stopped reading arrives afterwards
+    EXPECT_EQ(FilledRows(console->Grid()), 0); // nothing of the stopped reading arrives afterwards
+    EXPECT_EQ(console->Grid().GetItemText(0, 7), "");
 }
 
 TEST_F(ConsoleStartTest, TheFieldExchangeChecksNumbersAndRanges)

@@ -1,7 +1,7 @@
 #include "CommandRecorder.h"
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 
 #include <QApplication>
 #include <QCheckBox>

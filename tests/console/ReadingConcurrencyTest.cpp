@@ -7,7 +7,7 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/MessageBox.h"
 #include "platform/Settings.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "site/Site.h"
 
 #include <QAbstractButton>

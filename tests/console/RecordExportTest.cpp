@@ -9,7 +9,7 @@
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "platform/SiteLog.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "site/RecordExport.h"
 #include "platform/SystemError.h"
 

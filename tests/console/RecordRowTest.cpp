@@ -1,4 +1,5 @@
 #include "ConsoleFixture.h"
+#include "GridCells.h"
 #include "GuiWait.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
@@ -6,7 +7,7 @@
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "reading/GridSetUp.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "site/RecordExport.h"
 
 #include <filesystem>
@@ -125,10 +126,10 @@ TEST_F(RecordRowTest, AStoppedReadingsRecordsHoldEveryInventoryClock)
               fleet.Start(StandardClockValues(3))});
     Console.Reading().Concurrency = 1;
     Press(1017);
-    ASSERT_TRUE(WaitUntil([this] { return Console.Grid().RowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(Console.Grid()) == 1; }));
     StopReading(Console);
     ASSERT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 30s));
-    ASSERT_EQ(Console.Grid().RowCount(), 1);
+    ASSERT_EQ(FilledRows(Console.Grid()), 1);
 
     for (const auto &[kind, rows] : SavedRecords()) {
         SCOPED_TRACE(kind);

@@ -7,7 +7,7 @@
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
 #include "reading/GridSetUp.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

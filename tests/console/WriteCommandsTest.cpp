@@ -13,8 +13,8 @@
 #include "controls/StatusLine.h"
 #include "platform/SiteLog.h"
 #include "snmp/ClockReader.h"
-#include "reading/PollWorker.h"
 #include "reading/GridSetUp.h"
+#include "reading/ReadingController.h"
 #include "platform/TextCodec.h"
 #include "DemoSite.h"
 

@@ -243,7 +243,7 @@ TEST_F(GridOnScreen, FocusRowShowsTheFocusLookAndAnotherSelectedRowTheSelectedLo
 {
     FocusGrid();
     Click(m_grid->GetRowRect(1).center());
-    ASSERT_EQ(m_grid->currentItem(), m_grid->topLevelItem(1));
+    ASSERT_EQ(m_grid->currentIndex().row(), 1);
     const QImage focused = GrabViewport();
     const QRect row = m_grid->GetRowRect(1);
     const QRgb frame = qRgb(255 - qRed(Rgb(DEF_SELBACKGROUND)), 255 - qGreen(Rgb(DEF_SELBACKGROUND)),
@@ -338,7 +338,7 @@ TEST_F(GridOnScreen, OnFocusLossTheFocusRowTakesTheInactiveSelectionLookEvenWhen
     FocusGrid();
     Click(m_grid->GetRowRect(1).center());
     ASSERT_EQ(m_grid->SelectRow(3, 1), 1); // the selection moves on, the focus row stays at 1
-    ASSERT_FALSE(m_grid->topLevelItem(1)->isSelected());
+    ASSERT_FALSE(m_grid->RowIsSelected(1));
     FocusElsewhere();
 
     // The row drawn for the focus change, and the selected row as usual.

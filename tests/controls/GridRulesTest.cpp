@@ -1,10 +1,11 @@
 #include "FixedLook.h"
 #include "controls/ColorListCtrl.h"
+#include "controls/ColorRowModel.h"
 #include "controls/GridGeometry.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeWidgetItem>
+#include <QItemSelectionModel>
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -329,8 +330,8 @@ TEST(GridRows, NewRowStartsInDefaultColoursAndUnselected)
     EXPECT_EQ(colors->SlotCount, 20);
     EXPECT_EQ(colors->SavedItemData, 0);
     EXPECT_TRUE(HasFreshColours(*colors));
-    EXPECT_FALSE(grid.topLevelItem(index)->isSelected());
-    EXPECT_NE(grid.currentItem(), grid.topLevelItem(index));
+    EXPECT_FALSE(grid.RowIsSelected(index));
+    EXPECT_NE(grid.currentIndex().row(), index);
     EXPECT_EQ(grid.FirstSelectedRow(), 1);
 }
 
@@ -359,7 +360,7 @@ TEST(GridRows, ColourSettersRefuseCellsWithoutASlot)
             AddColumns(grid, 3);
             const QStringList texts = Texts(3);
             grid.AddRow(&texts, unsigned(-1));
-            grid.addTopLevelItem(new QTreeWidgetItem(QStringList{"foreign"}));
+            grid.Rows().InsertRow(grid.RowCount(), QStringList{"foreign"}); // a row without a colour record
 
             const int32_t index = 99; // no palette colour; stored as given
             const int result = background ? grid.SetCellBackColor(index, c.Row, c.Column)
@@ -418,7 +419,7 @@ TEST(GridRows, DeleteAllRowsEndsEvenOnARowWithoutRecord)
     AddColumns(grid, 1);
     const QStringList texts{"A"};
     grid.AddRow(&texts, unsigned(-1));
-    grid.addTopLevelItem(new QTreeWidgetItem(QStringList{"foreign"}));
+    grid.Rows().InsertRow(grid.RowCount(), QStringList{"foreign"}); // a row without a colour record
     grid.AddRow(&texts, unsigned(-1));
 
     EXPECT_EQ(grid.DeleteRow(1), 1);
@@ -436,7 +437,7 @@ TEST(GridRows, RowsClearedBehindTheControlsBackFreeTheirRecords)
     const QStringList texts{"A"};
     grid.AddRow(&texts, unsigned(-1));
     grid.AddRow(&texts, unsigned(-1));
-    grid.clear();
+    grid.Rows().Clear();
     EXPECT_EQ(grid.RowCount(), 0);
     grid.AddRow(&texts, unsigned(-1));
 }
@@ -463,7 +464,7 @@ TEST(GridRows, SelectRowKeepsOneSelectedRowAndTheFocusRow)
     const QStringList texts = Texts(2);
     for (int i = 0; i < 4; ++i)
         grid.AddRow(&texts, unsigned(-1));
-    grid.setCurrentItem(grid.topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(3, 0), QItemSelectionModel::NoUpdate);
 
     EXPECT_EQ(grid.SelectRow(-1, 1), 0);
     EXPECT_EQ(grid.SelectRow(4, 1), 0);
@@ -472,10 +473,10 @@ TEST(GridRows, SelectRowKeepsOneSelectedRowAndTheFocusRow)
     EXPECT_EQ(grid.FirstSelectedRow(), 1);
     EXPECT_EQ(grid.SelectRow(2, 1), 1);
     EXPECT_EQ(grid.FirstSelectedRow(), 2);
-    EXPECT_FALSE(grid.topLevelItem(1)->isSelected());
+    EXPECT_FALSE(grid.RowIsSelected(1));
     EXPECT_EQ(grid.SelectRow(2, 0), 1);
     EXPECT_EQ(grid.FirstSelectedRow(), -1);
-    EXPECT_EQ(grid.currentItem(), grid.topLevelItem(3));
+    EXPECT_EQ(grid.currentIndex().row(), 3);
 }
 
 TEST(GridColumns, WidthsComeFromTheOuterWidthAndHeadingsAreCentred)
@@ -490,9 +491,10 @@ TEST(GridColumns, WidthsComeFromTheOuterWidthAndHeadingsAreCentred)
     const int expectedWidths[] = {40, 100, 132};
     for (int column = 0; column < 3; ++column) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(grid.headerItem()->text(column), headings[column]);
+        EXPECT_EQ(grid.HeadingText(column), headings[column]);
         EXPECT_EQ(grid.header()->sectionSize(column), expectedWidths[column]);
-        EXPECT_EQ(grid.headerItem()->textAlignment(column), int(Qt::AlignCenter));
+        EXPECT_EQ(grid.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  int(Qt::AlignCenter));
     }
 }
 
@@ -519,9 +521,9 @@ TEST(GridColumns, NewColumnsGoBeforeExistingOnes)
 
     ASSERT_EQ(grid.InsertColumns(&second, &secondPercents), 0);
     ASSERT_EQ(grid.columnCount(), 3);
-    EXPECT_EQ(grid.headerItem()->text(0), "N");
-    EXPECT_EQ(grid.headerItem()->text(1), "A");
-    EXPECT_EQ(grid.headerItem()->text(2), "B");
+    EXPECT_EQ(grid.HeadingText(0), "N");
+    EXPECT_EQ(grid.HeadingText(1), "A");
+    EXPECT_EQ(grid.HeadingText(2), "B");
     EXPECT_EQ(grid.header()->sectionSize(0), 100);
     EXPECT_EQ(grid.header()->sectionSize(1), 20);
     EXPECT_EQ(grid.header()->sectionSize(2), 40);

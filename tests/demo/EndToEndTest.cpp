@@ -14,7 +14,7 @@
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
 #include "platform/Settings.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "snmp/ReadAccess.h"
 #include "snmp/SnmpGetValue.h"
 
@@ -72,7 +72,7 @@ protected:
     int Column(const char *heading)
     {
         for (int column = 0; column < console.Grid().columnCount(); ++column)
-            if (console.Grid().headerItem()->text(column) == QString::fromUtf8(heading))
+            if (console.Grid().HeadingText(column) == QString::fromUtf8(heading))
                 return column;
         return -1;
     }
@@ -224,7 +224,7 @@ TEST_F(EndToEndTest, EveryShownColumnIsWideEnoughForItsTexts)
         for (int row = 0; row < grid.RowCount(); ++row) {
             const QString text = grid.GetItemText(row, column);
             EXPECT_LE(metrics.horizontalAdvance(text), room)
-                << qPrintable(grid.headerItem()->text(column)) << ": " << qPrintable(text);
+                << qPrintable(grid.HeadingText(column)) << ": " << qPrintable(text);
         }
     }
 }

@@ -20,6 +20,9 @@
 
 namespace {
 
+// A full fleet of the console as it was first built.
+constexpr int FleetSize = 500;
+
 // The system's clock, with every wait noted in the order of events before it is spent for real (on
 // the run's thread).
 class NotingClock : public Clock
@@ -98,7 +101,7 @@ TEST(AllDevicesRunTest, FiveHundredClocksAreLaunchedInOrderAndNoneIsLeftAsAZombi
 
     ConsoleFixture fixture;
     std::vector<std::string> clocks;
-    for (int i = 0; i < DeviceInventoryCapacity; ++i)
+    for (int i = 0; i < FleetSize; ++i)
         clocks.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     fixture.SetClocks(clocks);
     SetUpGrid(fixture.Console.Grid(), fixture.CurrentSite());

@@ -1,5 +1,6 @@
 #include "ConsoleFixture.h"
 #include "CountingReader.h"
+#include "GridCells.h"
 #include "ReadingFixture.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -63,13 +65,18 @@ std::vector<QString> ExpectedRow(const std::vector<std::string> &peers, const Si
     return texts;
 }
 
-// Rows that are not the site's rows from the top in inventory order: a row left behind by a stopped
-// worker shows up as a repeated or misplaced row.
+// Rows that are not the site's rows in inventory order, each with no values or its own clock's: a value
+// left behind by a stopped reading shows up under another clock, or in a row of a clock it did not read.
 int RowsOutOfStep(const CColorListCtrl &grid, const std::vector<std::string> &peers, const SiteOfTest &site)
 {
-    int outOfStep = 0;
-    for (int row = 0; row < grid.RowCount(); ++row)
-        outOfStep += row >= static_cast<int>(site.Clocks.size()) || RowTexts(grid, row) != ExpectedRow(peers, site, row);
+    const int clocks = static_cast<int>(site.Clocks.size());
+    int outOfStep = std::abs(grid.RowCount() - clocks);
+    for (int row = 0; row < std::min(grid.RowCount(), clocks); ++row) {
+        std::vector<QString> unread = ExpectedRow(peers, site, row);
+        std::fill(unread.begin() + 7, unread.end(), QString());
+        const std::vector<QString> texts = RowTexts(grid, row);
+        outOfStep += texts != ExpectedRow(peers, site, row) && texts != unread;
+    }
     return outOfStep;
 }
 
@@ -174,7 +181,7 @@ protected:
             break;
         case 3:
             if (reading) {
-                EXPECT_TRUE(WaitUntil([this] { return Console.Grid().RowCount() > 0 || !Reading(); }));
+                EXPECT_TRUE(WaitUntil([this] { return FilledRows(Console.Grid()) > 0 || !Reading(); }));
             }
             break;
         }
@@ -271,7 +278,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         ASSERT_TRUE(Reading());
         LetTheReadingRun(round, true);
         whileReading += Reading();
-        withRowsShown += Console.Grid().RowCount() > 0;
+        withRowsShown += FilledRows(Console.Grid()) > 0;
         staleRows += RowsOutOfStep(Console.Grid(), peers, current);
 
         useVersion((round + 1) % 2);
@@ -282,7 +289,8 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         allReloads += reload;
         EXPECT_FALSE(Reading()) << "round " << round;
         EXPECT_EQ(Caption(1017), ReadCaption) << "round " << round;
-        EXPECT_EQ(Console.Grid().RowCount(), 0) << "round " << round;
+        EXPECT_EQ(FilledRows(Console.Grid()), 0) << "round " << round;
+        EXPECT_EQ(RowsOutOfStep(Console.Grid(), peers, next), 0) << "round " << round; // the new clocks, unread
         reloadsWithoutNewTables += !TablesHoldSite(CurrentSite(), peers, next);
         EXPECT_EQ(MessageBox::TakeRecorded(), QStringList()) << "round " << round;
 
@@ -291,7 +299,7 @@ TEST_F(ReadingStressTest, AHundredReloadsDuringReadingsLeaveNoStaleRowAndTheNewT
         ASSERT_TRUE(Console.Reading().WaitForStopped(stopped + 1s)) << "round " << round;
         longestStopWait = std::max(longestStopWait, Milliseconds(std::chrono::steady_clock::now() - stopped));
         QCoreApplication::processEvents(); // whatever the stopped worker had sent arrives now, and is dropped
-        staleRows += Console.Grid().RowCount();
+        staleRows += FilledRows(Console.Grid());
         CountingReader::Reset();
     }
 

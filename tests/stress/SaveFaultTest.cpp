@@ -26,6 +26,9 @@ extern char **environ;
 
 namespace {
 
+// A full fleet of the console as it was first built.
+constexpr int FleetSize = 500;
+
 // How the child says what the save did.
 enum ChildExit {
     MessageShown = 20,
@@ -42,7 +45,7 @@ const char *const RecordName = "记录.xls";
 void FillReading(ConsoleFixture &fixture, const char *valuePrefix)
 {
     std::vector<std::string> clocks;
-    for (int i = 0; i < DeviceInventoryCapacity; ++i)
+    for (int i = 0; i < FleetSize; ++i)
         clocks.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     fixture.SetClocks(clocks);
     EditSite(fixture.Console, [](Site &site) {
@@ -53,8 +56,8 @@ void FillReading(ConsoleFixture &fixture, const char *valuePrefix)
     });
     // A 编号 that is no number does not stop a save.
     EditSite(fixture.Console, [](Site &site) { site.DeviceInventory[0].Number = "A-01"; });
-    std::vector<std::vector<std::string>> values(DeviceInventoryCapacity);
-    for (int clock = 0; clock < DeviceInventoryCapacity; ++clock)
+    std::vector<std::vector<std::string>> values(FleetSize);
+    for (int clock = 0; clock < FleetSize; ++clock)
         for (int item = 0; item < 8; ++item)
             values[clock].push_back(valuePrefix + std::to_string(clock) + "-" + std::to_string(item));
     fixture.Console.Reading().SetShownReading(ReadingOf(values));

@@ -223,23 +223,30 @@ TEST_F(Loaders, ButtonSheetWithoutDisplayColumnFailsAsAWhole)
     EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示”"});
 }
 
-TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
+// An inventory sheet of the clocks with sort keys 1 to count, in shuffled rows.
+XlsSheet ShuffledInventorySheet(int count)
 {
     XlsSheet sheet{"Sheet1", {InventoryHeader}};
-    std::vector<int> keys(600);
-    for (int i = 0; i < 600; ++i)
+    std::vector<int> keys(count);
+    for (int i = 0; i < count; ++i)
         keys[i] = i + 1;
     std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
     for (int key : keys)
         sheet.Rows.push_back({key, "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256), key,
                               "A座" + std::to_string(key), "3楼", "大厅时钟", "NTP-9", "SW" + std::to_string(key % 7)});
-    sheet.Rows.push_back({601, "999.1.2.3", "编号", nullptr, nullptr, nullptr, nullptr, nullptr});
+    return sheet;
+}
+
+TEST_F(Loaders, InventoryTakesEveryClockInSortKeyOrder)
+{
+    XlsSheet sheet = ShuffledInventorySheet(1200);
+    sheet.Rows.push_back({1201, "999.1.2.3", "编号", nullptr, nullptr, nullptr, nullptr, nullptr});
     ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {sheet, ScheduleSheet(1)}));
 
     EXPECT_EQ(LoadDeviceInventory(), 1);
     EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
-    ASSERT_EQ(Count(DeviceInventory), 500);
-    for (int n : {0, 255, 499}) {
+    ASSERT_EQ(Count(DeviceInventory), 1201);
+    for (int n : {0, 255, 499, 500, 1199}) {
         const int key = n + 1;
         EXPECT_EQ(DeviceInventory[n].IpText, "10.1." + std::to_string(key / 256) + "." + std::to_string(key % 256));
         EXPECT_EQ(DeviceInventory[n].Number, std::to_string(key) + ".0");
@@ -249,6 +256,27 @@ TEST_F(Loaders, InventoryTakesTheFirst500ClocksInSortKeyOrder)
         EXPECT_EQ(DeviceInventory[n].Type, "NTP-9");
         EXPECT_EQ(DeviceInventory[n].SwitchNumber, "SW" + std::to_string(key % 7));
     }
+    EXPECT_EQ(DeviceInventory[1200].IpText, "999.1.2.3");
+}
+
+// An .xls sheet holds 65 536 rows, so no inventory workbook has more clocks than a record sheet; the
+// loader's bound is passed in smaller here to show what it does past it.
+TEST_F(Loaders, InventoryPastTheRecordSheetsBoundKeepsTheFirstClocksAndSaysSo)
+{
+    EXPECT_EQ(InventoryBoundMessage(RecordSheetClockCapacity),
+              "基表.xls 的时钟超过 65535 台，记录表只能容纳 65535 台，其余的没有载入");
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("基表.xls"), {ShuffledInventorySheet(12), ScheduleSheet(1)}));
+
+    EXPECT_EQ(::LoadDeviceInventory(DeviceInventory, Messages, 12), 1);
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty()); // as many clocks as the bound
+    EXPECT_EQ(Count(DeviceInventory), 12);
+
+    EXPECT_EQ(::LoadDeviceInventory(DeviceInventory, Messages, 10), 1);
+    EXPECT_EQ(Messages.TakeRecorded(),
+              QStringList{"基表.xls 的时钟超过 10 台，记录表只能容纳 10 台，其余的没有载入"});
+    ASSERT_EQ(Count(DeviceInventory), 10);
+    EXPECT_EQ(DeviceInventory[0].Location, "A座1");
+    EXPECT_EQ(DeviceInventory[9].Location, "A座10");
 }
 
 TEST_F(Loaders, InventoryLoadsAnyAddressTextUnchangedAndEmptyCellsAsEmpty)
@@ -323,10 +351,10 @@ struct SizeCase
 
 // Small files all. One text of 8000 Chinese characters (24 000 bytes in UTF-8; FreeXL reads no text
 // that spans more than two records of the shared string table) in 12 000 cells, some 290 MB of text
-// once read, and 251 000 numbers pass the reader's limits; 600 such texts (14 MB) stay within them.
+// once read, and 602 400 numbers pass the reader's limits; 600 such texts (14 MB) stay within them.
 const SizeCase SizeCases[] = {
     {"SharedLongText", {120, 100, Repeated("宽", 8000)}, true},
-    {"ManyCells", {1000, 251, 1}, true},
+    {"ManyCells", {2400, 251, 1}, true},
     {"LongTextsWithinTheLimits", {40, 15, Repeated("窄", 8000)}, false},
 };
 

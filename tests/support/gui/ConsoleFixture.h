@@ -8,7 +8,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "controls/MessageBox.h"
 #include "reading/GridSetUp.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

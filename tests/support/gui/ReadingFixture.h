@@ -4,7 +4,7 @@
 #include "SimClockFleet.h"
 #include "SiteEditing.h"
 #include "controls/ColorListCtrl.h"
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 #include "reading/ReadingHost.h"
 
 #include <QString>
@@ -32,7 +32,7 @@ public:
         ProgressShown = total >= 0;
         Done = done;
     }
-    CPollWorker &Reading() override { return Poll; }
+    CReadingController &Reading() override { return Poll; }
     std::shared_ptr<const Site> CurrentSite() const override { return TestSite; }
     void ReplaceSite(std::shared_ptr<const Site> site) { TestSite = std::move(site); }
 
@@ -43,7 +43,7 @@ public:
     std::vector<QString> StatusTexts;
     bool ProgressShown = false;
     int Done = 0;
-    CPollWorker Poll{*this}; // last: it goes before the grid it fills
+    CReadingController Poll{*this}; // last: it goes before the grid it fills
 };
 
 struct CatalogueRow

@@ -23,36 +23,37 @@ inline const QString StopCaption = QString::fromUtf8("停　止");
 
 // The console's reading of all clocks, started and stopped by button 1017 and the schedule: the reading
 // that runs (at most one), the ones stopped whose threads may still finish a request, and the knobs that
-// tests and benchmarks turn. A reading takes one copy of the inventory and the catalogue when it starts
-// and reads up to ReadingConcurrency clocks at once (CReadingEngine); its rows come here, on the
-// user-interface thread, in inventory order, and go into the grid in short stretches.
+// tests and benchmarks turn. A reading keeps the site it started with
+// and reads up to ReadingConcurrency clocks at once (CReadingEngine); each clock's row comes here, on the
+// user-interface thread, as soon as that clock is done, and fills the clock's cells of the grid's model
+// (every clock is listed from the start), in short stretches, one change of the model per stretch.
 // This object is the context of everything a reading sends to the grid: nothing reaches a console that
 // is gone, and nothing of a stopped reading reaches the grid.
-class CPollWorker : public QObject
+class CReadingController : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CPollWorker(ReadingHost &host);
+    explicit CReadingController(ReadingHost &host);
     // Stops the reading and waits at most a second for the threads of every stopped one.
-    ~CPollWorker() override;
+    ~CReadingController() override;
 
     // Starts a reading while none runs, and stops the running one otherwise.
     void Toggle();
-    // Stops the running reading, if any: the grid keeps its rows complete up to the first clock not yet
-    // done, no row of it appears afterwards, and its requests under way are abandoned; the next reading
-    // asks its first clock once they have ended.
+    // Stops the running reading, if any: the grid keeps every clock filled so far (those already done
+    // but not yet shown are filled now), nothing of it is filled afterwards, and its requests under way
+    // are abandoned; the next reading asks its first clock once they have ended.
     void Stop();
     bool IsRunning() const { return m_running != nullptr; }
     // Waits until the threads of every stopped reading have ended, at most until the deadline.
     bool WaitForStopped(std::chrono::steady_clock::time_point deadline);
 
-    // What the reading whose rows the grid shows has found so far: what a record holds. A new reading
-    // takes over with its first change of the grid.
-    const SiteReading &ShownReading() const { return m_shown; }
-    // Takes this as what the grid shows, as when the grid has been emptied or laid out afresh (an empty
-    // reading), or as a test's stand-in for a reading.
-    void SetShownReading(SiteReading reading) { m_shown = std::move(reading); }
+    // What the reading that the grid shows has found so far: what a record holds. A new reading takes
+    // over with its first change of the grid.
+    const SiteReading &ShownReading() const;
+    // Shows this in the grid, as when the grid's values have been emptied (an empty reading), or as a
+    // test's stand-in for a reading.
+    void SetShownReading(SiteReading reading);
 
     // Used from the next start on. Concurrency 0 takes the setting ReadingConcurrency.
     ClockReaderSource Readers = SnmpClockReaders;
@@ -86,7 +87,6 @@ private:
     CUiHandOver m_handOver;
     std::unique_ptr<Run> m_running;
     std::vector<std::unique_ptr<Run>> m_stopped;
-    SiteReading m_shown;
     QTimer m_progress;
     int m_nextRunId = 1;
 };

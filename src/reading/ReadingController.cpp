@@ -1,6 +1,7 @@
-#include "reading/PollWorker.h"
+#include "reading/ReadingController.h"
 
 #include "controls/ColorListCtrl.h"
+#include "reading/ClockGridModel.h"
 #include "platform/Clock.h"
 #include "platform/SiteLog.h"
 #include "site/Site.h"
@@ -23,53 +24,11 @@ constexpr auto RowStretch = std::chrono::milliseconds(15);
 // How often the status line shows a reading's progress.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
-bool GridHasColumns(const CColorListCtrl &grid, const GridColumns &columns)
-{
-    if (grid.columnCount() != columns.Headings.size())
-        return false;
-    for (int column = 0; column < grid.columnCount(); ++column) {
-        if (grid.headerItem()->text(column) != columns.Headings[column]
-            || grid.isColumnHidden(column) != columns.Hidden[column])
-            return false;
-    }
-    return true;
-}
-
-// A row with more texts than the grid has colour slots would be refused and put every later row out of
-// step with its clock; such a row is added with the texts that fit, and the rest are set cell by cell.
-// Returns the row, or -1.
-int AddClockRow(CColorListCtrl &grid, const QStringList &texts, int catalogueCount)
-{
-    const QStringList fitting = texts.mid(0, grid.ColumnCapacity - 1);
-    const int row = grid.AddRow(&fitting, static_cast<unsigned>(-1));
-    if (row < 0)
-        return row;
-    for (int column = fitting.size(); column < texts.size(); ++column)
-        grid.SetItemText(row, column, texts[column]);
-    ColourClockRow(grid, row, catalogueCount);
-    return row;
-}
-
-// "未知" goes into the failing item's own cell. A hidden item's cell is not seen, so the first shown
-// value cell after it, which has no value, says "未知" as well.
-void AppendUnknown(QStringList &texts, const std::vector<bool> &hiddenColumns)
-{
-    const auto failed = static_cast<size_t>(texts.size());
-    texts << QString::fromUtf8(UnknownValue);
-    if (failed >= hiddenColumns.size() || !hiddenColumns[failed])
-        return;
-    const auto shown = std::find(hiddenColumns.begin() + failed + 1, hiddenColumns.end(), false);
-    if (shown == hiddenColumns.end())
-        return;
-    texts.resize(shown - hiddenColumns.begin());
-    texts << QString::fromUtf8(UnknownValue);
-}
-
 } // namespace
 
 // One reading: the copies it took when it started, its engine, and the rows that the engine's threads
 // have handed on and the user-interface thread has not yet added.
-struct CPollWorker::Run
+struct CReadingController::Run
 {
     struct Incoming
     {
@@ -81,12 +40,10 @@ struct CPollWorker::Run
     };
 
     int Id = 0;
-    std::vector<QStringList> Inventory; // the seven inventory texts of each clock
-    GridColumns Columns;
-    int CatalogueCount = 0;
-    int HighlightedClock = -1;
+    std::shared_ptr<const Site> ReadSite; // the site whose clocks it reads
+    int Clocks = 0;
     bool GridEmptied = false;
-    // The rows this reading has put into the grid, and those of them that end in "未知".
+    // The clocks this reading has filled in the grid, and those of them that show "未知".
     int RowsShown = 0;
     int UnknownShown = 0;
     std::chrono::steady_clock::time_point Started;
@@ -95,17 +52,17 @@ struct CPollWorker::Run
     // Last, so that it goes first: its threads stop before anything they use.
     std::unique_ptr<CReadingEngine> Engine;
 
-    int Total() const { return static_cast<int>(Inventory.size()); }
+    int Total() const { return Clocks; }
 };
 
-CPollWorker::CPollWorker(ReadingHost &host)
+CReadingController::CReadingController(ReadingHost &host)
     : m_host(host)
 {
     m_progress.setInterval(ProgressInterval);
-    connect(&m_progress, &QTimer::timeout, this, &CPollWorker::ShowProgress);
+    connect(&m_progress, &QTimer::timeout, this, &CReadingController::ShowProgress);
 }
 
-CPollWorker::~CPollWorker()
+CReadingController::~CReadingController()
 {
     Stop();
     if (!WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
@@ -114,7 +71,7 @@ CPollWorker::~CPollWorker()
     }
 }
 
-void CPollWorker::Toggle()
+void CReadingController::Toggle()
 {
     if (m_running)
         Stop();
@@ -122,22 +79,17 @@ void CPollWorker::Toggle()
         Start();
 }
 
-void CPollWorker::Start()
+void CReadingController::Start()
 {
     ReapStopped();
     auto run = std::make_unique<Run>();
     run->Id = m_nextRunId++;
     const std::shared_ptr<const Site> site = m_host.CurrentSite();
-    run->Columns = GridColumnsOf(*site);
-    SiteReadingPlan planned = PlanReadingOf(*site);
-    ReadingPlan plan = std::move(planned.Plan);
-    for (const std::vector<std::string> &texts : planned.InventoryTexts) {
-        QStringList row;
-        for (const std::string &text : texts)
-            row << QString::fromStdString(text);
-        run->Inventory.push_back(row);
-    }
-    run->CatalogueCount = static_cast<int>(plan.ObjectIds.size());
+    run->ReadSite = site;
+    run->Clocks = static_cast<int>(site->DeviceInventory.size());
+    ReadingPlan plan = PlanReadingOf(*site).Plan;
+    // Each clock's cells are filled as soon as that clock is done.
+    plan.InInventoryOrder = false;
     plan.Concurrency = Concurrency > 0 ? Concurrency : site->Settings.ReadingConcurrency;
     plan.RetryPause = RetryPause;
     plan.Readers = Readers;
@@ -150,8 +102,8 @@ void CPollWorker::Start()
     }
 
     m_host.SetReadButtonCaption(StopCaption);
-    // The grid empties as the reading's first change, after the rest of this turn: the schedule saves
-    // the grid of the previous reading right after it started this one.
+    // The grid's values empty as the reading's first change, after the rest of this turn: the schedule
+    // saves the reading shown before right after it started this one.
     const int id = run->Id;
     m_handOver.Post([this, id] {
         if (m_running && m_running->Id == id && !m_running->GridEmptied)
@@ -184,29 +136,36 @@ void CPollWorker::Start()
     m_progress.start();
 }
 
-void CPollWorker::PostAddRows(int runId)
+void CReadingController::PostAddRows(int runId)
 {
     m_handOver.Post([this, runId] { AddRows(runId); });
 }
 
-void CPollWorker::EmptyGrid(Run &run)
+void CReadingController::EmptyGrid(Run &run)
 {
-    // The highlight names the clock that writes go to; it comes back on the same clock's row when that
-    // row is added again, unless the operator has highlighted another row by then.
     const auto start = std::chrono::steady_clock::now();
     CColorListCtrl &grid = *m_host.ReadingGrid();
-    run.HighlightedClock = grid.FirstSelectedRow();
+    CClockGridModel &model = ClockModelOf(grid);
     run.GridEmptied = true;
-    grid.DeleteAllRows();
-    m_shown = {run.StartedAt, std::vector<std::optional<ClockReading>>(run.Inventory.size())};
-    // A reload may have changed the catalogue since the grid was laid out: lay it out anew then, so
-    // that every value stands under its own item's heading.
-    if (!GridHasColumns(grid, run.Columns))
-        LayOutGridColumns(grid, run.Columns);
+    if (model.ShownSite() == run.ReadSite) {
+        // The same clocks: every row stays, and so does the highlight.
+        model.ShowReading({run.StartedAt,
+                           std::vector<std::optional<ClockReading>>(run.ReadSite->DeviceInventory.size())});
+    } else {
+        // A reload has changed the site since the grid was laid out: it lists the site's clocks now, each
+        // value under its own item's heading. The highlight stays on the same row.
+        const int highlighted = grid.FirstSelectedRow();
+        model.ShowSite(run.ReadSite);
+        model.ShowReading({run.StartedAt,
+                           std::vector<std::optional<ClockReading>>(run.ReadSite->DeviceInventory.size())});
+        LayOutGridColumns(grid, model.Columns());
+        if (highlighted >= 0 && highlighted < grid.RowCount())
+            grid.HighlightRow(highlighted);
+    }
     LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
 }
 
-void CPollWorker::AddRows(int runId)
+void CReadingController::AddRows(int runId)
 {
     // A stopped reading's rows that were already on their way are dropped here.
     if (!m_running || m_running->Id != runId)
@@ -221,12 +180,12 @@ void CPollWorker::AddRows(int runId)
         Finish();
 }
 
-bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
+bool CReadingController::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure)
 {
-    // The rows and the reading they show start from an empty grid.
+    // The rows and the reading they show start from a grid without values.
     if (!run.GridEmptied)
         EmptyGrid(run);
-    CColorListCtrl &grid = *m_host.ReadingGrid();
+    CClockGridModel &model = ClockModelOf(*m_host.ReadingGrid());
     for (;;) {
         ClockValues row;
         {
@@ -234,31 +193,39 @@ bool CPollWorker::AddQueuedRows(Run &run, std::chrono::steady_clock::time_point 
             if (run.Queue->Rows.empty()) {
                 run.Queue->Posted = false;
                 failure = run.Queue->Failure;
+                model.AnnounceFilled();
                 return run.Queue->Ended;
             }
             row = std::move(run.Queue->Rows.front());
             run.Queue->Rows.pop_front();
         }
-        QStringList texts = run.Inventory[static_cast<size_t>(row.Clock)];
-        for (const std::string &value : row.Found.Values)
-            texts << QString::fromStdString(value);
         const bool failed = row.Found.FailedItem.has_value();
-        if (failed)
-            AppendUnknown(texts, run.Columns.Hidden);
-        AddClockRow(grid, texts, run.CatalogueCount);
-        m_shown.Clocks[static_cast<size_t>(row.Clock)] = std::move(row.Found);
+        model.FillClock(static_cast<size_t>(row.Clock), std::move(row.Found));
         ++run.RowsShown;
         run.UnknownShown += failed ? 1 : 0;
-        if (row.Clock == run.HighlightedClock && grid.FirstSelectedRow() < 0)
-            grid.HighlightRow(row.Clock);
         if (std::chrono::steady_clock::now() >= until) {
-            PostAddRows(run.Id); // the rest after whatever else waits, paints included
+            // The clocks filled so far show in one change; the rest after whatever else waits, paints
+            // included.
+            model.AnnounceFilled();
+            PostAddRows(run.Id);
             return false;
         }
     }
 }
 
-void CPollWorker::Finish()
+const SiteReading &CReadingController::ShownReading() const
+{
+    static const SiteReading none;
+    const auto *model = qobject_cast<const CClockGridModel *>(m_host.ReadingGrid()->model());
+    return model ? model->Reading() : none;
+}
+
+void CReadingController::SetShownReading(SiteReading reading)
+{
+    ClockModelOf(*m_host.ReadingGrid()).ShowReading(std::move(reading));
+}
+
+void CReadingController::Finish()
 {
     const Run &run = *m_running;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Started).count();
@@ -272,7 +239,7 @@ void CPollWorker::Finish()
     Retire(std::move(m_running));
 }
 
-void CPollWorker::Stop()
+void CReadingController::Stop()
 {
     if (!m_running)
         return;
@@ -281,10 +248,10 @@ void CPollWorker::Stop()
     Retire(std::move(m_running));
 }
 
-QString CPollWorker::ShowStoppedRows(Run &run)
+QString CReadingController::ShowStoppedRows(Run &run)
 {
-    // The grid keeps every row complete up to the first clock not yet done: the rows already handed on
-    // go in now, so that the count below is what the grid shows.
+    // The grid keeps every clock done: those already handed on are filled now, so that the count below
+    // is what the grid shows.
     std::string ignored;
     AddQueuedRows(run, std::chrono::steady_clock::time_point::max(), ignored);
     m_progress.stop();
@@ -292,7 +259,7 @@ QString CPollWorker::ShowStoppedRows(Run &run)
     return QString::fromUtf8("读取已停止：%1/%2 台，未知 %3").arg(run.RowsShown).arg(run.Total()).arg(run.UnknownShown);
 }
 
-void CPollWorker::EndOnLocalFailure(const std::string &why)
+void CReadingController::EndOnLocalFailure(const std::string &why)
 {
     const QString text = QString::fromStdString(why) + QString::fromUtf8("，") + ShowStoppedRows(*m_running);
     SiteLog::Write(text.toStdString());
@@ -300,7 +267,7 @@ void CPollWorker::EndOnLocalFailure(const std::string &why)
     Retire(std::move(m_running));
 }
 
-void CPollWorker::ShowProgress()
+void CReadingController::ShowProgress()
 {
     if (!m_running)
         return;
@@ -312,19 +279,19 @@ void CPollWorker::ShowProgress()
                              done, m_running->Total());
 }
 
-void CPollWorker::Retire(std::unique_ptr<Run> run)
+void CReadingController::Retire(std::unique_ptr<Run> run)
 {
     // A stopped reading's threads may still be inside a request; they end on their own, shortly.
     m_stopped.push_back(std::move(run));
     ReapStopped();
 }
 
-void CPollWorker::ReapStopped()
+void CReadingController::ReapStopped()
 {
     std::erase_if(m_stopped, [](const std::unique_ptr<Run> &run) { return run->Engine->Finished(); });
 }
 
-bool CPollWorker::WaitForStopped(std::chrono::steady_clock::time_point deadline)
+bool CReadingController::WaitForStopped(std::chrono::steady_clock::time_point deadline)
 {
     for (const std::unique_ptr<Run> &run : m_stopped)
         run->Engine->WaitFinished(deadline);

@@ -1,5 +1,6 @@
 #include "FixedLook.h"
 #include "ReadSettings.h"
+#include "GridCells.h"
 #include "ReadingFixture.h"
 #include "RequestCounter.h"
 #include "TestSupport.h"
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PollWorkerTest : public testing::Test
+class ReadingControllerTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -50,7 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
+TEST_F(ReadingControllerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
 {
     console.Reading().Concurrency = 1; // one clock after another
     console.Reading().RetryPause = 3000ms;
@@ -95,7 +96,7 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_LT(gap, 4500ms + tries);
 
     for (int row = 0; row < 4; ++row) {
-        const RowColors *colours = console.Grid.GetRowColors(row);
+        const std::unique_ptr<RowColors> colours = ShownRowColours(console.Grid, row);
         ASSERT_NE(colours, nullptr);
         EXPECT_EQ(colours->TextColors[0], row % 2 == 0 ? BLACK : BLUE) << row;
         EXPECT_EQ(colours->BackColors[6], LIGHTGRAY) << row;
@@ -107,7 +108,7 @@ TEST_F(PollWorkerTest, ReadsEveryClockInOrderWithRetriesAndUnknown)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
+TEST_F(ReadingControllerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
 {
     SetInventory(console, {"127.0.0.1:1", "127.0.0.1:2"});
     SetCatalogue(console, FiveItems());
@@ -123,7 +124,7 @@ TEST_F(PollWorkerTest, ReadingWithoutClocksEmptiesTheGridAndEnds)
     EXPECT_EQ(requests.Total, 0);
 }
 
-TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
+TEST_F(ReadingControllerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
 {
     const std::string peer = fleet.Start(StandardClockValues(2));
     SetInventory(console, {peer, peer});
@@ -141,16 +142,16 @@ TEST_F(PollWorkerTest, HiddenItemsAreReadAndKeptUnderTheirOwnHeadings)
     ASSERT_TRUE(ReadAllClocks(console));
     EXPECT_EQ(requests.Total, 6); // three requests per clock, hidden item included
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("亮度等级"));
+        EXPECT_EQ(console.Grid.HeadingText(7), QString::fromUtf8("亮度等级"));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), "2");
-        EXPECT_EQ(console.Grid.headerItem()->text(8), QString::fromUtf8("同步周期"));
+        EXPECT_EQ(console.Grid.HeadingText(8), QString::fromUtf8("同步周期"));
         EXPECT_EQ(console.Grid.GetItemText(row, 8), "60");
-        EXPECT_EQ(console.Grid.headerItem()->text(9), QString::fromUtf8("主服务器"));
+        EXPECT_EQ(console.Grid.HeadingText(9), QString::fromUtf8("主服务器"));
         EXPECT_EQ(console.Grid.GetItemText(row, 9), "198.51.100.1");
     }
 }
 
-TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
+TEST_F(ReadingControllerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 {
     const std::string peer = fleet.Start(StandardClockValues(5));
     SetInventory(console, {peer});
@@ -161,13 +162,13 @@ TEST_F(PollWorkerTest, ReadingAfterACatalogueChangeLaysTheColumnsOutAnew)
 
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(console.Grid.columnCount(), 9);
-    EXPECT_EQ(console.Grid.headerItem()->text(7), QString::fromUtf8("主服务器"));
+    EXPECT_EQ(console.Grid.HeadingText(7), QString::fromUtf8("主服务器"));
     EXPECT_EQ(console.Grid.GetItemText(0, 7), "198.51.100.1");
     EXPECT_TRUE(console.Grid.isColumnHidden(8));
     EXPECT_EQ(console.Grid.GetItemText(0, 8), "5");
 }
 
-TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
+TEST_F(ReadingControllerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(console, peers);
@@ -183,21 +184,22 @@ TEST_F(PollWorkerTest, RowsTooLongForTheGridStayInStepWithTheirClocks)
         EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(peers[row]));
         EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
         EXPECT_EQ(console.Grid.GetItemText(row, 7 + 13), "60"); // the 14th value, past the colour slots
-        EXPECT_EQ(console.Grid.GetRowColors(row)->TextColors[0], row % 2 == 0 ? BLACK : BLUE);
+        EXPECT_EQ(ShownRowColours(console.Grid, row)->TextColors[0], row % 2 == 0 ? BLACK : BLUE);
     }
 }
 
-TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
+TEST_F(ReadingControllerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
 {
     std::vector<std::string> peers = fleet.StartStandard(2);
     peers.push_back(SimClockFleet::DeadPeer()); // the worker lingers in its pause here
     peers.push_back(fleet.Start(StandardClockValues(3)));
     SetInventory(console, peers);
     SetCatalogue(console, FiveItems());
+    console.Reading().Concurrency = 1; // the clock after the silent one waits behind it
     console.Reading().RetryPause = 3000ms;
 
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console.Grid) == 2; }));
     ToggleReading(console);
     EXPECT_EQ(console.Caption, ReadCaption);
     EXPECT_FALSE(console.Reading().IsRunning());
@@ -205,7 +207,8 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     // The pause ends at once on the stop, and nothing the stopped worker did reaches the grid.
     EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
     ProcessEventsFor(100ms);
-    EXPECT_EQ(console.Grid.RowCount(), 2);
+    EXPECT_EQ(FilledRows(console.Grid), 2);
+    EXPECT_EQ(console.Grid.RowCount(), 4); // every clock stays listed
     EXPECT_EQ(console.Caption, ReadCaption);
 
     console.Reading().RetryPause = 200ms;
@@ -215,7 +218,7 @@ TEST_F(PollWorkerTest, StopTakesEffectAtOnceAndKeepsTheRowsReadSoFar)
     EXPECT_EQ(console.Grid.GetItemText(3, 7), "3");
 }
 
-TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
+TEST_F(ReadingControllerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
 {
     const std::vector<std::string> peers = fleet.StartStandard(3);
     SetInventory(console, peers);
@@ -241,7 +244,7 @@ TEST_F(PollWorkerTest, ManyTogglesNeverRunTwoReadingsOrLeaveStaleRows)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
+TEST_F(ReadingControllerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
 {
     const std::string live = fleet.Start(StandardClockValues(1));
     SetInventory(console, {live, SimClockFleet::DeadPeer()});
@@ -255,14 +258,14 @@ TEST_F(PollWorkerTest, ClosingDuringARequestOrThePauseEndsWithinASecond)
 
     requests.Reset();
     ToggleReading(console);
-    ASSERT_TRUE(WaitUntil([this] { return console.Grid.RowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console.Grid) == 1; }));
     ASSERT_TRUE(WaitUntil([this] { return requests.ClocksAsked() == 2; }));
     ProcessEventsFor(300ms); // the dead clock's first attempt has failed; the worker pauses
     StopReading(console);
     EXPECT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 1s));
 }
 
-TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
+TEST_F(ReadingControllerTest, AnEmptyValueCountsAsAFailedRead)
 {
     // Object 20, the countdown, is an empty text on a standard clock.
     const std::string clock = fleet.Start(StandardClockValues(2));
@@ -279,7 +282,7 @@ TEST_F(PollWorkerTest, AnEmptyValueCountsAsAFailedRead)
     EXPECT_EQ(requests.Total, 3); // the empty value was asked for twice, the item after it never
 }
 
-TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
+TEST_F(ReadingControllerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
 {
     const std::string full = fleet.Start(StandardClockValues(3));
     const std::string partial = fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n");
@@ -319,7 +322,7 @@ TEST_F(PollWorkerTest, UnknownOfAHiddenItemAlsoShowsInTheFirstShownCellAfterIt)
     }
 }
 
-TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
+TEST_F(ReadingControllerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
 {
     FixedLook look;
     SetInventory(console, fleet.StartStandard(2));
@@ -364,7 +367,7 @@ TEST_F(PollWorkerTest, EveryShownColumnIsPaintedAlsoPastTheTwentiethColumn)
     }
 }
 
-TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
+TEST_F(ReadingControllerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
 {
     std::vector<std::string> peers = fleet.StartStandard(5);
     peers.insert(peers.begin() + 1, SimClockFleet::DeadPeer());
@@ -383,7 +386,7 @@ TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
         std::vector<std::vector<int32_t>> colours;
         for (int row = 0; row < console.Grid.RowCount(); ++row) {
             texts.push_back(RowTexts(console.Grid, row));
-            const RowColors *record = console.Grid.GetRowColors(row);
+            const std::unique_ptr<RowColors> record = ShownRowColours(console.Grid, row);
             colours.emplace_back(record->TextColors.get(), record->TextColors.get() + record->SlotCount);
             colours.back().insert(colours.back().end(), record->BackColors.get(), record->BackColors.get() + record->SlotCount);
         }
@@ -405,7 +408,7 @@ TEST_F(PollWorkerTest, ManyClocksAtOnceFillTheGridAsOneClockAfterAnotherDoes)
     EXPECT_EQ(requests.MostAtOnce, 1);
 }
 
-TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
+TEST_F(ReadingControllerTest, TheStatusLineShowsHowFarAReadingHasGot)
 {
     const std::vector<std::string> live = fleet.StartStandard(3);
     SetInventory(console, {live[0], SimClockFleet::DeadPeer(), live[1], live[2]});
@@ -426,12 +429,15 @@ TEST_F(PollWorkerTest, TheStatusLineShowsHowFarAReadingHasGot)
     ToggleReading(console);
     ASSERT_TRUE(WaitUntil([this] { return console.Status == QString::fromUtf8("读取中 3/4 台，未知 0"); }));
     ToggleReading(console);
-    // Three clocks are done, but the grid shows only the one before the silent clock, and so does the count.
-    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：1/4 台，未知 0"));
-    EXPECT_EQ(console.Grid.RowCount(), 1);
+    // Three clocks are done, also the one after the silent clock: the grid shows their values, and the
+    // count says so.
+    EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：3/4 台，未知 0"));
+    EXPECT_EQ(FilledRows(console.Grid), 3);
+    EXPECT_EQ(console.Grid.GetItemText(1, 7), "");
+    EXPECT_EQ(console.Grid.GetItemText(3, 7), "2");
 }
 
-TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
+TEST_F(ReadingControllerTest, AStopCountsTheRowsTheGridShows)
 {
     const std::vector<std::string> live = fleet.StartStandard(3);
     const std::string dead = SimClockFleet::DeadPeer();
@@ -439,10 +445,12 @@ TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
     {
         const char *Name;
         std::vector<std::string> Peers;
-        int RowsShown; // every row complete up to the first clock not yet done
+        std::vector<std::pair<int, int>> Filled; // every clock done: its row, and the value of its first item
     } cases[] = {
-        {"the rows done after a slow first clock wait behind it", {dead, live[0], live[1], live[2]}, 0},
-        {"rows handed on but not yet in the grid", {live[0], live[1], dead, live[2]}, 2},
+        {"the rows done after a slow first clock are filled all the same",
+         {dead, live[0], live[1], live[2]},
+         {{1, 0}, {2, 1}, {3, 2}}},
+        {"rows handed on but not yet in the grid", {live[0], live[1], dead, live[2]}, {{0, 0}, {1, 1}, {3, 2}}},
     };
     console.Reading().Concurrency = 4;
     console.Reading().RetryPause = 3000ms;
@@ -467,19 +475,23 @@ TEST_F(PollWorkerTest, AStopCountsTheRowsTheGridShows)
         ASSERT_EQ(liveEnded(), 15);
         StopReading(console);
 
-        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
-        EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：%1/4 台，未知 0").arg(c.RowsShown));
-        for (int row = 0; row < c.RowsShown; ++row) {
+        const int rowsShown = static_cast<int>(c.Filled.size());
+        EXPECT_EQ(FilledRows(console.Grid), rowsShown);
+        EXPECT_EQ(console.Grid.RowCount(), 4);
+        EXPECT_EQ(console.Status, QString::fromUtf8("读取已停止：%1/4 台，未知 0").arg(rowsShown));
+        for (const auto &[row, value] : c.Filled) {
             EXPECT_EQ(console.Grid.GetItemText(row, 0), QString::fromStdString(c.Peers[row]));
-            EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(row));
+            EXPECT_EQ(console.Grid.GetItemText(row, 7), QString::number(value));
         }
+        const int silentRow = static_cast<int>(std::find(c.Peers.begin(), c.Peers.end(), dead) - c.Peers.begin());
+        EXPECT_EQ(console.Grid.GetItemText(silentRow, 7), "");
         ProcessEventsFor(100ms); // nothing of the stopped reading comes after
-        EXPECT_EQ(console.Grid.RowCount(), c.RowsShown);
+        EXPECT_EQ(FilledRows(console.Grid), rowsShown);
         ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     }
 }
 
-TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
+TEST_F(ReadingControllerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeepsTheUserInterfaceFree)
 {
     const int delay = 500;
     const std::string slow = fleet.Start(StandardClockValues(6), {"--delay", std::to_string(delay)});
@@ -504,7 +516,7 @@ TEST_F(PollWorkerTest, ARestartAsksNoClockBeforeTheStoppedRequestHasEndedAndKeep
     EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
 }
 
-TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
+TEST_F(ReadingControllerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
 {
     std::vector<std::string> peers;
     for (int clock = 0; clock < 3; ++clock)
@@ -524,7 +536,7 @@ TEST_F(PollWorkerTest, AClockNeverGetsTwoRequestsAtOnceAcrossStopsAndRestarts)
     EXPECT_EQ(requests.MostAtOnceToOneClock, 1);
 }
 
-TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAndNoClockIsUnknown)
+TEST_F(ReadingControllerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAndNoClockIsUnknown)
 {
     TemporaryFolder folder;
     CurrentDirectory here(folder.Path()); // where the site log goes
@@ -547,7 +559,7 @@ TEST_F(PollWorkerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSiteLogAnd
         EXPECT_EQ(console.Caption, ReadCaption);
         EXPECT_FALSE(console.ProgressShown);
         const QString expected = failure
-            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(console.Grid.RowCount());
+            + QString::fromUtf8("，读取已停止：%1/4 台，未知 0").arg(FilledRows(console.Grid));
         EXPECT_EQ(console.Status, expected);
         EXPECT_NE(FileText(folder.File("clockadmin.log")).find(expected.toStdString()), std::string::npos);
         for (int row = 0; row < console.Grid.RowCount(); ++row)
