@@ -8,11 +8,13 @@
 // scroll across the grid's rows.
 //
 //   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
-//         [--reading-only]
+//         [--reading-only] [--agent-nice A]
 //     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
 //     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
 //     eight agents instead of one agent per clock; MS and K stand for the settings ReadTimeoutMs and
-//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings.
+//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings;
+//     A = 19 is the niceness of the simulated clocks (0: as the benchmark's own): thousands of agents on
+//     this machine would otherwise take the processor from the console, which clocks on the network do not.
 
 #include "SimClockFleet.h"
 #include "site/Site.h"
@@ -173,6 +175,7 @@ int main(int argc, char **argv)
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
     bool shared = false, readingOnly = false;
     ClockAdminSettings settings;
+    int agentNice = 19;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
@@ -186,6 +189,8 @@ int main(int argc, char **argv)
             value(concurrency);
         else if (std::strcmp(argv[i], "--rounds") == 0)
             value(rounds);
+        else if (std::strcmp(argv[i], "--agent-nice") == 0)
+            value(agentNice);
         else if (std::strcmp(argv[i], "--timeout") == 0)
             value(settings.ReadTimeoutMs);
         else if (std::strcmp(argv[i], "--retries") == 0)
@@ -198,10 +203,11 @@ int main(int argc, char **argv)
     if (numbers.size() > 1)
         items = numbers[1];
     if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
-        || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0) {
+        || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0
+        || agentNice > 19) {
         std::fprintf(stderr,
                      "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..500] [--shared] "
-                     "[--rounds R] [--timeout MS] [--retries K] [--reading-only]\n");
+                     "[--rounds R] [--timeout MS] [--retries K] [--reading-only] [--agent-nice 0..19]\n");
         return 2;
     }
 
@@ -210,6 +216,7 @@ int main(int argc, char **argv)
     for (int k = 0; k < dead; ++k)
         silent[static_cast<size_t>(static_cast<long>(k) * clocks / dead)] = true;
     SimClockFleet fleet;
+    fleet.SetNiceness(agentNice);
     const int answering = clocks - dead;
     std::vector<std::string> live;
     if (shared) {
@@ -244,9 +251,9 @@ int main(int argc, char **argv)
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
     SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp, ReadAccessOf(site->Settings));
 
-    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s), per try %d ms, %d retries\n", clocks, items,
-                dead, concurrency, shared ? "eight shared agents" : "one agent per clock", settings.ReadTimeoutMs,
-                settings.ReadRetries);
+    std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s, niceness %d), per try %d ms, %d retries\n",
+                clocks, items, dead, concurrency, shared ? "eight shared agents" : "one agent per clock", agentNice,
+                settings.ReadTimeoutMs, settings.ReadRetries);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, silent);

@@ -37,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -179,7 +180,7 @@ int Usage()
 {
     std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
                  " [--read-community C] [--write-community C] [--exit-with-parent] [--delay MS]"
-                 " [--request-log FILE]\n";
+                 " [--request-log FILE] [--nice N]\n";
     return 2;
 }
 
@@ -258,6 +259,8 @@ int main(int argc, char **argv)
             delay = std::chrono::milliseconds(std::atoi(value.c_str()));
         else if (option == "--request-log")
             requestLogPath = value;
+        else if (option == "--nice")
+            setpriority(PRIO_PROCESS, 0, std::atoi(value.c_str()));
         else
             return Usage();
     }

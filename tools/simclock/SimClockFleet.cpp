@@ -103,6 +103,8 @@ bool SimClockFleet::Launch(Clock &clock)
     start.Program = SIMCLOCK_PATH;
     start.Arguments = {"--listen", listen, "--values", clock.ValuesPath, "--exit-with-parent"};
     start.Arguments.insert(start.Arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
+    if (m_niceness > 0)
+        start.Arguments.insert(start.Arguments.end(), {"--nice", std::to_string(m_niceness)});
     start.Output = out[1];
     int spawnError = 0;
     const pid_t pid = StartChild(start, spawnError);

@@ -36,6 +36,9 @@ public:
     void Stop(const std::string &peer);
     // A peer text on which nothing listens.
     static std::string DeadPeer();
+    // Clocks started from now on run at this niceness (1 to 19): a benchmark's thousands of clocks then
+    // take the processor only when the program under test leaves it, as clocks on the network would.
+    void SetNiceness(int niceness) { m_niceness = niceness; }
 
 private:
     struct Clock
@@ -50,6 +53,7 @@ private:
     std::string m_folder;
     std::vector<Clock> m_clocks;
     int m_nextFile = 0;
+    int m_niceness = 0;
 };
 
 // Free UDP port on 127.0.0.1 (bound and released; a clock that then finds it taken tries another).
