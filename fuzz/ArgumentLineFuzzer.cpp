@@ -14,6 +14,9 @@
 
 namespace {
 
+// The clocks' encoding of a site that keeps the default.
+const std::string Encoding = "GBK";
+
 constexpr int SettableObjects[] = {2, 3, 4, 6, 8, 9, 18, 19, 20, 21, 24};
 constexpr int OtherObjects[] = {0, 1, 5, 7, 25, -1};
 
@@ -133,7 +136,7 @@ void CheckQuotedRoundTrip(const std::vector<std::string> &lines)
 void CheckObjectWrite(const std::string &address, const std::string &value)
 {
     for (const int object : SettableObjects) {
-        const std::vector<std::string> arguments = ObjectWriteArguments(address, object, value);
+        const std::vector<std::string> arguments = ObjectWriteArguments(address, object, value, Encoding);
         Check(arguments.size() == 6, "a settable object's write has six arguments");
         Check(arguments[0] == "-v1" && arguments[1] == "--", "version, then the end of the options");
         Check(arguments[2] == address, "the address is one argument, unchanged");
@@ -144,15 +147,15 @@ void CheckObjectWrite(const std::string &address, const std::string &value)
             Check(sent == value, "numbers and addresses are sent as given");
             continue;
         }
-        Check(sent == Utf8ToClockText(value), "text is sent in the clocks' encoding");
-        const std::string decoded = ClockTextToUtf8(sent);
-        Check(Utf8ToClockText(decoded) == sent, "the sent bytes decode to text that encodes to them again");
+        Check(sent == Utf8ToClockText(value, Encoding), "text is sent in the clocks' encoding");
+        const std::string decoded = ClockTextToUtf8(sent, Encoding);
+        Check(Utf8ToClockText(decoded, Encoding) == sent, "the sent bytes decode to text that encodes to them again");
         // Valid UTF-8 converts character by character: nothing dropped, nothing merged.
         std::vector<std::string> characters;
         if (Utf8Characters(value, characters)) {
             std::string expected;
             for (const std::string &character : characters)
-                expected += ClockTextToUtf8(Utf8ToClockText(character));
+                expected += ClockTextToUtf8(Utf8ToClockText(character, Encoding), Encoding);
             Check(decoded == expected, "each character survives the round trip or becomes its replacement");
         }
 
@@ -168,19 +171,19 @@ void CheckObjectWrite(const std::string &address, const std::string &value)
     }
     for (const int object : OtherObjects) {
         Check(ObjectPiece(object).empty(), "no piece for an object that is not settable");
-        const std::vector<std::string> arguments = ObjectWriteArguments(address, object, value);
+        const std::vector<std::string> arguments = ObjectWriteArguments(address, object, value, Encoding);
         Check(arguments.size() == 4 && arguments[2] == address && arguments[3] == value, "an unknown object adds no piece");
     }
 }
 
 void CheckCommandButton(const std::string &address, const std::string &commandText)
 {
-    const std::vector<std::string> arguments = CommandButtonArguments(address, commandText);
+    const std::vector<std::string> arguments = CommandButtonArguments(address, commandText, Encoding);
     const std::vector<std::string> words = SplitArgumentLine(commandText);
     Check(arguments.size() == 3 + words.size(), "version, end of options, address, then the command's words");
     Check(arguments[0] == "-v1" && arguments[1] == "--" && arguments[2] == address, "the fixed head");
     for (size_t i = 0; i < words.size(); ++i)
-        Check(arguments[3 + i] == Utf8ToClockText(words[i]), "each word in the clocks' encoding");
+        Check(arguments[3 + i] == Utf8ToClockText(words[i], Encoding), "each word in the clocks' encoding");
 }
 
 } // namespace
