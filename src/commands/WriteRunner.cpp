@@ -73,15 +73,10 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
             m_disabledByRun.insert(id);
         }
     }
-    // The run calls these on its own thread; each becomes a queued call here, which a later run ignores.
-    const int number = ++m_runNumber;
+    // The run calls these on its own thread; each becomes a queued call here, dropped once the run ended.
+    const int number = m_handOver.BeginRun();
     const auto queued = [this, number](void (CWriteRunner::*handler)()) {
-        return [this, number, handler] {
-            m_handOver.Post([this, number, handler] {
-                if (number == m_runNumber)
-                    (this->*handler)();
-            });
-        };
+        return [this, number, handler] { m_handOver.PostForRun(number, [this, handler] { (this->*handler)(); }); };
     };
     m_run = std::make_unique<CWriteRun>(std::move(steps), m_console.CurrentSite()->Settings.WriteCommunity,
                                         BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),
@@ -167,7 +162,7 @@ void CWriteRunner::EndRun(bool show, bool stopped)
     const WriteRunCounts counts = m_run->Counts();
     std::vector<WriteFailure> failures = m_run->Failures();
     m_run.reset();
-    ++m_runNumber;
+    m_handOver.EndRun();
 
     if (m_busyButton != 0)
         m_console.SetControlText(m_busyButton, m_busyCaption);

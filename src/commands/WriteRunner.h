@@ -72,7 +72,6 @@ private:
     // Before the run, so that it outlives the run's thread.
     CUiHandOver m_handOver;
     std::unique_ptr<CWriteRun> m_run;
-    int m_runNumber = 0;
     int m_busyButton = 0;
     QString m_busyCaption;
     QString m_note;

@@ -46,3 +46,22 @@ bool CUiHandOver::event(QEvent *event)
     static_cast<CallEvent *>(event)->Call();
     return true;
 }
+
+void CUiHandOver::PostForRun(int run, std::function<void()> call)
+{
+    Post([this, run, call = std::move(call)] {
+        if (run == m_currentRun)
+            call();
+    });
+}
+
+int CUiHandOver::BeginRun()
+{
+    m_currentRun = ++m_lastRun;
+    return m_currentRun;
+}
+
+void CUiHandOver::EndRun()
+{
+    m_currentRun = 0;
+}

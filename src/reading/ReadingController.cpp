@@ -83,7 +83,7 @@ void CReadingController::Start()
 {
     ReapStopped();
     auto run = std::make_unique<Run>();
-    run->Id = m_nextRunId++;
+    run->Id = m_handOver.BeginRun();
     const std::shared_ptr<const Site> site = m_host.CurrentSite();
     run->ReadSite = site;
     run->Clocks = static_cast<int>(site->DeviceInventory.size());
@@ -105,8 +105,8 @@ void CReadingController::Start()
     // The grid's values empty as the reading's first change, after the rest of this turn: the schedule
     // saves the reading shown before right after it started this one.
     const int id = run->Id;
-    m_handOver.Post([this, id] {
-        if (m_running && m_running->Id == id && !m_running->GridEmptied)
+    m_handOver.PostForRun(id, [this] {
+        if (!m_running->GridEmptied)
             EmptyGrid(*m_running);
     });
 
@@ -138,7 +138,7 @@ void CReadingController::Start()
 
 void CReadingController::PostAddRows(int runId)
 {
-    m_handOver.Post([this, runId] { AddRows(runId); });
+    m_handOver.PostForRun(runId, [this] { AddRows(); });
 }
 
 void CReadingController::EmptyGrid(Run &run)
@@ -165,11 +165,8 @@ void CReadingController::EmptyGrid(Run &run)
     LongestStretch = std::max(LongestStretch, std::chrono::steady_clock::now() - start);
 }
 
-void CReadingController::AddRows(int runId)
+void CReadingController::AddRows()
 {
-    // A stopped reading's rows that were already on their way are dropped here.
-    if (!m_running || m_running->Id != runId)
-        return;
     const auto start = std::chrono::steady_clock::now();
     std::string failure;
     const bool ended = AddQueuedRows(*m_running, start + RowStretch, failure);
@@ -281,7 +278,9 @@ void CReadingController::ShowProgress()
 
 void CReadingController::Retire(std::unique_ptr<Run> run)
 {
-    // A stopped reading's threads may still be inside a request; they end on their own, shortly.
+    // A stopped reading's threads may still be inside a request; they end on their own, shortly. What
+    // they still hand on is dropped.
+    m_handOver.EndRun();
     m_stopped.push_back(std::move(run));
     ReapStopped();
 }

@@ -70,7 +70,8 @@ private:
 
     void Start();
     void EmptyGrid(Run &run);
-    void AddRows(int runId);
+    // Called only for the running reading: a stopped one's rows that were on their way are dropped.
+    void AddRows();
     // Adds the rows handed on so far, until the time given; true when the reading has ended, failure
     // set when it ended on a local failure.
     bool AddQueuedRows(Run &run, std::chrono::steady_clock::time_point until, std::string &failure);
@@ -88,7 +89,6 @@ private:
     std::unique_ptr<Run> m_running;
     std::vector<std::unique_ptr<Run>> m_stopped;
     QTimer m_progress;
-    int m_nextRunId = 1;
 };
 
 // Button 1017: starts a reading while none runs, and stops the running one otherwise.

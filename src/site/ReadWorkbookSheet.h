@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbook/driver/ConnectString.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -7,14 +9,6 @@
 
 class CRecordset;
 class LoaderMessages;
-
-// The connection forms: the driver name takes the first %s and the workbook's file name the second;
-// the password, from the setting ConfigWorkbookPassword, the third.
-inline constexpr const char *PasswordReadForm = "ODBC;DRIVER={%s};DSN='''';DBQ=%s;password='%s'";
-inline constexpr const char *ReadForm = "ODBC;DRIVER={%s};DSN='''';DBQ=%s";
-inline constexpr const char *CreateForm =
-    "DRIVER={%s};DSN='''';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"%s\";DBQ=%s";
-inline constexpr const char *CreateDriverName = "MICROSOFT EXCEL DRIVER (*.XLS)";
 
 using RowAction = std::function<void(CRecordset &)>;
 

@@ -1,5 +1,4 @@
 #include "workbook/driver/ConnectString.h"
-#include "site/ReadWorkbookSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "workbook/driver/DBException.h"
 #include "workbook/driver/Database.h"
 #include "workbook/driver/InstalledDrivers.h"
-#include "site/ReadWorkbookSheet.h"
 #include "workbook/driver/Recordset.h"
 #include "workbook/driver/SheetTables.h"
 

@@ -25,3 +25,11 @@ ConnectionAttributes ParseConnectString(const std::string &text);
 // field) that character is doubled, and an unquoted field that holds ';' or begins with a brace or
 // quote is put in braces. So no argument can add or change an attribute.
 std::string FormatConnectString(const char *form, std::initializer_list<std::string> arguments);
+
+// The connection forms: the driver name takes the first %s and the workbook's file name the second;
+// the password, from the setting ConfigWorkbookPassword, the third.
+inline constexpr const char *PasswordReadForm = "ODBC;DRIVER={%s};DSN='''';DBQ=%s;password='%s'";
+inline constexpr const char *ReadForm = "ODBC;DRIVER={%s};DSN='''';DBQ=%s";
+inline constexpr const char *CreateForm =
+    "DRIVER={%s};DSN='''';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"%s\";DBQ=%s";
+inline constexpr const char *CreateDriverName = "MICROSOFT EXCEL DRIVER (*.XLS)";

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "WorkbookFolderTest.h"
+#include "SheetReadTest.h"
 #include "XlsFixtures.h"
 
 #include "workbook/driver/InstalledDrivers.h"
@@ -18,7 +18,7 @@ using namespace std::string_literals;
 
 const char *Query = "SELECT 值, 宽度 FROM [Sheet1$] ORDER BY 序号";
 
-class ReadSheet : public WorkbookFolderTest
+class ReadSheet : public SheetReadTest
 {
 protected:
     // Reads every row into m_values as the loaders do: fields first, then the count.

@@ -6,7 +6,6 @@
 void WorkbookFolderTest::SetUp()
 {
     m_directory = std::make_unique<CurrentDirectory>(m_folder.Path());
-    Messages.TakeRecorded();
     InstalledDrivers::Restore();
 }
 

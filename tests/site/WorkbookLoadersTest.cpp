@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "WorkbookFolderTest.h"
+#include "SheetReadTest.h"
 #include "XlsFixtures.h"
 
 #include "site/Site.h"
@@ -20,7 +20,7 @@ namespace {
 using namespace std::string_literals;
 
 // The tables of a site, filled by the four loaders with the site's settings; Messages gets their failures.
-class SiteTablesTest : public WorkbookFolderTest, protected Site
+class SiteTablesTest : public SheetReadTest, protected Site
 {
 protected:
     int LoadColumnCatalogue()

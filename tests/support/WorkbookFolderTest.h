@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LoaderMessageRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@
 #include <string>
 
 // A test that runs in its own temporary folder as the current directory, with the real installed-driver
-// list; Messages records what the sheet reads given it report.
+// list.
 class WorkbookFolderTest : public testing::Test
 {
 protected:
@@ -18,8 +17,6 @@ protected:
     void TearDown() override;
     const std::string &Folder() const { return m_folder.Path(); }
     std::string File(const std::string &name) const { return m_folder.File(name); }
-
-    LoaderMessageRecorder Messages;
 
 private:
     TemporaryFolder m_folder;
