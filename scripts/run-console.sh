@@ -70,10 +70,13 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 started=()
-while read -r values port; do
+# Each line: the values file, the port, then the clock's further options (such as its time offset or its
+# changes file), whose files are named relative to the site folder, where the clocks run.
+while read -r -a clock; do
+  values=${clock[0]} port=${clock[1]}
   [ "$values" != "$silent_clock" ] || continue
-  "$build_dir/tools/simclock/simclock" --listen "udp:127.0.0.1:$port" --values "$site/$values" \
-    --exit-with-parent >"$run_dir/$values.log" 2>&1 &
+  (cd "$site" && exec "$build_dir/tools/simclock/simclock" --listen "udp:127.0.0.1:$port" --values "$values" \
+    "${clock[@]:2}" --exit-with-parent) >"$run_dir/$values.log" 2>&1 &
   clock_pids+=("$!")
   started+=("$values")
 done <<<"$fleet"

@@ -1,3 +1,4 @@
+#include "ClockChanges.h"
 #include "ClockValues.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
@@ -55,6 +56,27 @@ MakerRun RunSiteMaker(const TemporaryFolder &scratch, std::vector<std::string> a
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.Output = ReadBytes(outputPath);
     return run;
+}
+
+// One line of the maker's listing: values file, port, further options of the clock.
+struct ListedClock
+{
+    std::string ValuesFile;
+    int Port = 0;
+    std::vector<std::string> Options;
+};
+
+std::vector<ListedClock> Listing(const std::string &output)
+{
+    std::vector<ListedClock> clocks;
+    for (const std::string &line : Lines(output)) {
+        std::istringstream fields(line);
+        ListedClock &clock = clocks.emplace_back();
+        fields >> clock.ValuesFile >> clock.Port;
+        for (std::string option; fields >> option;)
+            clock.Options.push_back(option);
+    }
+    return clocks;
 }
 
 // Column index by header text in a sheet's first row.
@@ -122,10 +144,8 @@ protected:
     std::vector<std::map<std::string, ClockObject>> ClockObjects()
     {
         std::vector<std::map<std::string, ClockObject>> clocks;
-        std::istringstream lines(m_run.Output);
-        std::string file;
-        int port = 0;
-        while (lines >> file >> port) {
+        for (const ListedClock &listed : Listing(m_run.Output)) {
+            const std::string &file = listed.ValuesFile;
             std::vector<ClockObject> objects;
             std::string error;
             EXPECT_TRUE(ParseClockValues(ReadBytes(m_site + "/" + file), objects, error)) << file << ": " << error;
@@ -147,7 +167,8 @@ TEST_F(DemoSiteTest, CatalogueHasOneHiddenItemAndShownItemsFitBesideTheInventory
     ASSERT_GE(book.size(), 2u);
     const XlsSheet &catalogue = book[0];
     EXPECT_EQ(catalogue.Name, "Sheet1");
-    EXPECT_EQ(HeaderRow(catalogue), (std::vector<std::string>{"序号", "项目", "oid全", "显示", "显示宽度"}));
+    EXPECT_EQ(HeaderRow(catalogue),
+              (std::vector<std::string>{"序号", "项目", "oid全", "显示", "显示宽度", "告警条件"}));
     auto column = Headers(catalogue);
 
     ASSERT_GE(catalogue.Rows.size(), 1u + 6u);
@@ -204,7 +225,8 @@ TEST_F(DemoSiteTest, InventoryListsTwelveClocksOnTheListedLoopbackPorts)
     EXPECT_EQ(HeaderRow(clocks), headers);
     ASSERT_EQ(clocks.Rows.size(), 1u + ClockCount);
 
-    std::istringstream listed(m_run.Output);
+    const std::vector<ListedClock> listed = Listing(m_run.Output);
+    ASSERT_EQ(listed.size(), size_t{ClockCount});
     std::set<std::string> numbers;
     for (int i = 0; i < ClockCount; ++i) {
         const XlsRow &row = clocks.Rows[i + 1];
@@ -219,13 +241,10 @@ TEST_F(DemoSiteTest, InventoryListsTwelveClocksOnTheListedLoopbackPorts)
         EXPECT_EQ(Text(row[1]) ? *Text(row[1]) : "", peer);
         numbers.insert(Text(row[2]) ? *Text(row[2]) : "");
 
-        std::string file;
-        int port = 0;
-        listed >> file >> port;
         char expected[32];
         std::snprintf(expected, sizeof expected, "clock-%02d.values", i + 1);
-        EXPECT_EQ(file, expected);
-        EXPECT_EQ(port, BasePort + i) << "the values file and the inventory name the same port";
+        EXPECT_EQ(listed[i].ValuesFile, expected);
+        EXPECT_EQ(listed[i].Port, BasePort + i) << "the values file and the inventory name the same port";
     }
     EXPECT_EQ(numbers.size(), size_t{ClockCount}) << "clock numbers are unique";
 }
@@ -294,10 +313,83 @@ TEST_F(DemoSiteTest, EveryClockAnswersEveryCatalogueItemWithAShownType)
             SCOPED_TRACE("clock " + std::to_string(i + 1) + " item " + *oid);
             ASSERT_TRUE(clocks[i].count(*oid));
             const ClockObject &object = clocks[i].at(*oid);
-            // Other types and an empty text show as "未知" although the clock answers.
-            EXPECT_NE(std::string("ias").find(object.Type), std::string::npos);
-            EXPECT_FALSE(object.Value.empty());
+            // Other types and an empty text show as "未知" although the clock answers; the clock's own
+            // time (d) is a text that it makes at each request.
+            EXPECT_NE(std::string("iasd").find(object.Type), std::string::npos);
+            EXPECT_NE(object.Value.empty(), object.Type != 'd');
         }
+    }
+}
+
+TEST_F(DemoSiteTest, CatalogueCarriesHealthRulesThatEveryHealthyClockKeeps)
+{
+    const std::vector<XlsSheet> book = Read("ZZ.dat");
+    ASSERT_GE(book.size(), 1u);
+    const XlsSheet &catalogue = book[0];
+    auto column = Headers(catalogue);
+    ASSERT_TRUE(column.count("告警条件"));
+    const std::map<std::string, std::string> expected = {{"同步状态", "=已同步|同步中"},
+                                                         {"时钟时间", "时差±2"},
+                                                         {"亮度等级", "0..20"}};
+    std::map<std::string, std::string> rules;
+    std::map<std::string, std::string> objects;
+    for (size_t r = 1; r < catalogue.Rows.size(); ++r) {
+        const XlsRow &row = catalogue.Rows[r];
+        const std::string name = *Text(row[column["项目"]]);
+        objects[name] = *Text(row[column["oid全"]]);
+        const size_t c = column["告警条件"];
+        if (c < row.size() && row[c] != XlsCell())
+            rules[name] = Text(row[c]) ? *Text(row[c]) : "(not text)";
+    }
+    EXPECT_EQ(rules, expected) << "the other items have no rule";
+
+    const std::set<std::string> synchronised = {"已同步", "同步中"};
+    const auto clocks = ClockObjects();
+    ASSERT_EQ(clocks.size(), size_t{ClockCount});
+    for (size_t i = 0; i < clocks.size(); ++i) {
+        SCOPED_TRACE("clock " + std::to_string(i + 1));
+        ASSERT_TRUE(clocks[i].count(objects["同步状态"]) && clocks[i].count(objects["亮度等级"]));
+        EXPECT_TRUE(synchronised.contains(clocks[i].at(objects["同步状态"]).Value)) << "at the start";
+        const int brightness = std::stoi(clocks[i].at(objects["亮度等级"]).Value);
+        EXPECT_TRUE(brightness >= 0 && brightness <= 20) << brightness;
+        EXPECT_EQ(clocks[i].at(objects["时钟时间"]).Type, 'd') << "the clock's own time runs";
+    }
+}
+
+// 2201 runs 90 s late and 3101 loses its synchronisation after the maker's delay; the others keep within
+// a second of this computer's time.
+TEST_F(DemoSiteTest, OneClockRunsLateAndOneLosesItsSynchronisation)
+{
+    const std::vector<ListedClock> listed = Listing(m_run.Output);
+    ASSERT_EQ(listed.size(), size_t{ClockCount});
+    for (int i = 0; i < ClockCount; ++i) {
+        SCOPED_TRACE("clock " + std::to_string(i + 1));
+        const std::vector<std::string> &options = listed[i].Options;
+        if (i == 5) {
+            EXPECT_EQ(options, (std::vector<std::string>{"--time-offset", "-90"}));
+        } else if (i == 8) {
+            EXPECT_EQ(options, (std::vector<std::string>{"--changes", "clock-09.changes"}));
+        } else if (!options.empty()) {
+            ASSERT_EQ(options.size(), 2u);
+            EXPECT_EQ(options[0], "--time-offset");
+            EXPECT_LE(std::abs(std::stoi(options[1])), 1);
+        }
+    }
+
+    for (const auto &[arguments, seconds] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{}, 120}, {{"--sync-loss-after", "7"}, 7}, {{"--sync-loss-after", "0"}, 0}}) {
+        SCOPED_TRACE(seconds);
+        std::vector<std::string> makerArguments = {m_site, std::to_string(BasePort)};
+        makerArguments.insert(makerArguments.end(), arguments.begin(), arguments.end());
+        ASSERT_EQ(RunSiteMaker(m_scratch, makerArguments).ExitCode, 0);
+        std::vector<TimedClockChange> changes;
+        std::string error;
+        ASSERT_TRUE(ParseClockChanges(ReadBytes(m_site + "/clock-09.changes"), changes, error)) << error;
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].After, std::chrono::seconds(seconds));
+        EXPECT_EQ(changes[0].Change.What, ClockChange::Kind::Set);
+        EXPECT_EQ(changes[0].Change.Oid, ObjectPrefix + "10.0");
+        EXPECT_EQ(changes[0].Change.Value, "未同步");
     }
 }
 
@@ -364,11 +456,9 @@ TEST(DemoSiteMaker, ChoosesConsecutivePortsWhenNoneIsGiven)
     TemporaryFolder scratch;
     const MakerRun run = RunSiteMaker(scratch, {scratch.File("site")});
     ASSERT_EQ(run.ExitCode, 0);
-    std::istringstream lines(run.Output);
-    std::string file;
     std::vector<int> ports;
-    for (int port = 0; lines >> file >> port;)
-        ports.push_back(port);
+    for (const ListedClock &clock : Listing(run.Output))
+        ports.push_back(clock.Port);
     ASSERT_EQ(ports.size(), size_t{ClockCount});
     for (size_t i = 1; i < ports.size(); ++i)
         EXPECT_EQ(ports[i], ports[0] + static_cast<int>(i));
@@ -404,7 +494,10 @@ INSTANTIATE_TEST_SUITE_P(, DemoSiteMakerArguments,
                          ::testing::Values(BadArguments{"PortNotANumber", {"40k"}},
                                            BadArguments{"PortZero", {"0"}},
                                            BadArguments{"LastPortPastTheRange", {"65530"}},
-                                           BadArguments{"ExtraArgument", {"40100", "more"}}),
+                                           BadArguments{"ExtraArgument", {"40100", "more"}},
+                                           BadArguments{"SyncLossWithoutSeconds", {"40100", "--sync-loss-after"}},
+                                           BadArguments{"SyncLossNegative", {"--sync-loss-after", "-5"}},
+                                           BadArguments{"SyncLossNotANumber", {"--sync-loss-after", "2m"}}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

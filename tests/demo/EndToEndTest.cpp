@@ -30,8 +30,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The demo site in a folder of its own, its clocks running but for the one that never answers, and
-// the console started in it as the program starts it.
+// The demo site in a folder of its own, its clocks running but for the one that never answers (in the
+// site folder, where their options name their files), and the console started in it as the program
+// starts it.
 class EndToEndTest : public testing::Test
 {
 protected:
@@ -45,7 +46,7 @@ protected:
         for (size_t i = 0; i < clocks.size(); ++i) {
             if (static_cast<int>(i) == Silent)
                 continue;
-            fleet.StartFile(site.File(clocks[i].ValuesFile), clocks[i].Port);
+            fleet.StartFile(site.File(clocks[i].ValuesFile), clocks[i].Port, clocks[i].Options);
         }
         console.OnInitDialog();
         console.show();

@@ -23,19 +23,28 @@ std::string ObjectId(int n)
     return ObjectPrefix + std::to_string(n) + ".0";
 }
 
+constexpr int SyncStateObject = 10;
+
 struct CatalogueItem
 {
     const char *Name;
     int Object;
     bool Shown;
     int WidthPercent;
+    const char *Rule; // 告警条件: when the watch counts the clock's value as healthy
 };
 
-// The inventory columns take half of the grid; the shown items share the other half.
+// The inventory columns take half of the grid; the shown items share the other half. Every clock that
+// keeps its time and its synchronisation keeps the rules.
 const CatalogueItem Catalogue[] = {
-    {"时钟时间", 1, true, 14},   {"同步状态", 10, true, 6}, {"主服务器", 8, true, 7},
-    {"备服务器", 9, true, 7},    {"子网掩码", 3, false, 8}, {"同步周期", 18, true, 5},
-    {"亮度等级", 21, true, 5},   {"固件版本", 11, true, 6},
+    {"时钟时间", 1, true, 14, "时差±2"},
+    {"同步状态", SyncStateObject, true, 6, "=已同步|同步中"},
+    {"主服务器", 8, true, 7, ""},
+    {"备服务器", 9, true, 7, ""},
+    {"子网掩码", 3, false, 8, ""},
+    {"同步周期", 18, true, 5, ""},
+    {"亮度等级", 21, true, 5, "0..20"},
+    {"固件版本", 11, true, 6, ""},
 };
 
 struct CommandButton
@@ -57,35 +66,39 @@ struct DemoClock
 {
     const char *Number, *Location, *Floor, *Description, *Type, *SwitchNumber;
     int Subnet, Host;
-    const char *Time, *SyncState, *Firmware, *MainServer, *Countdown;
+    int TimeOffset; // seconds ahead of this computer's time
+    const char *SyncState, *Firmware, *MainServer, *Countdown;
     int Brightness, SyncPeriod;
+    bool LosesSync; // at DemoFleetTiming::SyncLossAfterSeconds
 };
 
+// 2201 follows a server of its own that is 90 s late, and says it is synchronised all the same; 3101 loses
+// its synchronisation a while after the start; 2202 is never started (run-console.sh).
 const DemoClock Clocks[] = {
     {"1101", "一号楼大厅", "1层", "正门上方", "双面数显", "SW-A1", 11, 21,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 15, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "", 15, 60, false},
     {"1102", "一号楼会议室", "2层", "会议室后墙", "单面数显", "SW-A1", 11, 22,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 14:00:00", 8, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 14:00:00", 8, 60, false},
     {"1301", "一号楼走廊", "3层", "电梯口", "单面数显", "SW-A3", 13, 21,
-     "2025-06-18 09:30:11", "已同步", "V2.3.7", "10.20.0.1", "", 10, 120},
+     -1, "已同步", "V2.3.7", "10.20.0.1", "", 10, 120, false},
     {"1501", "一号楼调度室", "5层", "调度大屏右侧", "双面数显", "SW-A5", 15, 21,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 20, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "", 20, 60, false},
     {"2101", "二号楼门厅", "1层", "服务台上方", "双面数显", "SW-B1", 21, 21,
-     "2025-06-18 09:30:12", "同步中", "V2.4.1", "10.20.0.1", "", 12, 64},
+     0, "同步中", "V2.4.1", "10.20.0.1", "", 12, 64, false},
     {"2201", "二号楼办公区", "2层", "办公区东侧", "单面数显", "SW-B2", 22, 21,
-     "2025-06-18 09:27:40", "未同步", "V2.3.7", "10.20.9.1", "", 6, 60},
+     -90, "已同步", "V2.3.7", "10.20.9.1", "", 6, 60, false},
     {"2202", "二号楼机房", "2层", "机房入口", "单面数显", "SW-B2", 22, 22,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 10, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "", 10, 60, false},
     {"2401", "二号楼培训室", "4层", "讲台对面", "指针式", "SW-B4", 24, 21,
-     "2025-06-18 09:30:13", "已同步", "V1.9.2", "10.20.0.1", "", 0, 180},
+     1, "已同步", "V1.9.2", "10.20.0.1", "", 0, 180, false},
     {"3101", "三号楼餐厅", "1层", "餐厅出口", "双面数显", "SW-C1", 31, 21,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 11:30:00", 18, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "2025-06-18 11:30:00", 18, 60, true},
     {"3102", "三号楼值班室", "1层", "值班台", "单面数显", "SW-C1", 31, 22,
-     "2025-06-18 09:30:12", "已同步", "V2.4.1", "10.20.0.1", "", 4, 60},
+     0, "已同步", "V2.4.1", "10.20.0.1", "", 4, 60, false},
     {"3301", "三号楼档案室", "3层", "档案室门口", "单面数显", "SW-C3", 33, 21,
-     "2025-06-18 09:30:12", "已同步", "V2.3.7", "10.20.0.1", "", 10, 120},
+     0, "已同步", "V2.3.7", "10.20.0.1", "", 10, 120, false},
     {"3302", "三号楼阅览室", "3层", "阅览室北墙", "指针式", "SW-C3", 33, 22,
-     "2025-06-18 09:30:10", "同步中", "V1.9.2", "10.20.0.1", "", 3, 180},
+     -1, "同步中", "V1.9.2", "10.20.0.1", "", 3, 180, false},
 };
 
 // Texts, not numbers: a time before 10:00 keeps its leading zero only in a text cell.
@@ -100,14 +113,14 @@ std::string ClockValues(const DemoClock &clock)
         const char *Type, *Access;
         std::string Value;
     } objects[] = {
-        {1, "s", "ro", clock.Time},
+        {1, "d", "ro", ""}, // the clock's own time, running with its offset
         {2, "a", "rw", own + std::to_string(clock.Host)},
         {3, "a", "rw", "255.255.255.0"},
         {4, "a", "rw", own + "1"},
         {6, "a", "rw", "10.20.0.5"},
         {8, "a", "rw", clock.MainServer},
         {9, "a", "rw", "10.20.0.2"},
-        {10, "s", "ro", clock.SyncState},
+        {SyncStateObject, "s", "ro", clock.SyncState},
         {11, "s", "ro", clock.Firmware},
         {18, "i", "rw", std::to_string(clock.SyncPeriod)},
         {19, "s", "rw", "50 30"},
@@ -127,11 +140,12 @@ std::string ClockValues(const DemoClock &clock)
 
 std::vector<WorksheetData> ConfigurationSheets()
 {
-    WorksheetData catalogue{"Sheet1", {{"序号", "项目", "oid全", "显示", "显示宽度"}}};
+    WorksheetData catalogue{"Sheet1", {{"序号", "项目", "oid全", "显示", "显示宽度", "告警条件"}}};
     double row = 1;
     for (const CatalogueItem &item : Catalogue)
         catalogue.Rows.push_back({row++, item.Name, ObjectId(item.Object), item.Shown ? 1.0 : 0.0,
-                                  static_cast<double>(item.WidthPercent)});
+                                  static_cast<double>(item.WidthPercent),
+                                  *item.Rule ? WorkbookCell(item.Rule) : WorkbookCell()});
 
     WorksheetData buttons{"Sheet2", {{"序号", "项目", "OID", "显示"}}};
     row = 1;
@@ -157,6 +171,14 @@ std::vector<WorksheetData> InventorySheets(int basePort, const std::string &expo
     for (const char *time : ScheduleTimes)
         schedule.Rows.push_back({row++, time, exportFolder});
     return {clocks, schedule};
+}
+
+// "clock-03.values" for clock 2 (from 0).
+std::string ClockFileName(int index, const char *kind)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "clock-%02d.%s", index + 1, kind);
+    return name;
 }
 
 bool WriteText(const fs::path &path, const std::string &text, std::string &error)
@@ -218,8 +240,12 @@ int DemoClockCount()
 }
 
 bool WriteDemoSite(const std::string &folderText, int basePort, std::vector<DemoClockEndpoint> &clocks,
-                   std::string &error)
+                   std::string &error, const DemoFleetTiming &timing)
 {
+    if (timing.SyncLossAfterSeconds < 0) {
+        error = "the synchronisation is lost 0 or more seconds after the start";
+        return false;
+    }
     if (basePort < 1 || basePort + DemoClockCount() - 1 > 65535) {
         error = "the base port must leave room for " + std::to_string(DemoClockCount()) + " ports below 65536";
         return false;
@@ -240,11 +266,21 @@ bool WriteDemoSite(const std::string &folderText, int basePort, std::vector<Demo
 
     clocks.clear();
     for (int i = 0; i < DemoClockCount(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "clock-%02d.values", i + 1);
-        if (!WriteText(folder / name, ClockValues(Clocks[i]), error))
+        const DemoClock &clock = Clocks[i];
+        const std::string name = ClockFileName(i, "values");
+        DemoClockEndpoint &endpoint = clocks.emplace_back(DemoClockEndpoint{name, basePort + i, {}});
+        if (!WriteText(folder / name, ClockValues(clock), error))
             return false;
-        clocks.push_back({name, basePort + i});
+        if (clock.TimeOffset != 0)
+            endpoint.Options.insert(endpoint.Options.end(), {"--time-offset", std::to_string(clock.TimeOffset)});
+        if (clock.LosesSync) {
+            const std::string changes = ClockFileName(i, "changes");
+            const std::string text = "# " + std::string(clock.Number) + " loses its synchronisation\nafter "
+                + std::to_string(timing.SyncLossAfterSeconds) + " set " + ObjectId(SyncStateObject) + " 未同步\n";
+            if (!WriteText(folder / changes, text, error))
+                return false;
+            endpoint.Options.insert(endpoint.Options.end(), {"--changes", changes});
+        }
     }
     return true;
 }

@@ -5,30 +5,33 @@
 //
 //   simclock --listen udp:127.0.0.1:PORT[,udp:127.0.0.1:PORT2...] --values FILE
 //            [--read-community quorna] [--write-community vendrix] [--exit-with-parent] [--delay MS]
-//            [--request-log FILE]
+//            [--request-log FILE] [--nice N] [--time-offset S] [--changes FILE] [--control 127.0.0.1:PORT]
 //
 // --delay MS answers every request MS milliseconds late, as a clock far away or on a busy network would.
 // --request-log FILE (with --delay) appends a line "ARRIVED HELD" for every held request: when it was
 // seen and when its answer was about to go, in nanoseconds of the system's monotonic clock, which all
 // processes share. Tests lay the lines of many clocks side by side to see how many were asked at once.
+// --time-offset S: the clock's own time (a "d" object of the values file) runs S seconds ahead of this
+// computer's local time, or behind it when S is negative.
+// --changes FILE makes the changes of that file at their moments, counted from "ready" (ClockChanges.h).
+// --control ADDRESS:PORT takes changes while it runs, one a UDP datagram, on that address of the
+// loopback range (port 0: any free one); it prints "control ADDRESS:PORT" before "ready".
 
+#include "ClockChanges.h"
+#include "ClockStore.h"
 #include "ClockValues.h"
+#include "ControlPort.h"
 #include "snmpset/SnmpConfigFolder.h"
-#include "platform/TextCodec.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/agent/net-snmp-agent-includes.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -47,9 +50,6 @@ extern "C" void init_vacm_vars(void);
 
 namespace {
 
-// A simulated clock speaks GBK, as the clocks do.
-const std::string ClockEncoding = "GBK";
-
 volatile std::sig_atomic_t KeepRunning = 1;
 // The stop signal also writes a byte here, and every wait watches it: a signal that comes between the
 // check of KeepRunning and the wait still ends the wait.
@@ -61,100 +61,6 @@ void Stop(int)
     KeepRunning = 0;
     [[maybe_unused]] const ssize_t written = write(StopPipe[1], "x", 1);
     errno = savedErrno;
-}
-
-// Storage that a watcher reads and writes in place; kept in a deque so that addresses stay put.
-struct ObjectStorage
-{
-    long Number = 0;
-    unsigned char Bytes[256] = {};
-    size_t Length = 0;
-    oid Oid[MAX_OID_LEN] = {};
-};
-
-bool ParseOid(const std::string &text, std::vector<oid> &out)
-{
-    std::istringstream parts(text);
-    std::string part;
-    while (std::getline(parts, part, '.')) {
-        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        out.push_back(std::stoul(part));
-    }
-    return !out.empty() && out.size() <= MAX_OID_LEN;
-}
-
-std::string HexBytes(const std::string &hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-bool Register(const ClockObject &object, ObjectStorage &storage, std::string &error)
-{
-    std::vector<oid> name;
-    if (!ParseOid(object.Oid, name) || name.back() != 0) {
-        error = "object identifier must be numeric and end in .0: " + object.Oid;
-        return false;
-    }
-    name.pop_back(); // the scalar helper serves instance .0 below the registered name
-
-    netsnmp_watcher_info *watcher = nullptr;
-    switch (object.Type) {
-    case 'i':
-    case 'c':
-    case 'g':
-    case 't': {
-        storage.Number = std::strtol(object.Value.c_str(), nullptr, 10);
-        const u_char type = object.Type == 'i' ? ASN_INTEGER
-            : object.Type == 'c'                ? ASN_COUNTER
-            : object.Type == 'g'                ? ASN_GAUGE
-                                                : ASN_TIMETICKS;
-        watcher = netsnmp_create_watcher_info(&storage.Number, sizeof storage.Number, type, WATCHER_FIXED_SIZE);
-        break;
-    }
-    case 'a': {
-        in_addr address{};
-        if (inet_pton(AF_INET, object.Value.c_str(), &address) != 1) {
-            error = "not an IPv4 address: " + object.Value;
-            return false;
-        }
-        std::memcpy(storage.Bytes, &address, 4);
-        watcher = netsnmp_create_watcher_info(storage.Bytes, 4, ASN_IPADDRESS, WATCHER_FIXED_SIZE);
-        break;
-    }
-    case 's':
-    case 'x': {
-        const std::string bytes = object.Type == 's' ? Utf8ToClockText(object.Value, ClockEncoding) : HexBytes(object.Value);
-        storage.Length = std::min(bytes.size(), sizeof storage.Bytes);
-        std::memcpy(storage.Bytes, bytes.data(), storage.Length);
-        watcher = netsnmp_create_watcher_info6(storage.Bytes, storage.Length, ASN_OCTET_STR, WATCHER_MAX_SIZE,
-                                               sizeof storage.Bytes, &storage.Length);
-        break;
-    }
-    case 'o': {
-        std::vector<oid> value;
-        if (!ParseOid(object.Value[0] == '.' ? object.Value.substr(1) : object.Value, value)) {
-            error = "not an object identifier: " + object.Value;
-            return false;
-        }
-        std::copy(value.begin(), value.end(), storage.Oid);
-        watcher = netsnmp_create_watcher_info(storage.Oid, value.size() * sizeof(oid), ASN_OBJECT_ID,
-                                              WATCHER_FIXED_SIZE);
-        break;
-    }
-    }
-
-    const int modes = object.Writable ? HANDLER_CAN_RWRITE : HANDLER_CAN_RONLY;
-    netsnmp_handler_registration *registration
-        = netsnmp_create_handler_registration(object.Oid.c_str(), nullptr, name.data(), name.size(), modes);
-    if (netsnmp_register_watched_scalar2(registration, watcher) != MIB_REGISTERED_OK) {
-        error = "cannot register " + object.Oid;
-        return false;
-    }
-    return true;
 }
 
 // A community as the word of an rocommunity or rwcommunity line, so that any text serves: the agent
@@ -180,14 +86,29 @@ int Usage()
 {
     std::cerr << "usage: simclock --listen udp:127.0.0.1:PORT[,...] --values FILE"
                  " [--read-community C] [--write-community C] [--exit-with-parent] [--delay MS]"
-                 " [--request-log FILE] [--nice N]\n";
+                 " [--request-log FILE] [--nice N] [--time-offset S] [--changes FILE] [--control 127.0.0.1:PORT]\n";
     return 2;
 }
 
-// True when a request is waiting to be read, after a wait of up to timeoutMs for one (-1: until one
-// comes or one of the library's timers is due). The wait is poll(), not the library's select(): under
+std::vector<int> AgentSockets(fd_set &readable, int &descriptors)
+{
+    std::vector<int> sockets;
+    for (int fd = 0; fd < descriptors; ++fd)
+        if (FD_ISSET(fd, &readable))
+            sockets.push_back(fd);
+    return sockets;
+}
+
+struct Waiting
+{
+    bool Request = false;
+    bool Control = false;
+};
+
+// What is waiting to be read, after a wait of up to timeoutMs for something (-1: until something comes
+// or one of the library's timers is due). The wait is poll(), not the library's select(): under
 // ThreadSanitizer a signal that comes during select() stays pending, and SIGTERM would not end the clock.
-bool RequestWaiting(int timeoutMs)
+Waiting WaitForInput(int timeoutMs, int controlSocket)
 {
     int descriptors = 0;
     fd_set readable;
@@ -198,27 +119,45 @@ bool RequestWaiting(int timeoutMs)
     int block = timeoutMs < 0 ? 1 : 0;
     snmp_select_info(&descriptors, &readable, &wait, &block);
     std::vector<pollfd> watched{{StopPipe[0], POLLIN, 0}};
-    for (int fd = 0; fd < descriptors; ++fd) {
-        if (FD_ISSET(fd, &readable))
-            watched.push_back({fd, POLLIN, 0});
-    }
+    if (controlSocket >= 0)
+        watched.push_back({controlSocket, POLLIN, 0});
+    const size_t firstAgentSocket = watched.size();
+    for (const int fd : AgentSockets(readable, descriptors))
+        watched.push_back({fd, POLLIN, 0});
     // The library says "block" when none of its timers is due, whatever limit it was given.
     int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
     if (timeoutMs >= 0 && (waitMs < 0 || waitMs > timeoutMs))
         waitMs = timeoutMs;
+    Waiting waiting;
     if (poll(watched.data(), watched.size(), waitMs) <= 0)
-        return false;
-    return std::any_of(watched.begin() + 1, watched.end(), [](const pollfd &p) { return p.revents != 0; });
+        return waiting;
+    waiting.Control = controlSocket >= 0 && watched[1].revents != 0;
+    waiting.Request = std::any_of(watched.begin() + firstAgentSocket, watched.end(),
+                                  [](const pollfd &p) { return p.revents != 0; });
+    return waiting;
 }
 
-// Waits until a request has come (at most a little while, so that a stop is seen), holds it back for
-// the delay, then answers it and every other one that came meanwhile; one that comes while these are
-// being answered is answered at once. Each log line is written before its answer goes, so that no
-// request that the answer sets off can seem to overlap this one.
+// A silent clock reads every request that waits and answers none, as a clock that is off would not; its
+// requests are not kept for later either.
+void DropRequests()
+{
+    int descriptors = 0;
+    fd_set readable;
+    FD_ZERO(&readable);
+    timeval wait{};
+    int block = 0;
+    snmp_select_info(&descriptors, &readable, &wait, &block);
+    static char datagram[65536];
+    for (const int fd : AgentSockets(readable, descriptors))
+        while (recv(fd, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) {
+        }
+}
+
+// Holds back the request that has come for the delay, then answers it and every other one that came
+// meanwhile; one that comes while these are being answered is answered at once. Each log line is
+// written before its answer goes, so that no request that the answer sets off can seem to overlap this one.
 void AnswerLate(std::chrono::milliseconds delay, std::ofstream &requestLog)
 {
-    if (!RequestWaiting(200))
-        return;
     auto arrived = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(delay);
     do {
@@ -227,15 +166,40 @@ void AnswerLate(std::chrono::milliseconds delay, std::ofstream &requestLog)
             requestLog << Nanoseconds(arrived) << ' ' << Nanoseconds(now) << std::endl;
         agent_check_and_process(0);
         arrived = std::chrono::steady_clock::now();
-    } while (KeepRunning && RequestWaiting(0));
+    } while (KeepRunning && WaitForInput(0, -1).Request);
+}
+
+void ServeControl(ControlPort &control, ClockStore &store)
+{
+    std::string text;
+    sockaddr_in sender{};
+    while (control.Receive(text, sender)) {
+        ClockChange change;
+        std::string error;
+        const bool made = ParseClockChange(text, change, error) && store.Apply(change, error);
+        control.Reply(sender, made ? "ok" : "error: " + error);
+    }
+}
+
+std::string FileText(const std::string &path, bool &read)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    read = static_cast<bool>(file);
+    return text.str();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string listen, valuesPath, requestLogPath, readCommunity = "quorna", writeCommunity = "vendrix";
+    std::string listen, valuesPath, requestLogPath, changesPath, controlEndpoint;
+    std::string readCommunity = "quorna", writeCommunity = "vendrix";
     std::chrono::milliseconds delay{0};
+    ClockChange timeOffset;
+    timeOffset.What = ClockChange::Kind::Offset;
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--exit-with-parent") {
@@ -261,7 +225,16 @@ int main(int argc, char **argv)
             requestLogPath = value;
         else if (option == "--nice")
             setpriority(PRIO_PROCESS, 0, std::atoi(value.c_str()));
-        else
+        else if (option == "--changes")
+            changesPath = value;
+        else if (option == "--control")
+            controlEndpoint = value;
+        else if (option == "--time-offset") {
+            if (!ParseClockChange("offset " + value, timeOffset, error)) {
+                std::cerr << "simclock: --time-offset takes whole seconds: " << value << "\n";
+                return 2;
+            }
+        } else
             return Usage();
     }
     if (listen.empty() || valuesPath.empty() || (!requestLogPath.empty() && delay.count() <= 0))
@@ -275,17 +248,32 @@ int main(int argc, char **argv)
         }
     }
 
-    std::ifstream file(valuesPath);
-    if (!file) {
+    bool read = false;
+    const std::string valuesText = FileText(valuesPath, read);
+    if (!read) {
         std::cerr << "simclock: cannot read " << valuesPath << "\n";
         return 2;
     }
-    std::stringstream text;
-    text << file.rdbuf();
     std::vector<ClockObject> objects;
-    std::string error;
-    if (!ParseClockValues(text.str(), objects, error)) {
+    if (!ParseClockValues(valuesText, objects, error)) {
         std::cerr << "simclock: " << valuesPath << ": " << error << "\n";
+        return 2;
+    }
+    std::vector<TimedClockChange> changes;
+    if (!changesPath.empty()) {
+        const std::string changesText = FileText(changesPath, read);
+        if (!read) {
+            std::cerr << "simclock: cannot read " << changesPath << "\n";
+            return 2;
+        }
+        if (!ParseClockChanges(changesText, changes, error)) {
+            std::cerr << "simclock: " << changesPath << ": " << error << "\n";
+            return 2;
+        }
+    }
+    ControlPort control;
+    if (!controlEndpoint.empty() && !control.Open(controlEndpoint, error)) {
+        std::cerr << "simclock: " << error << "\n";
         return 2;
     }
 
@@ -318,13 +306,20 @@ int main(int argc, char **argv)
     netsnmp_config_remember(writeAccess.data());
     init_snmp("simclock");
 
-    std::deque<ObjectStorage> storage;
-    for (const ClockObject &object : objects) {
-        if (!Register(object, storage.emplace_back(), error)) {
-            std::cerr << "simclock: " << error << "\n";
-            std::filesystem::remove_all(stateDir);
-            return 2;
+    // Declared before the loop's end and shut down after it: the library keeps pointers into the store.
+    ClockStore store;
+    bool usable = store.Register(objects, error) && store.Apply(timeOffset, error);
+    for (const TimedClockChange &timed : changes) {
+        if (usable && !store.Check(timed.Change, error)) {
+            error = changesPath + ": line " + std::to_string(timed.Line) + ": " + error;
+            usable = false;
         }
+    }
+    if (!usable) {
+        std::cerr << "simclock: " << error << "\n";
+        snmp_shutdown("simclock");
+        std::filesystem::remove_all(stateDir);
+        return 2;
     }
 
     if (init_master_agent() != 0) {
@@ -340,13 +335,32 @@ int main(int argc, char **argv)
     }
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);
+    if (control.Descriptor() >= 0)
+        std::cout << "control " << control.Endpoint() << "\n";
     std::cout << "ready" << std::endl;
 
+    const auto ready = std::chrono::steady_clock::now();
+    size_t nextChange = 0;
     while (KeepRunning) {
-        if (delay.count() > 0) {
+        int untilChange = -1;
+        if (nextChange < changes.size()) {
+            const auto left = ready + changes[nextChange].After - std::chrono::steady_clock::now();
+            untilChange =
+                static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
+        const Waiting waiting = WaitForInput(untilChange, control.Descriptor());
+        for (; nextChange < changes.size() && std::chrono::steady_clock::now() >= ready + changes[nextChange].After;
+             ++nextChange) {
+            store.Apply(changes[nextChange].Change, error); // checked before "ready"
+        }
+        if (waiting.Control)
+            ServeControl(control, store);
+        if (store.Silent()) {
+            DropRequests();
+            run_alarms();
+        } else if (waiting.Request && delay.count() > 0) {
             AnswerLate(delay, requestLog);
         } else {
-            RequestWaiting(-1);
             agent_check_and_process(0);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -101,7 +102,8 @@ bool SimClockFleet::Launch(Clock &clock)
         listen += (listen.empty() ? "" : ",") + std::string("udp:127.0.0.1:") + std::to_string(port);
     ChildStart start;
     start.Program = SIMCLOCK_PATH;
-    start.Arguments = {"--listen", listen, "--values", clock.ValuesPath, "--exit-with-parent"};
+    start.Arguments = {"--listen",           listen,      "--values",   clock.ValuesPath,
+                       "--exit-with-parent", "--control", "127.0.0.1:0"};
     start.Arguments.insert(start.Arguments.end(), clock.ExtraArguments.begin(), clock.ExtraArguments.end());
     if (m_niceness > 0)
         start.Arguments.insert(start.Arguments.end(), {"--nice", std::to_string(m_niceness)});
@@ -133,6 +135,8 @@ bool SimClockFleet::Launch(Clock &clock)
         waitpid(pid, nullptr, 0);
         return false;
     }
+    const size_t control = seen.find("control 127.0.0.1:");
+    clock.ControlPort = control == std::string::npos ? 0 : std::atoi(seen.c_str() + control + 18);
     clock.Pid = pid;
     return true;
 }
@@ -154,10 +158,12 @@ std::string SimClockFleet::Start(const std::string &valuesText, const std::vecto
     throw std::runtime_error("cannot start a simulated clock");
 }
 
-std::string SimClockFleet::StartFile(const std::string &valuesPath, int port)
+std::string SimClockFleet::StartFile(const std::string &valuesPath, int port,
+                                     const std::vector<std::string> &extraArguments)
 {
     Clock clock;
     clock.ValuesPath = valuesPath;
+    clock.ExtraArguments = extraArguments;
     clock.Ports = {port};
     if (!Launch(clock))
         throw std::runtime_error("cannot start a simulated clock on port " + std::to_string(port));
@@ -225,6 +231,51 @@ void SimClockFleet::Restart(const std::string &peer)
             }
         }
     }
+}
+
+void SimClockFleet::Change(const std::string &peer, const std::string &change)
+{
+    const auto clock = std::find_if(m_clocks.begin(), m_clocks.end(), [&](const Clock &c) { return c.Peer == peer; });
+    if (clock == m_clocks.end() || clock->Pid <= 0 || clock->ControlPort <= 0)
+        throw std::runtime_error("no simulated clock runs at " + peer);
+
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(clock->ControlPort));
+    std::string reply;
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && send(fd, change.data(), change.size(), 0) == static_cast<ssize_t>(change.size())) {
+        // A clock that holds its requests back (--delay) reads its control port between them.
+        pollfd p{fd, POLLIN, 0};
+        char buffer[1024];
+        if (poll(&p, 1, 60000) == 1) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0)
+                reply.assign(buffer, n);
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    if (reply != "ok")
+        throw std::runtime_error("the simulated clock at " + peer + " did not take \"" + change
+                                 + "\": " + (reply.empty() ? "no answer" : reply));
+}
+
+void SimClockFleet::SetValue(const std::string &peer, const std::string &objectId, const std::string &value)
+{
+    Change(peer, "set " + objectId + " " + value);
+}
+
+void SimClockFleet::SetSilent(const std::string &peer, bool silent)
+{
+    Change(peer, silent ? "silent" : "answer");
+}
+
+void SimClockFleet::SetTimeOffset(const std::string &peer, long long seconds)
+{
+    Change(peer, "offset " + std::to_string(seconds));
 }
 
 std::string SimClockFleet::DeadPeer()

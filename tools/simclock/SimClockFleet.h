@@ -26,7 +26,7 @@ public:
     // Starts count clocks, clock i serving StandardClockValues(i); returns their peer texts in that order.
     std::vector<std::string> StartStandard(int count);
     // Starts a clock serving an existing values file on the given port; returns its peer text.
-    std::string StartFile(const std::string &valuesPath, int port);
+    std::string StartFile(const std::string &valuesPath, int port, const std::vector<std::string> &extraArguments = {});
     // Starts one agent that answers on count ports with the same values, standing for count clocks;
     // returns their peer texts. For loads where one process per clock would cost too much.
     std::vector<std::string> StartShared(const std::string &valuesText, int count);
@@ -34,6 +34,15 @@ public:
     void Restart(const std::string &peer);
     // Stops the clock with this peer text; its port stays quiet afterwards.
     void Stop(const std::string &peer);
+    // Changes a running clock at once: each returns once the clock has made the change (a later request
+    // sees it), and throws std::runtime_error when the clock refuses it (no such object, a value not of
+    // the object's type) or is not running. A clock started again has its original values.
+    // The object now holds value, written as in a values file ("12", "10.0.0.1", "未同步").
+    void SetValue(const std::string &peer, const std::string &objectId, const std::string &value);
+    // A silent clock drops every request unanswered, as a clock that is off; silent false: it answers again.
+    void SetSilent(const std::string &peer, bool silent);
+    // The clock's own time (a "d" object) is this computer's local time plus seconds.
+    void SetTimeOffset(const std::string &peer, long long seconds);
     // A peer text on which nothing listens.
     static std::string DeadPeer();
     // Clocks started from now on run at this niceness (1 to 19): a benchmark's thousands of clocks then
@@ -48,8 +57,10 @@ private:
         pid_t Pid = -1;
         std::string ValuesPath;
         std::vector<std::string> ExtraArguments;
+        int ControlPort = 0; // of this run of the clock
     };
     bool Launch(Clock &clock);
+    void Change(const std::string &peer, const std::string &change);
     std::string m_folder;
     std::vector<Clock> m_clocks;
     int m_nextFile = 0;
