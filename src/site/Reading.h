@@ -29,7 +29,7 @@ struct ClockReading
     std::chrono::system_clock::time_point ReadAt;
     // Entry i belongs to Values[i]. A reading made otherwise than by the reading engine may leave it
     // shorter: a value without its timing counts as answered at ReadAt with no round trip.
-    std::vector<ValueTiming> Timings;
+    std::vector<ValueTiming> Timings{};
 
     ValueTiming TimingOf(size_t value) const
     {
