@@ -27,9 +27,9 @@ struct HealthRule
         ClockOffset,
     };
     Kind What = Kind::OneOf;
-    std::string Text; // as the catalogue holds it
+    std::string Text;               // as the catalogue holds it
     std::vector<std::string> Texts; // OneOf
-    double Low = 0; // Range
+    double Low = 0;                 // Range
     double High = 0;
     double OffsetLimitSeconds = 0; // ClockOffset
 };

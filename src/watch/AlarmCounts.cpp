@@ -24,5 +24,6 @@ std::string AlarmSummaryText(const AlarmCounts &counts)
 {
     if (counts.Clocks == 0)
         return "无告警";
-    return "告警 " + std::to_string(counts.Clocks) + " 台（未确认 " + std::to_string(counts.UnacknowledgedClocks) + "）";
+    return "告警 " + std::to_string(counts.Clocks) + " 台（未确认 " + std::to_string(counts.UnacknowledgedClocks)
+        + "）";
 }

@@ -53,9 +53,9 @@ struct ClockIdEqual
 struct ClockAlarms
 {
     int SilentReadings = 0;
-    std::optional<Alarm> Lost;  // 失联
-    std::vector<Alarm> Items;   // the items' alarms, in the order they were raised
-    uint64_t LastReading = 0;   // the last reading whose site listed the clock
+    std::optional<Alarm> Lost; // 失联
+    std::vector<Alarm> Items;  // the items' alarms, in the order they were raised
+    uint64_t LastReading = 0;  // the last reading whose site listed the clock
 
     bool IsEmpty() const { return SilentReadings == 0 && !Lost && Items.empty(); }
 };

@@ -168,13 +168,20 @@ TEST(Settings, WatchSettingsTakeWholeNumbersInTheirRangesOrKeepTheirDefaultsWith
         const char *Value;
         int Expected; // -1: the default
     } cases[] = {
-        {"LostAfterReadings", "1", 1},         {"LostAfterReadings", "5", 5},
-        {"LostAfterReadings", "1000", 1000},   {"LostAfterReadings", "0", -1},
-        {"LostAfterReadings", "1001", -1},     {"LostAfterReadings", "-2", -1},
-        {"LostAfterReadings", "two", -1},      {"LostAfterReadings", "", -1},
-        {"WatchIntervalSeconds", "10", 10},    {"WatchIntervalSeconds", "300", 300},
-        {"WatchIntervalSeconds", "86400", 86400}, {"WatchIntervalSeconds", "9", -1},
-        {"WatchIntervalSeconds", "86401", -1}, {"WatchIntervalSeconds", "60s", -1},
+        {"LostAfterReadings", "1", 1},
+        {"LostAfterReadings", "5", 5},
+        {"LostAfterReadings", "1000", 1000},
+        {"LostAfterReadings", "0", -1},
+        {"LostAfterReadings", "1001", -1},
+        {"LostAfterReadings", "-2", -1},
+        {"LostAfterReadings", "two", -1},
+        {"LostAfterReadings", "", -1},
+        {"WatchIntervalSeconds", "10", 10},
+        {"WatchIntervalSeconds", "300", 300},
+        {"WatchIntervalSeconds", "86400", 86400},
+        {"WatchIntervalSeconds", "9", -1},
+        {"WatchIntervalSeconds", "86401", -1},
+        {"WatchIntervalSeconds", "60s", -1},
         {"WatchIntervalSeconds", "1.5", -1},
     };
     for (const auto &c : cases) {
@@ -192,8 +199,9 @@ TEST(Settings, WatchSettingsTakeWholeNumbersInTheirRangesOrKeepTheirDefaultsWith
         ASSERT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
         if (c.Expected < 0) {
             const std::string range = lost ? "1 到 1000" : "10 到 86400";
-            EXPECT_EQ(settings.Problems[0], "clockadmin.ini: " + std::string(c.Key) + "=" + c.Value + " 不可用（应为 "
-                                                + range + " 的整数），取默认值 " + std::to_string(fallback));
+            EXPECT_EQ(settings.Problems[0],
+                      "clockadmin.ini: " + std::string(c.Key) + "=" + c.Value + " 不可用（应为 " + range
+                          + " 的整数），取默认值 " + std::to_string(fallback));
         }
         const std::string log = FileText(folder.File("clockadmin.log"));
         EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;

@@ -211,11 +211,10 @@ TEST(HealthRule, AValueThatIsNoDateAndTimeBreaksAClockOffsetRuleWithoutAFigure)
 {
     const HealthRule rule = Parsed("时差±2");
     const auto answered = LocalTime(2026, 3, 4, 5, 6, 7);
-    for (const char *value : {
-             "", "未知", "2026-03-04", "2026-03-04 05:06", "2026-03-04 05:06:07.5", "2026-3-4 5:06:07",
-             "2026/03/04 05:06:07", "2026-03-04T05:06:07", "2026-02-30 05:06:07", "2026-13-01 05:06:07",
-             "2026-03-04 24:00:00", "2026-03-04 05:60:00", "2026-03-04 05:06:61", "20２6-03-04 05:06:07",
-             "2026-03-04 05:06:07 +0800"}) {
+    for (const char *value : {"", "未知", "2026-03-04", "2026-03-04 05:06", "2026-03-04 05:06:07.5", "2026-3-4 5:06:07",
+                              "2026/03/04 05:06:07", "2026-03-04T05:06:07", "2026-02-30 05:06:07",
+                              "2026-13-01 05:06:07", "2026-03-04 24:00:00", "2026-03-04 05:60:00",
+                              "2026-03-04 05:06:61", "20２6-03-04 05:06:07", "2026-03-04 05:06:07 +0800"}) {
         const HealthVerdict verdict = JudgeHealth(rule, value, {answered, {}});
         EXPECT_FALSE(verdict.Satisfied) << value;
         EXPECT_FALSE(verdict.OffsetSeconds) << value;

@@ -72,7 +72,8 @@ TEST(AlarmBook, ABreakRaisesAnAcknowledgementHoldsUntilItClearsAndANewBreakIsANe
 
     const AcknowledgeOutcome acknowledged = book.Acknowledge(12, {"operator", Minute(3), "已通知机房"});
     ASSERT_TRUE(acknowledged.Event) << acknowledged.Refusal;
-    EXPECT_EQ(AlarmEventLogLine(*acknowledged.Event), "确认 #12 127.0.0.1:1162（编号 2202）亮度等级 由 operator：已通知机房");
+    EXPECT_EQ(AlarmEventLogLine(*acknowledged.Event),
+              "确认 #12 127.0.0.1:1162（编号 2202）亮度等级 由 operator：已通知机房");
     EXPECT_EQ(acknowledged.Event->What, AlarmEvent::Kind::Acknowledged);
     EXPECT_EQ(acknowledged.Event->At, Minute(3));
     EXPECT_EQ(book.Acknowledge(12, {"second", Minute(4), ""}).Refusal, "告警 #12 已由 operator 确认");
@@ -111,12 +112,13 @@ TEST(AlarmBook, EachRuleJudgesItsItemAndOnlyTheItemsAClockAnswered)
     // before the answer.
     ClockReading slow = Answered({"已同步", "1", ClockTimeText(at - 3s), "V9"}, at);
     slow.Timings[2].RoundTrip = 4s;
-    EXPECT_EQ(Lines(book.Judge(site, ReadingOf({late, wrongTime, slow}), at)), (std::vector<std::string>{
-        "告警 #1 127.0.0.1:1161（编号 2201）同步状态 = 未同步，条件 =已同步|同步中",
-        "告警 #2 127.0.0.1:1161（编号 2201）亮度等级 = 21，条件 1..20",
-        "告警 #3 127.0.0.1:1161（编号 2201）时钟时间 = " + ClockTimeText(at + 3s) + "，条件 时差±2",
-        "告警 #4 127.0.0.1:1162（编号 2202）时钟时间 = 2026-02-30 00:00:00，条件 时差±2",
-    }));
+    EXPECT_EQ(Lines(book.Judge(site, ReadingOf({late, wrongTime, slow}), at)),
+              (std::vector<std::string>{
+                  "告警 #1 127.0.0.1:1161（编号 2201）同步状态 = 未同步，条件 =已同步|同步中",
+                  "告警 #2 127.0.0.1:1161（编号 2201）亮度等级 = 21，条件 1..20",
+                  "告警 #3 127.0.0.1:1161（编号 2201）时钟时间 = " + ClockTimeText(at + 3s) + "，条件 时差±2",
+                  "告警 #4 127.0.0.1:1162（编号 2202）时钟时间 = 2026-02-30 00:00:00，条件 时差±2",
+              }));
 
     // The first clock stops at its time: the item at which it stopped and those after it are not judged,
     // the ones before it are.
@@ -145,8 +147,8 @@ TEST(AlarmBook, AClockIsLostAfterExactlyLostAfterReadingsWithoutAnAnswerAndItsIt
         // A stopped reading that did not reach the clock neither counts nor starts the count afresh.
         EXPECT_TRUE(book.Judge(site, WellBut(1, std::nullopt, Minute(minute)), Minute(minute)).empty());
         ++minute;
-        const std::vector<AlarmEvent> lost =
-            book.Judge(site, WellBut(1, Silent(Minute(minute)), Minute(minute)), Minute(minute));
+        const std::vector<AlarmEvent> lost = book.Judge(site, WellBut(1, Silent(Minute(minute)), Minute(minute)),
+                                                        Minute(minute));
         EXPECT_EQ(Lines(lost), std::vector<std::string>{"告警 #41 127.0.0.1:1162（编号 2202）失联"});
         ASSERT_EQ(lost.size(), 1u);
         EXPECT_EQ(lost[0].Subject.Item, LostContactItem);
@@ -204,7 +206,7 @@ TEST(AlarmBook, RestoredAlarmsKeepTheirIdsAndAreJudgedAfreshByTheFirstReading)
     const std::vector<Alarm> active = {
         ActiveAlarm(7, clocks[0], LostContactItem, ""),
         acknowledged,
-        ActiveAlarm(10, clocks[1], "旧项目", "=好"),     // an item the catalogue no longer has
+        ActiveAlarm(10, clocks[1], "旧项目", "=好"),      // an item the catalogue no longer has
         ActiveAlarm(11, clocks[2], "时钟时间", "时差±5"), // a rule that now reads 时差±2
         ActiveAlarm(3, clocks[2], "同步状态", "=已同步|同步中"),
     };
@@ -219,17 +221,18 @@ TEST(AlarmBook, RestoredAlarmsKeepTheirIdsAndAreJudgedAfreshByTheFirstReading)
     // Clock 2201 is still silent: one reading is less than LostAfterReadings, but it stays 失联.
     // 2202's brightness still breaks its rule and keeps its acknowledgement; 2203's time is 5 s ahead.
     const auto at = Minute(0);
-    const std::vector<AlarmEvent> first = book.Judge(
-        site,
-        ReadingOf({Silent(at), Answered({"已同步", "31", ClockTimeText(at), "V1"}, at),
-                   Answered({"已同步", "8", ClockTimeText(at + 5s), "V1"}, at)}),
-        at);
-    EXPECT_EQ(Lines(first), (std::vector<std::string>{
-        "解除 #10 127.0.0.1:1162（编号 2202）旧项目，条件 =好",
-        "解除 #11 127.0.0.1:1163（编号 2203）时钟时间，条件 时差±5",
-        "解除 #3 127.0.0.1:1163（编号 2203）同步状态，条件 =已同步|同步中",
-        "告警 #12 127.0.0.1:1163（编号 2203）时钟时间 = " + ClockTimeText(at + 5s) + "，条件 时差±2",
-    }));
+    const std::vector<AlarmEvent> first =
+        book.Judge(site,
+                   ReadingOf({Silent(at), Answered({"已同步", "31", ClockTimeText(at), "V1"}, at),
+                              Answered({"已同步", "8", ClockTimeText(at + 5s), "V1"}, at)}),
+                   at);
+    EXPECT_EQ(Lines(first),
+              (std::vector<std::string>{
+                  "解除 #10 127.0.0.1:1162（编号 2202）旧项目，条件 =好",
+                  "解除 #11 127.0.0.1:1163（编号 2203）时钟时间，条件 时差±5",
+                  "解除 #3 127.0.0.1:1163（编号 2203）同步状态，条件 =已同步|同步中",
+                  "告警 #12 127.0.0.1:1163（编号 2203）时钟时间 = " + ClockTimeText(at + 5s) + "，条件 时差±2",
+              }));
     const std::vector<Alarm> kept = book.ActiveAlarms();
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0].Id, 7);
@@ -335,9 +338,11 @@ TEST(AlarmCounts, CountClocksNotAlarms)
          {acknowledged, ActiveAlarm(3, clocks[0], LostContactItem, "")},
          {1, 1},
          "告警 1 台（未确认 1）"},
-        {"three clocks", {acknowledged, ActiveAlarm(3, clocks[1], LostContactItem, ""),
-                          ActiveAlarm(4, clocks[2], "同步状态", "=已同步")},
-         {3, 2}, "告警 3 台（未确认 2）"},
+        {"three clocks",
+         {acknowledged, ActiveAlarm(3, clocks[1], LostContactItem, ""),
+          ActiveAlarm(4, clocks[2], "同步状态", "=已同步")},
+         {3, 2},
+         "告警 3 台（未确认 2）"},
         {"one address, two numbers", {acknowledged, sameAddressOtherNumber}, {2, 1}, "告警 2 台（未确认 1）"},
     };
     for (const auto &c : cases) {
