@@ -1,7 +1,9 @@
 #include "site/HealthRule.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -123,9 +125,10 @@ ParsedHealthRule OffsetRule(std::string_view rest, HealthRule rule)
     return {std::move(rule), {}};
 }
 
-// "YYYY-MM-DD HH:MM:SS" in this computer's local time; none for any other text or a moment that the
-// local calendar does not have (30 February, an hour skipped by daylight saving time).
-std::optional<std::time_t> LocalDateTime(std::string_view text)
+// "YYYY-MM-DD HH:MM:SS" as seconds of the wall clock: the seconds from 1970-01-01 00:00:00 to that
+// date and time on the same calendar, with no time zone. None for any other text or a date that the
+// calendar does not have (30 February, hour 24).
+std::optional<int64_t> WallSeconds(std::string_view text)
 {
     text = Trimmed(text);
     constexpr std::string_view form = "0000-00-00 00:00:00";
@@ -141,34 +144,32 @@ std::optional<std::time_t> LocalDateTime(std::string_view text)
             number = number * 10 + (text[i] - '0');
         return number;
     };
-    std::tm fields{};
-    fields.tm_year = field(0, 4) - 1900;
-    fields.tm_mon = field(5, 2) - 1;
-    fields.tm_mday = field(8, 2);
-    fields.tm_hour = field(11, 2);
-    fields.tm_min = field(14, 2);
-    fields.tm_sec = field(17, 2);
-    fields.tm_isdst = -1;
-    std::tm normalised = fields;
-    const std::time_t moment = std::mktime(&normalised);
-    // mktime carries what is out of range into the next field: only a text that stays as it was is a date.
-    if (normalised.tm_year != fields.tm_year || normalised.tm_mon != fields.tm_mon
-        || normalised.tm_mday != fields.tm_mday || normalised.tm_hour != fields.tm_hour
-        || normalised.tm_min != fields.tm_min || normalised.tm_sec != fields.tm_sec)
+    using namespace std::chrono;
+    const year_month_day date{year(field(0, 4)), month(static_cast<unsigned>(field(5, 2))),
+                              day(static_cast<unsigned>(field(8, 2)))};
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return moment;
+    return sys_days(date).time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
 }
 
+// The clock's text is this computer's local time: both sides are compared as wall clocks, the computer's
+// at the reference moment. (mktime would do the same per value, but it looks at the time zone's file
+// anew at every call, which for a fleet of thousands costs more than the rest of the judgement.)
 HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const ValueTiming &timing)
 {
-    const std::optional<std::time_t> clock = LocalDateTime(value);
+    const std::optional<int64_t> clock = WallSeconds(value);
     if (!clock)
         return {};
     // The clock wrote its time about when the request reached it: half the round trip before the answer.
-    using Seconds = std::chrono::duration<double>;
-    const double reference = std::chrono::duration_cast<Seconds>(timing.AnsweredAt.time_since_epoch()).count()
-        - std::chrono::duration_cast<Seconds>(timing.RoundTrip).count() / 2;
-    const double offset = static_cast<double>(*clock) - reference;
+    using namespace std::chrono;
+    const duration<double> reference =
+        timing.AnsweredAt.time_since_epoch() - duration_cast<duration<double>>(timing.RoundTrip) / 2;
+    const std::time_t whole = static_cast<std::time_t>(std::floor(reference.count()));
+    std::tm local{};
+    if (!localtime_r(&whole, &local))
+        return {};
+    const double offset = static_cast<double>(*clock) - (reference.count() + static_cast<double>(local.tm_gmtoff));
     return {std::abs(offset) <= rule.OffsetLimitSeconds, offset};
 }
 

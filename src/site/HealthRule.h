@@ -15,8 +15,9 @@ inline constexpr const char *HealthRuleColumn = "告警条件";
 //   1..20            the value is a number from 1 to 20, both ends included; either end may be negative
 //                    or have decimals ("-0.5..2.25"), and both must be given
 //   时差±2           the value is the clock's date and time "YYYY-MM-DD HH:MM:SS" in this computer's local
-//                    time, within 2 seconds (decimals allowed) of this computer's time when it answered,
-//                    taken half the read's round trip earlier
+//                    time, within 2 seconds (decimals allowed) of this computer's local time when it
+//                    answered, taken half the read's round trip earlier (when the clock wrote it); both are
+//                    read as wall clocks, so across a change of daylight saving time the two differ by it
 // Blanks at either end of the rule, of each text and of each number do not count, nor at either end of
 // the value judged. A number is digits with an optional sign and an optional decimal part ("12", "-3.5").
 struct HealthRule

@@ -207,6 +207,18 @@ TEST(HealthRule, ClockOffsetReadsTheClocksTextInThisComputersTimeZone)
     EXPECT_NEAR(utc.OffsetSeconds.value_or(0), -8 * 3600, 1e-6);
 }
 
+TEST(HealthRule, ClockOffsetTakesDaylightSavingTimeAsTheComputersClockShowsIt)
+{
+    const TimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const HealthRule rule = Parsed("时差±2");
+    for (const auto &[summer, text] : {std::pair{false, "2026-01-15 12:00:01"}, std::pair{true, "2026-07-15 12:00:01"}}) {
+        const auto answered = summer ? LocalTime(2026, 7, 15, 12, 0, 0) : LocalTime(2026, 1, 15, 12, 0, 0);
+        const HealthVerdict verdict = JudgeHealth(rule, text, {answered, {}});
+        EXPECT_TRUE(verdict.Satisfied) << text;
+        EXPECT_NEAR(verdict.OffsetSeconds.value_or(0), 1, 1e-6) << text;
+    }
+}
+
 TEST(HealthRule, AValueThatIsNoDateAndTimeBreaksAClockOffsetRuleWithoutAFigure)
 {
     const HealthRule rule = Parsed("时差±2");
