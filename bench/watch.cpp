@@ -27,8 +27,8 @@ Site MakeSite(int clocks, int items)
 {
     Site site;
     for (int clock = 0; clock < clocks; ++clock) {
-        site.DeviceInventory.push_back({"127.0.0." + std::to_string(1 + clock / 60000) + ":" + std::to_string(
-                                            1024 + clock % 60000),
+        site.DeviceInventory.push_back({"127.0.0." + std::to_string(1 + clock / 60000) + ":"
+                                            + std::to_string(1024 + clock % 60000),
                                         std::to_string(1000 + clock), "楼" + std::to_string(clock / 100), "1", "",
                                         "数显", "SW1"});
     }
@@ -128,9 +128,9 @@ int main(int argc, char **argv)
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-26s judge: fastest %.2f ms, median %.2f ms, slowest %.2f ms; %zu events, %zu active at the end\n",
-                    fleet.Name, times.front(), times[times.size() / 2], times.back(), events,
-                    book.ActiveAlarms().size());
+        std::printf(
+            "%-26s judge: fastest %.2f ms, median %.2f ms, slowest %.2f ms; %zu events, %zu active at the end\n",
+            fleet.Name, times.front(), times[times.size() / 2], times.back(), events, book.ActiveAlarms().size());
     }
     return 0;
 }

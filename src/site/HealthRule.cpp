@@ -163,8 +163,8 @@ HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const 
         return {};
     // The clock wrote its time about when the request reached it: half the round trip before the answer.
     using namespace std::chrono;
-    const duration<double> reference =
-        timing.AnsweredAt.time_since_epoch() - duration_cast<duration<double>>(timing.RoundTrip) / 2;
+    const duration<double> reference = timing.AnsweredAt.time_since_epoch()
+        - duration_cast<duration<double>>(timing.RoundTrip) / 2;
     const std::time_t whole = static_cast<std::time_t>(std::floor(reference.count()));
     std::tm local{};
     if (!localtime_r(&whole, &local))

@@ -211,7 +211,8 @@ TEST(HealthRule, ClockOffsetTakesDaylightSavingTimeAsTheComputersClockShowsIt)
 {
     const TimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const HealthRule rule = Parsed("时差±2");
-    for (const auto &[summer, text] : {std::pair{false, "2026-01-15 12:00:01"}, std::pair{true, "2026-07-15 12:00:01"}}) {
+    for (const auto &[summer, text] :
+         {std::pair{false, "2026-01-15 12:00:01"}, std::pair{true, "2026-07-15 12:00:01"}}) {
         const auto answered = summer ? LocalTime(2026, 7, 15, 12, 0, 0) : LocalTime(2026, 1, 15, 12, 0, 0);
         const HealthVerdict verdict = JudgeHealth(rule, text, {answered, {}});
         EXPECT_TRUE(verdict.Satisfied) << text;
