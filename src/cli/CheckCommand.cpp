@@ -48,12 +48,19 @@ void PrintConfigurationWorkbook(const Site &site)
 {
     std::printf("%s\n", ConfigurationWorkbookName);
     std::printf("  Sheet1 项目: %zu 项\n", site.ColumnCatalogue.size());
+    // The rules' column only for a catalogue that has rules: most have none.
+    const bool withRules = std::any_of(site.ColumnCatalogue.begin(), site.ColumnCatalogue.end(),
+                                       [](const CatalogueItem &item) { return item.Rule.has_value(); });
     std::vector<std::vector<std::string>> items;
     if (!site.ColumnCatalogue.empty())
         items.push_back({"序", "项目", "对象标识", "显示"});
+    if (withRules)
+        items.back().push_back(HealthRuleColumn);
     for (size_t item = 0; item < site.ColumnCatalogue.size(); ++item) {
         const CatalogueItem &each = site.ColumnCatalogue[item];
         items.push_back({std::to_string(item + 1), each.ItemName, each.ObjectId, each.IsShown() ? "显示" : "隐藏"});
+        if (withRules)
+            items.back().push_back(each.Rule ? each.Rule->Text : "");
     }
     std::fputs(FormatTable(items, "    ").c_str(), stdout);
 

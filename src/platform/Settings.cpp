@@ -80,6 +80,11 @@ ClockAdminSettings LoadSettings(const std::string &path)
             ReadWholeNumber(key, value, 1, MaxReadTimeoutMs, settings.ReadTimeoutMs, settings.Problems);
         else if (key == "ReadRetries")
             ReadWholeNumber(key, value, 0, MaxReadRetries, settings.ReadRetries, settings.Problems);
+        else if (key == "LostAfterReadings")
+            ReadWholeNumber(key, value, 1, MaxLostAfterReadings, settings.LostAfterReadings, settings.Problems);
+        else if (key == "WatchIntervalSeconds")
+            ReadWholeNumber(key, value, MinWatchIntervalSeconds, MaxWatchIntervalSeconds, settings.WatchIntervalSeconds,
+                            settings.Problems);
     }
     for (const std::string &problem : settings.Problems)
         SiteLog::Write(problem);

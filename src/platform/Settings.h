@@ -19,6 +19,10 @@ struct ClockAdminSettings
     // fails. 10 ms let answering clocks fail on a loaded machine; 100 ms was the smallest that did not.
     int ReadTimeoutMs = 100;
     int ReadRetries = 5;
+    // The watch: a clock that answers no item in this many readings in a row is 失联, and the fleet is
+    // read every WatchIntervalSeconds while it is watched.
+    int LostAfterReadings = 2;
+    int WatchIntervalSeconds = 60;
 
     // What was wrong in the file: a key whose value cannot be used keeps its default, and says so here
     // (and in the site log).
@@ -28,6 +32,10 @@ struct ClockAdminSettings
 inline constexpr int MaxReadingConcurrency = 500;
 inline constexpr int MaxReadTimeoutMs = 60000;
 inline constexpr int MaxReadRetries = 10;
+inline constexpr int MaxLostAfterReadings = 1000;
+// Shorter intervals would have a fleet of thousands read again before its last reading has ended.
+inline constexpr int MinWatchIntervalSeconds = 10;
+inline constexpr int MaxWatchIntervalSeconds = 86400;
 
 inline constexpr const char *SettingsFileName = "clockadmin.ini";
 

@@ -9,6 +9,14 @@
 // What the grid and the records show for the item at which a clock stopped answering.
 inline const char *const UnknownValue = "未知";
 
+// When the answer that brought a value came, and how long its read took from the request to that
+// answer: every try of it, so a value that came at a later try counts the earlier tries' waits too.
+struct ValueTiming
+{
+    std::chrono::system_clock::time_point AnsweredAt;
+    std::chrono::microseconds RoundTrip{0};
+};
+
 // What one reading found of one clock.
 struct ClockReading
 {
@@ -19,6 +27,14 @@ struct ClockReading
     std::optional<size_t> FailedItem;
     // When the clock's last request ended.
     std::chrono::system_clock::time_point ReadAt;
+    // Entry i belongs to Values[i]. A reading made otherwise than by the reading engine may leave it
+    // shorter: a value without its timing counts as answered at ReadAt with no round trip.
+    std::vector<ValueTiming> Timings{};
+
+    ValueTiming TimingOf(size_t value) const
+    {
+        return value < Timings.size() ? Timings[value] : ValueTiming{ReadAt, {}};
+    }
 };
 
 // What one reading of a site's clocks found: entry i is the site's clock i, empty for a clock that the

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Settings.h"
+#include "site/HealthRule.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct CatalogueItem
     std::string ObjectId;     // numeric, with one leading dot
     std::string DisplayFlag;  // "1.0" shows the item
     int32_t DisplayWidth = 0; // percent; the grid takes the low 8 bits
+    // From the optional column "告警条件": none when the column or the cell is empty, or the text is no rule.
+    std::optional<HealthRule> Rule{};
 
     bool IsShown() const { return DisplayFlag == "1.0"; }
 };

@@ -2,6 +2,7 @@
 
 #include "site/LoaderMessages.h"
 #include "site/ReadWorkbookSheet.h"
+#include "workbook/driver/DBException.h"
 #include "workbook/driver/Recordset.h"
 
 namespace {
@@ -31,9 +32,23 @@ int LoadColumnCatalogue(std::vector<CatalogueItem> &catalogue, const std::string
             item.ObjectId.insert(0, 1, '.');
             item.DisplayFlag = Text(records, "显示");
             records.GetFieldValue("显示宽度", item.DisplayWidth);
+            const std::string ruleText = records.HasField(HealthRuleColumn) ? Text(records, HealthRuleColumn) : "";
+            if (ruleText.find_first_not_of(" \t\r\n") != std::string::npos) {
+                ParsedHealthRule parsed = ParseHealthRule(ruleText);
+                if (parsed.Rule)
+                    item.Rule = std::move(parsed.Rule);
+                else
+                    messages.Show(HealthRuleProblem(item.ItemName, ruleText, parsed.Error));
+            }
             catalogue.push_back(std::move(item));
         },
         [&] { catalogue.clear(); }, messages);
+}
+
+std::string HealthRuleProblem(const std::string &itemName, const std::string &ruleText, const std::string &why)
+{
+    return std::string(ConfigurationWorkbookName) + " 中" + Quoted(itemName) + "的" + HealthRuleColumn
+        + QuotedValue(ruleText) + "无法识别：" + why;
 }
 
 int LoadCommandButtons(std::vector<CommandButtonEntry> &buttons, LoaderMessages &messages)

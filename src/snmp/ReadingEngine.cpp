@@ -100,7 +100,17 @@ struct CReadingEngine::State
         if (locallyFailed())
             return std::nullopt;
         for (size_t item = 0; item < Plan.ObjectIds.size(); ++item) {
-            const auto read = [&] { return reader->Read(static_cast<int>(item), value) && value[0] != '\0'; };
+            // The round trip goes by the steady clock: a step of the system's clock during a read would
+            // otherwise make it negative or huge.
+            ValueTiming timing;
+            const auto read = [&] {
+                const auto sent = std::chrono::steady_clock::now();
+                const bool answered = reader->Read(static_cast<int>(item), value) && value[0] != '\0';
+                timing.RoundTrip =
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
+                timing.AnsweredAt = Plan.Now();
+                return answered;
+            };
             bool ok = read();
             if (!ok) {
                 if (locallyFailed() || !Pause())
@@ -113,6 +123,7 @@ struct CReadingEngine::State
                 row.Found.FailedItem = item;
                 break;
             }
+            row.Found.Timings.push_back(timing);
             row.Found.Values.push_back(ClockTextToUtf8(value, Plan.ClockEncoding));
         }
         row.Found.ReadAt = Plan.Now();

@@ -36,7 +36,7 @@ struct ReadingPlan
     std::function<std::jthread(std::function<void()> body)> StartThread = [](std::function<void()> body) {
         return std::jthread(std::move(body));
     };
-    // When a clock's reading ended; called on the reading's threads.
+    // When a value's answer came and when a clock's reading ended; called on the reading's threads.
     std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
 };
 

@@ -142,6 +142,33 @@ TEST(CheckCommand, ListsItemNamesThatClashInARecordWithTheNameTheRecordGives)
         << result.Out;
 }
 
+TEST(CheckCommand, ListsTheItemsRulesAndARuleThatIsNoRuleAsAProblem)
+{
+    const CTestSite site = GoodSite();
+    XlsSheet catalogue = TestCatalogue();
+    catalogue.Rows[0].push_back("告警条件");
+    catalogue.Rows[1].push_back("时差±2");
+    catalogue.Rows[3].push_back("1..");
+    catalogue.Rows[4].push_back("=60|120");
+    WriteXls(site.File("ZZ.dat"), {catalogue, TestButtons()});
+    const CliResult result = RunCli({"--site", site.Path(), "check"}, site.Path());
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    EXPECT_NE(LineWith(result.Out, {"序", "项目", "对象标识", "显示", "告警条件"}), "") << result.Out;
+    EXPECT_NE(LineWith(result.Out, {"时钟名称", ClockOid(1) + " ", "显示", "时差±2"}), "") << result.Out;
+    EXPECT_NE(LineWith(result.Out, {"同步周期", ClockOid(18) + " ", "显示", "=60|120"}), "") << result.Out;
+    EXPECT_FALSE(Contains(LineWith(result.Out, {"亮度等级", ClockOid(21) + " "}), "1..")) << result.Out;
+    EXPECT_TRUE(Contains(result.Out, "ZZ.dat\n  Sheet1 项目: 4 项\n"));
+    EXPECT_TRUE(EndsWith(result.Out,
+                         ProblemsSection({"ZZ.dat 中“亮度等级”的告警条件“1..”无法识别：范围缺少上限（如 1..20）"})))
+        << result.Out;
+
+    // Without a rule, the listing is as it was.
+    WriteXls(site.File("ZZ.dat"), {TestCatalogue(), TestButtons()});
+    const CliResult plain = RunCli({"--site", site.Path(), "check"}, site.Path());
+    EXPECT_EQ(plain.Status, 0) << plain.Out << plain.Err;
+    EXPECT_FALSE(Contains(plain.Out, "告警条件"));
+}
+
 TEST(CheckCommand, AWorkbooksControlCharactersReachTheTerminalEscaped)
 {
     const CTestSite site(InventorySheet({"127.0.0.1:1601"}), ScheduleSheet({"083000"}, "records\x1b[2J"));

@@ -12,6 +12,8 @@ TEST(Settings, MissingFileGivesEveryDefault)
     EXPECT_EQ(settings.WriteCommunity, "vendrix");
     EXPECT_EQ(settings.ConfigWorkbookPassword, "tusk");
     EXPECT_EQ(settings.ClockEncoding, "GBK");
+    EXPECT_EQ(settings.LostAfterReadings, 2);
+    EXPECT_EQ(settings.WatchIntervalSeconds, 60);
 }
 
 TEST(Settings, FileOverridesOnlyTheKeysItHolds)
@@ -152,6 +154,55 @@ TEST(Settings, ReadTimeOutAndRetriesTakeWholeNumbersOrKeepTheirDefaultsWithALogL
         EXPECT_EQ(timeout ? settings.ReadRetries : settings.ReadTimeoutMs,
                   timeout ? defaults.ReadRetries : defaults.ReadTimeoutMs);
         EXPECT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
+        const std::string log = FileText(folder.File("clockadmin.log"));
+        EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;
+    }
+}
+
+TEST(Settings, WatchSettingsTakeWholeNumbersInTheirRangesOrKeepTheirDefaultsWithALogLine)
+{
+    const ClockAdminSettings defaults;
+    const struct
+    {
+        const char *Key;
+        const char *Value;
+        int Expected; // -1: the default
+    } cases[] = {
+        {"LostAfterReadings", "1", 1},
+        {"LostAfterReadings", "5", 5},
+        {"LostAfterReadings", "1000", 1000},
+        {"LostAfterReadings", "0", -1},
+        {"LostAfterReadings", "1001", -1},
+        {"LostAfterReadings", "-2", -1},
+        {"LostAfterReadings", "two", -1},
+        {"LostAfterReadings", "", -1},
+        {"WatchIntervalSeconds", "10", 10},
+        {"WatchIntervalSeconds", "300", 300},
+        {"WatchIntervalSeconds", "86400", 86400},
+        {"WatchIntervalSeconds", "9", -1},
+        {"WatchIntervalSeconds", "86401", -1},
+        {"WatchIntervalSeconds", "60s", -1},
+        {"WatchIntervalSeconds", "1.5", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path()); // where the site log goes
+        std::ofstream(folder.File("clockadmin.ini")) << c.Key << "=" << c.Value << "\n";
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        const bool lost = std::string(c.Key) == "LostAfterReadings";
+        const int fallback = lost ? defaults.LostAfterReadings : defaults.WatchIntervalSeconds;
+        EXPECT_EQ(lost ? settings.LostAfterReadings : settings.WatchIntervalSeconds,
+                  c.Expected < 0 ? fallback : c.Expected);
+        EXPECT_EQ(lost ? settings.WatchIntervalSeconds : settings.LostAfterReadings,
+                  lost ? defaults.WatchIntervalSeconds : defaults.LostAfterReadings);
+        ASSERT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
+        if (c.Expected < 0) {
+            const std::string range = lost ? "1 到 1000" : "10 到 86400";
+            EXPECT_EQ(settings.Problems[0],
+                      "clockadmin.ini: " + std::string(c.Key) + "=" + c.Value + " 不可用（应为 " + range
+                          + " 的整数），取默认值 " + std::to_string(fallback));
+        }
         const std::string log = FileText(folder.File("clockadmin.log"));
         EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;
     }

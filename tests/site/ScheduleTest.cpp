@@ -1,4 +1,5 @@
 #include "FixedClock.h"
+#include "TimeZone.h"
 #include "site/Schedule.h"
 
 #include <cstdlib>
@@ -33,34 +34,6 @@ TEST(Schedule, TimeTextsConvertPieceByPieceLikeAtoi)
     for (const auto &c : cases)
         EXPECT_EQ(ScheduleSecondsOfDay(c.Text), c.Seconds) << '"' << c.Text << '"';
 }
-
-namespace {
-
-// Runs with a time zone of its own, so the test does not depend on the machine's.
-class TimeZone
-{
-public:
-    explicit TimeZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", m_old.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
-
-} // namespace
 
 TEST(Schedule, ElapsedSecondsCountRealSecondsSinceMidnight)
 {

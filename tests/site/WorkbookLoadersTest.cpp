@@ -167,6 +167,82 @@ TEST_F(Loaders, CatalogueUsesThePasswordSettingAndStillReadsAnUnprotectedWorkboo
     EXPECT_EQ(Count(ColumnCatalogue), 2);
 }
 
+TEST_F(Loaders, CatalogueRuleColumnGivesItemsTheirRulesWhereverItStands)
+{
+    // The rule column between the others, its cells empty, blank, or holding each form of rule.
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {
+        {"Sheet1", {
+            {"序号", "项目", "告警条件", "oid全", "显示", "显示宽度"},
+            {1, "同步状态", "=已同步|同步中", "1.3.6.1.4.1.12.807.3.1.1.2.20.0", "1.0", 10},
+            {2, "亮度等级", " 1..20 ", "1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 10},
+            {3, "时钟时间", "时差±2", "1.3.6.1.4.1.12.807.3.1.1.2.19.0", "1.0", 10},
+            {4, "主服务器", nullptr, "1.3.6.1.4.1.12.807.3.1.1.2.8.0", "1.0", 10},
+            {5, "同步周期", "   ", "1.3.6.1.4.1.12.807.3.1.1.2.18.0", "1.0", 10},
+        }},
+        ButtonSheet(1),
+    }));
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
+    ASSERT_EQ(Count(ColumnCatalogue), 5);
+    EXPECT_EQ(ColumnCatalogue[0].ObjectId, ".1.3.6.1.4.1.12.807.3.1.1.2.20.0");
+    ASSERT_TRUE(ColumnCatalogue[0].Rule);
+    EXPECT_EQ(ColumnCatalogue[0].Rule->What, HealthRule::Kind::OneOf);
+    EXPECT_EQ(ColumnCatalogue[0].Rule->Texts, (std::vector<std::string>{"已同步", "同步中"}));
+    ASSERT_TRUE(ColumnCatalogue[1].Rule);
+    EXPECT_EQ(ColumnCatalogue[1].Rule->Text, " 1..20 "); // as the cell holds it
+    EXPECT_EQ(ColumnCatalogue[1].Rule->What, HealthRule::Kind::Range);
+    ASSERT_TRUE(ColumnCatalogue[2].Rule);
+    EXPECT_EQ(ColumnCatalogue[2].Rule->What, HealthRule::Kind::ClockOffset);
+    EXPECT_EQ(ColumnCatalogue[2].Rule->OffsetLimitSeconds, 2.0);
+    EXPECT_FALSE(ColumnCatalogue[3].Rule);
+    EXPECT_FALSE(ColumnCatalogue[4].Rule);
+}
+
+TEST_F(Loaders, CatalogueRuleThatIsNoRuleIsShownAndItsItemLoadsWithoutOne)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {
+        {"Sheet1", {
+            {"序号", "项目", "oid全", "显示", "显示宽度", "告警条件"},
+            {1, "亮度等级", "1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 10, "1.."},
+            {2, "同步周期", "1.3.6.1.4.1.12.807.3.1.1.2.18.0", "1.0", 10, 5}, // a number cell reads "5.0"
+            {3, "同步状态", "1.3.6.1.4.1.12.807.3.1.1.2.20.0", "1.0", 10, "=已同步"},
+            {4, "版本", "1.3.6.1.4.1.12.807.3.1.1.2.1.0", "1.0", "宽", "=无法载入的行"},
+        }},
+        ButtonSheet(1),
+    }));
+    // The failing row's rule is never looked at: the row is not loaded.
+    EXPECT_EQ(LoadColumnCatalogue(), 0);
+    ASSERT_EQ(Count(ColumnCatalogue), 3);
+    EXPECT_FALSE(ColumnCatalogue[0].Rule);
+    EXPECT_FALSE(ColumnCatalogue[1].Rule);
+    ASSERT_TRUE(ColumnCatalogue[2].Rule);
+    EXPECT_EQ(ColumnCatalogue[2].Rule->Texts, std::vector<std::string>{"已同步"});
+    EXPECT_EQ(Messages.TakeRecorded(), (QStringList{
+        "ZZ.dat 中“亮度等级”的告警条件“1..”无法识别：范围缺少上限（如 1..20）",
+        "ZZ.dat 中“同步周期”的告警条件“5.0”无法识别：应为 =文字|文字、下限..上限 或 时差±秒数",
+        "数据库错误: 工作簿“ZZ.dat”中第 4 条记录的字段“显示宽度”的值“宽”不能转换为 32 位整数",
+    }));
+}
+
+TEST_F(Loaders, CatalogueWithoutTheRuleColumnHasNoRulesAndStillNeedsItsFourColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {CatalogueSheet(3), ButtonSheet(1)}));
+    EXPECT_EQ(LoadColumnCatalogue(), 1);
+    EXPECT_TRUE(Messages.TakeRecorded().isEmpty());
+    ASSERT_EQ(Count(ColumnCatalogue), 3);
+    for (const CatalogueItem &item : ColumnCatalogue)
+        EXPECT_FALSE(item.Rule) << item.ItemName;
+
+    // The rule column does not stand in for a column that the catalogue must have.
+    ASSERT_NO_FATAL_FAILURE(WriteXls(File("ZZ.dat"), {
+        {"Sheet1", {{"序号", "项目", "oid全", "显示", "告警条件"}, {1, "亮度等级", "1.3.6.1", "1.0", "1..20"}}},
+        ButtonSheet(1),
+    }));
+    EXPECT_EQ(LoadColumnCatalogue(), 0);
+    EXPECT_EQ(Count(ColumnCatalogue), 3); // a query that does not open leaves the table as it was
+    EXPECT_EQ(Messages.TakeRecorded(), QStringList{"数据库错误: 工作簿“ZZ.dat”中没有列“显示宽度”"});
+}
+
 TEST_F(Loaders, ButtonsAreLabelledAndShortCommandsDisabled)
 {
     CommandButtonTable.resize(4);

@@ -108,6 +108,50 @@ TEST(ReadingEngine, ManyClocksAtOnceGiveTheRowsOfOneClockAfterAnother)
     EXPECT_FALSE(parallel[1].Found.FailedItem);
 }
 
+TEST(ReadingEngine, EveryValueCarriesWhenItsAnswerCameAndHowLongItsReadTook)
+{
+    SimClockFleet fleet;
+    const int delay = 40;
+    const std::vector<std::string> slow = {"--delay", std::to_string(delay)};
+    ReadingPlan plan;
+    plan.Peers = {fleet.Start(StandardClockValues(1), slow),
+                  fleet.Start(ClockOid(21) + " i ro 9\n" + ClockOid(8) + " a ro 10.9.9.9\n", slow),
+                  SimClockFleet::DeadPeer()};
+    plan.ObjectIds = {ClockOid(21), ClockOid(8), ClockOid(1)};
+    plan.RetryPause = 100ms;
+    plan.Access.TimeoutMs = 500; // the delay, not a lost request, is what each round trip holds
+    plan.Access.Retries = 1;
+    plan.Concurrency = 1;
+    // Every call a second later: each value has its own moment, the clock's end comes after its values.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const std::chrono::system_clock::time_point start{std::chrono::hours(500000)};
+    plan.Now = [calls, start] { return start + std::chrono::seconds((*calls)++); };
+
+    const std::vector<ClockValues> rows = ReadFleet(plan);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const ClockValues &row : rows) {
+        SCOPED_TRACE(plan.Peers[static_cast<size_t>(row.Clock)]);
+        const ClockReading &found = row.Found;
+        ASSERT_EQ(found.Timings.size(), found.Values.size());
+        for (size_t value = 0; value < found.Timings.size(); ++value) {
+            EXPECT_GE(found.Timings[value].RoundTrip, std::chrono::milliseconds(delay)) << value;
+            if (value > 0) {
+                EXPECT_GT(found.Timings[value].AnsweredAt, found.Timings[value - 1].AnsweredAt) << value;
+            }
+            EXPECT_EQ(found.TimingOf(value).AnsweredAt, found.Timings[value].AnsweredAt);
+        }
+        if (!found.Timings.empty()) {
+            EXPECT_GT(found.ReadAt, found.Timings.back().AnsweredAt);
+        }
+    }
+    EXPECT_EQ(rows[0].Found.Timings.size(), 3u);
+    EXPECT_EQ(rows[1].Found.Timings.size(), 2u); // the third item never came
+    EXPECT_TRUE(rows[2].Found.Timings.empty());
+    // A value without its timing, as a reading made by hand has it, was answered when its clock was read.
+    EXPECT_EQ(rows[2].Found.TimingOf(0).AnsweredAt, rows[2].Found.ReadAt);
+    EXPECT_EQ(rows[2].Found.TimingOf(0).RoundTrip, std::chrono::microseconds(0));
+}
+
 TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
 {
     SimClockFleet fleet;

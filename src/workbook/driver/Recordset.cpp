@@ -60,10 +60,10 @@ void CRecordset::Step()
         throw CDBException(m_database.LastErrorText());
 }
 
-int CRecordset::ColumnIndex(const std::string &name) const
+int CRecordset::FindColumn(const std::string &name) const
 {
-    if (!m_statement || m_eof)
-        throw CDBException("结果集中没有当前记录");
+    if (!m_statement)
+        return -1;
     const int count = sqlite3_column_count(m_statement);
     for (int i = 0; i < count; ++i) {
         const char *column = sqlite3_column_name(m_statement, i);
@@ -76,7 +76,22 @@ int CRecordset::ColumnIndex(const std::string &name) const
         if (column && strcasecmp(name.c_str(), column) == 0)
             return i;
     }
-    throw CDBException("结果集中没有字段" + Quoted(name));
+    return -1;
+}
+
+bool CRecordset::HasField(const std::string &name) const
+{
+    return FindColumn(name) >= 0;
+}
+
+int CRecordset::ColumnIndex(const std::string &name) const
+{
+    if (!m_statement || m_eof)
+        throw CDBException("结果集中没有当前记录");
+    const int column = FindColumn(name);
+    if (column < 0)
+        throw CDBException("结果集中没有字段" + Quoted(name));
+    return column;
 }
 
 void CRecordset::GetFieldValue(const std::string &name, std::string &value) const

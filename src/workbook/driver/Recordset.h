@@ -20,6 +20,8 @@ public:
     bool IsOpen() const { return m_statement != nullptr; }
     bool IsEOF() const { return m_eof; }
     void MoveNext();
+    // Whether the result has a field of this name, as GetFieldValue finds it; false when not open.
+    bool HasField(const std::string &name) const;
     // An empty cell reads as empty text.
     void GetFieldValue(const std::string &name, std::string &value) const;
     // See IntegerFromText and IntegerFromNumber for what converts; an empty cell, or a text of
@@ -28,6 +30,7 @@ public:
     void Close();
 
 private:
+    int FindColumn(const std::string &name) const; // -1 when there is none
     int ColumnIndex(const std::string &name) const;
     void Step();
 
