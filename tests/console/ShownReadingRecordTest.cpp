@@ -1,4 +1,5 @@
 #include "ConsoleFixture.h"
+#include "FixedClock.h"
 #include "GridCells.h"
 #include "GuiWait.h"
 #include "SimClockFleet.h"
@@ -6,12 +7,14 @@
 #include "XlsFixtures.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "controls/StatusLine.h"
 #include "reading/GridSetUp.h"
 #include "reading/ReadingController.h"
-#include "site/RecordExport.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -25,8 +28,9 @@ std::string WithoutObject(std::string values, int object)
     return values;
 }
 
-// The console's records after real readings of simulated clocks.
-class RecordRowTest : public testing::Test, public ConsoleFixture
+// What the console's records hold after real readings of simulated clocks: the reading that the grid
+// shows, saved by "保存记录" and by the schedule.
+class ShownReadingRecordTest : public testing::Test, public ConsoleFixture
 {
 protected:
     static void SetCatalogue(Site &site)
@@ -53,6 +57,7 @@ protected:
             }
             SetCatalogue(site);
             site.ScheduleTable.ExportFolder = scheduled.Path();
+            site.ScheduleTable.TimeText = {"083000"};
         });
         Console.Grid().DeleteAllRows();
         SetUpGrid(Console.Grid(), CurrentSite());
@@ -84,10 +89,18 @@ protected:
         FileDialog::SetNextFileName(QString::fromStdString(manual));
         Press(1014);
         EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-        std::filesystem::remove_all(scheduled.Path());
-        const AutoSaveOutcome outcome = AutoSaveRecords(CurrentSite(), Console.Reading().ShownReading());
-        EXPECT_TRUE(outcome.Saved) << outcome.Message;
-        const std::string automatic = std::filesystem::directory_iterator(scheduled.Path())->path().string();
+        {
+            FixedClock clock(LocalTime(2026, 12, 14, 8, 30, 0));
+            Check(1018, true);
+            Console.OnTick();
+            Check(1018, false);
+            // The tick starts a reading too; its first change comes after the save.
+            StopReading(Console);
+            EXPECT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 30s));
+        }
+        EXPECT_FALSE(Console.StatusLine().IsFailure(StatusKind::Saving))
+            << Console.StatusLine().Text(StatusKind::Saving).toStdString();
+        const std::string automatic = scheduled.File("20261214083000.xls");
         return {{"manual", ReadXls(manual)[0].Rows}, {"scheduled", ReadXls(automatic)[0].Rows}};
     }
 
@@ -98,7 +111,7 @@ protected:
 
 } // namespace
 
-TEST_F(RecordRowTest, AClockAnsweringTheTextUnknownKeepsItsLaterValuesWhileAFailedClockEndsAtItsFailure)
+TEST_F(ShownReadingRecordTest, TheGridRepeatsAHiddenItemsUnknownWhileTheRecordsHoldItOnce)
 {
     std::string answersUnknown = StandardClockValues(0);
     const std::string nameLine = ClockOid(1) + " s ro 一号楼大厅时钟0";
@@ -119,7 +132,7 @@ TEST_F(RecordRowTest, AClockAnsweringTheTextUnknownKeepsItsLaterValuesWhileAFail
     }
 }
 
-TEST_F(RecordRowTest, AStoppedReadingsRecordsHoldEveryInventoryClock)
+TEST_F(ShownReadingRecordTest, AfterAStoppedReadingTheRecordsHoldWhatItFound)
 {
     // One clock at a time: the silent second clock holds the reading up, and it is stopped there.
     SetFleet({fleet.Start(StandardClockValues(0)), SimClockFleet::DeadPeer(), fleet.Start(StandardClockValues(2)),
@@ -140,7 +153,7 @@ TEST_F(RecordRowTest, AStoppedReadingsRecordsHoldEveryInventoryClock)
     }
 }
 
-TEST_F(RecordRowTest, AfterAResetRecordsHoldNoValueOfTheEarlierReading)
+TEST_F(ShownReadingRecordTest, AfterAResetRecordsHoldNoValueOfTheEarlierReading)
 {
     SetFleet({fleet.Start(StandardClockValues(0)), fleet.Start(StandardClockValues(1))});
     Press(1017);

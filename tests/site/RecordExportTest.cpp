@@ -1,80 +1,65 @@
-#include "ConsoleFixture.h"
 #include "FifoReader.h"
 #include "FixedClock.h"
-#include "GuiWait.h"
 #include "ReadingValues.h"
+#include "RecordSaveTest.h"
+#include "SiteEditing.h"
 #include "TestSupport.h"
 #include "XlsFixtures.h"
 #include "platform/Clock.h"
-#include "controls/FileDialog.h"
-#include "controls/MessageBox.h"
 #include "platform/SiteLog.h"
-#include "reading/ReadingController.h"
-#include "site/RecordExport.h"
 #include "platform/SystemError.h"
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QTimer>
+#include "site/RecordColumns.h"
+#include "site/RecordExport.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char **environ;
 
 namespace {
 
-class RecordExportTest : public testing::Test, public ConsoleFixture
+// The record of a site and a reading, written and read back, as every save makes it.
+class RecordExportTest : public RecordSaveTest
 {
 protected:
-    void SetUp() override
+    RecordExportTest()
     {
-        SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
-        EditSite(Console, [&](Site &edited) { edited.DeviceInventory[1].Location = "二号楼 O'Brien 厅"; });
-        EditSite(Console, [](Site &site) {
-            const char *names[] = {"亮度等级", "同步周期", "主服务器"};
-            for (int item = 0; item < 3; ++item)
-                site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
-                                                item == 1 ? "0" : "1.0", 10}); // the second one is hidden
-        });
+        site.DeviceInventory = NumberedClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
+        site.DeviceInventory[1].Location = "二号楼 O'Brien 厅";
+        const char *names[] = {"亮度等级", "同步周期", "主服务器"};
+        for (int item = 0; item < 3; ++item)
+            site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
+                                            item == 1 ? "0" : "1.0", 10}); // the second one is hidden
         // What a reading found: every value under its own item, hidden ones included.
         std::vector<std::vector<std::string>> values(3);
         for (int clock = 0; clock < 3; ++clock)
             for (int item = 0; item < 3; ++item)
                 values[clock].push_back("值" + std::to_string(clock) + "-" + std::to_string(item));
-        SetReading(values);
+        reading = ReadingOf(values);
     }
-
-    // Gives the console a reading that found these values.
-    void SetReading(const std::vector<std::vector<std::string>> &values)
-    {
-        Console.Reading().SetShownReading(ReadingOf(values));
-    }
-    const SiteReading &Shown() { return Console.Reading().ShownReading(); }
 
     static XlsRow Header()
     {
         return {"IP地址", "编号", "位置", "楼层", "时钟描述", "类型", "交换机编号", "亮度等级", "同步周期", "主服务器"};
     }
 
-    // Clock i, which the console's reading has read, as a record holds it: its inventory texts, then
-    // the values found.
-    XlsRow ExpectedRow(int clock, bool numberAsInteger)
+    // Clock i, which the reading has read, as a record holds it: its inventory texts, then the values found.
+    XlsRow ExpectedRow(int clock, bool numberAsInteger) const
     {
         std::vector<std::string> texts;
         for (const InventoryField &field : InventoryFields)
-            texts.push_back(CurrentSite().DeviceInventory[clock].*field.Column);
-        const std::vector<std::string> &values = Shown().Clocks.at(clock).value().Values;
+            texts.push_back(site.DeviceInventory[clock].*field.Column);
+        const std::vector<std::string> &values = reading.Clocks.at(clock).value().Values;
         texts.insert(texts.end(), values.begin(), values.end());
         texts.resize(Header().size());
         XlsRow cells;
@@ -82,8 +67,10 @@ protected:
             const std::string &text = texts[column];
             if (column == 1 && numberAsInteger)
                 cells.emplace_back(std::stoi(text));
+            else if (text.empty())
+                cells.emplace_back();
             else
-                cells.emplace_back(text.empty() ? XlsCell() : XlsCell(text));
+                cells.emplace_back(text);
         }
         return cells;
     }
@@ -93,63 +80,59 @@ protected:
     {
         XlsRow cells;
         for (const InventoryField &field : InventoryFields) {
-            const std::string &text = CurrentSite().DeviceInventory[clock].*field.Column;
-            cells.emplace_back(text.empty() ? XlsCell() : XlsCell(text));
+            const std::string &text = site.DeviceInventory[clock].*field.Column;
+            if (text.empty())
+                cells.emplace_back();
+            else
+                cells.emplace_back(text);
         }
         cells.resize(Header().size());
         return cells;
     }
 
-    // "保存记录" into manual.xls, then the scheduled save into the folder "scheduled": the two files.
-    std::vector<std::string> SaveManualAndScheduled()
-    {
-        const std::string manual = folder.File("manual.xls");
-        FileDialog::SetNextFileName(QString::fromStdString(manual));
-        Press(1014);
-        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.File("scheduled"); });
-        const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), Shown());
-        EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
-        if (!scheduled.Saved)
-            return {manual};
-        return {manual, std::filesystem::directory_iterator(folder.File("scheduled"))->path()};
-    }
-
-    TemporaryFolder folder;
-    // The current folder, where the site log goes.
-    TemporaryFolder site;
-    CurrentDirectory here{site.Path()};
+    Site site;
+    SiteReading reading;
 };
+
+// The site of the killed saves: 500 clocks and twelve items, so that a save takes a while.
+Site LargeSite()
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 500; ++i)
+        addresses.push_back("127.0.0." + std::to_string(i % 250 + 1));
+    Site site;
+    site.DeviceInventory = NumberedClocks(addresses);
+    for (int item = 0; item < 12; ++item)
+        site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "", 0});
+    return site;
+}
 
 } // namespace
 
 TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
 {
-    for (const bool manual : {true, false}) {
-        const std::string path = folder.File(manual ? "manual.xls" : "scheduled.xls");
-        std::string error;
-        ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error)) << error;
+    for (const std::string &path : SaveManualAndScheduled(site, reading)) {
         const std::vector<XlsSheet> sheets = ReadXls(path);
-        ASSERT_EQ(sheets.size(), 1u);
-        EXPECT_EQ(sheets[0].Name, RecordTableName);
-        ASSERT_EQ(sheets[0].Rows.size(), 4u);
-        EXPECT_EQ(sheets[0].Rows[0], Header());
+        ASSERT_EQ(sheets.size(), 1u) << path;
+        EXPECT_EQ(sheets[0].Name, RecordTableName) << path;
+        ASSERT_EQ(sheets[0].Rows.size(), 4u) << path;
+        EXPECT_EQ(sheets[0].Rows[0], Header()) << path;
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(sheets[0].Rows[row + 1], ExpectedRow(row, true)) << "row " << row;
+            EXPECT_EQ(sheets[0].Rows[row + 1], ExpectedRow(row, true)) << path << ", row " << row;
     }
 }
 
 TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
-    EditSite(Console, [](Site &site) { site.DeviceInventory.clear(); });
-    std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), folder.File("empty.xls"), error));
-    const std::vector<XlsSheet> sheets = ReadXls(folder.File("empty.xls"));
-    ASSERT_EQ(sheets[0].Rows.size(), 1u);
-    EXPECT_EQ(sheets[0].Rows[0], Header());
+    site.DeviceInventory.clear();
+    for (const std::string &path : SaveManualAndScheduled(site, reading)) {
+        const std::vector<XlsSheet> sheets = ReadXls(path);
+        ASSERT_EQ(sheets[0].Rows.size(), 1u) << path;
+        EXPECT_EQ(sheets[0].Rows[0], Header()) << path;
+    }
 }
 
-TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheReadingHolds)
+TEST_F(RecordExportTest, EveryInventoryRowIsWrittenWhateverTheReadingHolds)
 {
     const std::vector<std::vector<std::string>> readEveryClock = {{"值0"}, {"值1"}, {"值2"}};
     const struct
@@ -165,27 +148,22 @@ TEST_F(RecordExportTest, AManualSaveWritesEveryInventoryRowWhateverTheReadingHol
         {"编号 numbers and one that is not", ReadingOf(readEveryClock), {"A-01", "7", "1.0"}, {"A-01", 7, "1.0"}},
     };
     for (const auto &c : cases) {
-        EditSite(Console, [&](Site &edited) {
-            for (int clock = 0; clock < 3; ++clock)
-                edited.DeviceInventory[clock].Number = c.Numbers[clock];
-        });
-        Console.Reading().SetShownReading(c.Reading);
-        const std::string path = folder.File("records.xls");
-        FileDialog::SetNextFileName(QString::fromStdString(path));
-        Press(1014);
-        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name;
-
-        // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
-        std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
-        ASSERT_LE(rows.size(), 4u) << c.Name;
-        rows.resize(4, XlsRow(Header().size()));
-        EXPECT_EQ(rows[0], Header()) << c.Name;
-        for (int row = 0; row < 3; ++row) {
-            // A clock that the reading has not read still has its inventory texts.
-            const bool read = static_cast<size_t>(row) < c.Reading.Clocks.size() && c.Reading.Clocks[row];
-            XlsRow expected = read ? ExpectedRow(row, false) : UnreadRow(row);
-            expected[1] = c.Number[row];
-            EXPECT_EQ(rows[row + 1], expected) << c.Name << ", row " << row;
+        for (int clock = 0; clock < 3; ++clock)
+            site.DeviceInventory[clock].Number = c.Numbers[clock];
+        reading = c.Reading;
+        for (const std::string &path : SaveManualAndScheduled(site, reading)) {
+            // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
+            std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+            ASSERT_LE(rows.size(), 4u) << c.Name << ", " << path;
+            rows.resize(4, XlsRow(Header().size()));
+            EXPECT_EQ(rows[0], Header()) << c.Name << ", " << path;
+            for (int row = 0; row < 3; ++row) {
+                // A clock that the reading has not read still has its inventory texts.
+                const bool read = static_cast<size_t>(row) < c.Reading.Clocks.size() && c.Reading.Clocks[row];
+                XlsRow expected = read ? ExpectedRow(row, false) : UnreadRow(row);
+                expected[1] = c.Number[row];
+                EXPECT_EQ(rows[row + 1], expected) << c.Name << ", " << path << ", row " << row;
+            }
         }
     }
 }
@@ -206,11 +184,11 @@ TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
     std::vector<std::string> clocks;
     for (size_t clock = 0; clock < std::size(cases); ++clock)
         clocks.push_back("127.0.0." + std::to_string(clock + 1));
-    SetClocks(clocks);
+    site.DeviceInventory = NumberedClocks(clocks);
     for (size_t clock = 0; clock < std::size(cases); ++clock)
-        EditSite(Console, [&](Site &edited) { edited.DeviceInventory[clock].Number = cases[clock].Number; });
+        site.DeviceInventory[clock].Number = cases[clock].Number;
 
-    for (const std::string &path : SaveManualAndScheduled()) {
+    for (const std::string &path : SaveManualAndScheduled(site, SiteReading())) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
         ASSERT_EQ(rows.size(), std::size(cases) + 1) << path;
         for (size_t clock = 0; clock < std::size(cases); ++clock)
@@ -222,101 +200,60 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
 {
     // SQLite compares names without the case of ASCII letters: "a" clashes with "A", "ip地址" with "IP地址".
     const char *names[] = {"状态", "状态", "状态_2", "A", "a", "编号", "ip地址"};
-    EditSite(Console, [&](Site &site) {
-        site.ColumnCatalogue.clear();
-        for (const char *name : names)
-            site.ColumnCatalogue.push_back({name, "", "1.0", 0});
-    });
+    site.ColumnCatalogue.clear();
+    for (const char *name : names)
+        site.ColumnCatalogue.push_back({name, "", "1.0", 0});
     std::vector<std::string> values;
     for (size_t item = 0; item < std::size(names); ++item)
         values.push_back("值" + std::to_string(item));
-    SetReading({values});
+    reading = ReadingOf({values});
 
     XlsRow header = Header();
     header.resize(7);
     for (const char *name : {"状态", "状态_3", "状态_2", "A", "a_2", "编号_2", "ip地址_2"})
         header.emplace_back(name);
-    for (const std::string &path : SaveManualAndScheduled()) {
+    for (const std::string &path : SaveManualAndScheduled(site, reading)) {
         const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
         ASSERT_EQ(rows.size(), 4u) << path;
         EXPECT_EQ(rows[0], header) << path;
         EXPECT_EQ(rows[1][8], XlsCell("值1")) << path; // each value under its own item
         EXPECT_EQ(rows[1][13], XlsCell("值6")) << path;
     }
-    EXPECT_EQ(RecordColumnProblems(CurrentSite()),
+    EXPECT_EQ(RecordColumnProblems(site),
               (std::vector<std::string>{"ZZ.dat Sheet1 第 2 项“状态”与第 1 项“状态”重名，记录中写作“状态_3”",
                                         "ZZ.dat Sheet1 第 5 项“a”与第 4 项“A”重名，记录中写作“a_2”",
                                         "ZZ.dat Sheet1 第 6 项“编号”与记录的列“编号”重名，记录中写作“编号_2”",
                                         "ZZ.dat Sheet1 第 7 项“ip地址”与记录的列“IP地址”重名，记录中写作“ip地址_2”"}));
 }
 
-TEST_F(RecordExportTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
+TEST_F(RecordExportTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy)
 {
     const std::string path = folder.File("records.xls");
-    FileDialog::SetNextFileName(QString::fromStdString(path));
-    Press(1014);
-    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    std::string error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
     const std::string earlier = ReadBytes(path);
 
-    EditSite(Console, [](Site &edited) { edited.DeviceInventory[1].Number = "A-12"; });
-    FileDialog::SetNextFileName(QString::fromStdString(path));
+    site.DeviceInventory[1].Number = "A-12";
     {
         FileSizeLimit full(1024); // far below any workbook
-        Press(1014);
+        EXPECT_FALSE(WriteRecordWorkbook(site, reading, path, error));
     }
-    const QStringList messages = MessageBox::TakeRecorded();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("保存记录失败: "))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QString::fromStdString(SystemErrorText(EFBIG)))) << messages[0].toStdString();
+    EXPECT_NE(error.find(SystemErrorText(EFBIG)), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(path), earlier);
-    EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path().filename(), "records.xls");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"records.xls"});
 
-    // The schedule's save takes the same text.
-    std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error)) << error;
+    // The same save with room to write takes the new text.
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
     EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
-
-    FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
-    Press(1014);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-}
-
-TEST_F(RecordExportTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
-{
-    const std::string records = folder.File("记录");
-    std::filesystem::create_directory(records);
-    const std::string missing = folder.File("没有");
-    for (const std::string &exportFolder : {records, missing}) {
-        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = exportFolder; });
-        QString shown;
-        QTimer::singleShot(0, [&shown] {
-            QWidget *modal = QApplication::activeModalWidget();
-            ASSERT_NE(modal, nullptr);
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
-                shown = dialog->directory().absolutePath();
-            modal->close();
-        });
-        Press(1014);
-        if (exportFolder == records) {
-            EXPECT_EQ(shown, QString::fromStdString(records));
-        } else { // the dialog's own start
-            EXPECT_FALSE(shown.isEmpty());
-            EXPECT_NE(shown, QString::fromStdString(missing));
-        }
-        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(records)); // left without a choice: nothing saved
-    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
 {
-    // "保存记录" into a FIFO: the workbook goes through it, and it stays a FIFO.
+    // A save into a FIFO: the workbook goes through it, and it stays a FIFO.
     {
         FifoReader fifo(folder.File("fifo.xls"));
-        FileDialog::SetNextFileName(QString::fromStdString(folder.File("fifo.xls")));
-        Press(1014);
-        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+        std::string error;
+        EXPECT_TRUE(WriteRecordWorkbook(site, reading, folder.File("fifo.xls"), error)) << error;
         TemporaryFolder check;
         WriteBytes(check.File("through-fifo.xls"), fifo.Text());
         const std::vector<XlsSheet> sheets = ReadXls(check.File("through-fifo.xls"));
@@ -326,19 +263,18 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
         EXPECT_EQ(std::filesystem::status(folder.File("fifo.xls")).type(), std::filesystem::file_type::fifo);
     }
 
-    // Through links, "保存记录" and the scheduled save replace the file that each link points at, in
-    // its own folder; the links stay.
+    // Through links, a save to a chosen file and the scheduled save replace the file that each link
+    // points at, in its own folder; the links stay.
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
     const std::string files = folder.File("files");
     std::filesystem::create_directory(files);
-    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
+    site.ScheduleTable.ExportFolder = folder.Path();
     WriteBytes(files + "/manual.xls", "an earlier record");
     std::filesystem::create_symlink("files/manual.xls", folder.File("manual.xls"));
     std::filesystem::create_symlink(files + "/scheduled.xls", folder.File("20120120190000.xls"));
-    FileDialog::SetNextFileName(QString::fromStdString(folder.File("manual.xls")));
-    Press(1014);
-    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
-    const AutoSaveOutcome scheduled = AutoSaveRecords(CurrentSite(), Shown());
+    std::string error;
+    EXPECT_TRUE(WriteRecordWorkbook(site, reading, folder.File("manual.xls"), error)) << error;
+    const AutoSaveOutcome scheduled = AutoSaveRecords(site, reading);
     EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
 
     EXPECT_EQ(std::filesystem::read_symlink(folder.File("manual.xls")), "files/manual.xls");
@@ -357,10 +293,9 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
 TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
-    EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = folder.Path(); });
-    AutoSaveRecords(CurrentSite(), Shown());
-    SetReading({{"第二次"}});
-    AutoSaveRecords(CurrentSite(), Shown());
+    site.ScheduleTable.ExportFolder = folder.Path();
+    AutoSaveRecords(site, reading);
+    AutoSaveRecords(site, ReadingOf({{"第二次"}}));
 
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
@@ -374,7 +309,7 @@ TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
 TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
-    WriteBytes(site.File("文件"), "x"); // a file where a folder would have to be made
+    WriteBytes(current.File("文件"), "x"); // a file where a folder would have to be made
     const std::string windows = "带盘符或反斜杠";
     const struct
     {
@@ -384,23 +319,23 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
         std::string Reason; // part of the failure's message
         bool DiskFull = false;
     } cases[] = {
-        {"an empty folder: the current one", "", site.File("20120120190000.xls"), ""},
+        {"an empty folder: the current one", "", current.File("20120120190000.xls"), ""},
         {"a missing folder: made with its parents", folder.File("新/记录"), folder.File("新/记录/20120120190000.xls"), ""},
         {"a drive letter and a backslash", "D:\\记录", "", windows},
         {"a drive letter alone", "d:/records", "", windows},
         {"backslashes alone", "records\\2012", "", windows},
-        {"a folder that cannot be made", site.File("文件/记录"), "", SystemErrorText(ENOTDIR)},
+        {"a folder that cannot be made", current.File("文件/记录"), "", SystemErrorText(ENOTDIR)},
         {"a record that cannot be written", folder.Path(), "", SystemErrorText(EFBIG), true},
     };
     for (const auto &c : cases) {
-        std::filesystem::remove(site.File(SiteLog::FileName));
-        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = c.ExportFolder; });
+        std::filesystem::remove(current.File(SiteLog::FileName));
+        site.ScheduleTable.ExportFolder = c.ExportFolder;
         AutoSaveOutcome outcome;
         {
             std::optional<FileSizeLimit> full;
             if (c.DiskFull)
                 full.emplace(1024);
-            outcome = AutoSaveRecords(CurrentSite(), Shown());
+            outcome = AutoSaveRecords(site, reading);
         }
         EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
         if (outcome.Saved) {
@@ -411,17 +346,15 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
             EXPECT_NE(outcome.Message.find(c.ExportFolder), std::string::npos) << c.Name << ": " << outcome.Message;
             EXPECT_NE(outcome.Message.find(c.Reason), std::string::npos) << c.Name << ": " << outcome.Message;
         }
-        EXPECT_EQ(FileText(site.File(SiteLog::FileName)), "2012-01-20 19:00:00 " + outcome.Message + "\n") << c.Name;
-        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name; // never a box: the schedule runs unattended
+        EXPECT_EQ(FileText(current.File(SiteLog::FileName)), "2012-01-20 19:00:00 " + outcome.Message + "\n") << c.Name;
     }
     // Nothing of a refused folder appeared in the current folder, and a failed write left nothing.
     std::set<std::string> here;
-    for (const auto &entry : std::filesystem::directory_iterator(site.Path()))
+    for (const auto &entry : std::filesystem::directory_iterator(current.Path()))
         here.insert(entry.path().filename());
     EXPECT_EQ(here, (std::set<std::string>{"20120120190000.xls", "文件", SiteLog::FileName}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1); // 新
 }
-
 
 // Run in a child process by the test below: saves a large record again and again until killed.
 TEST(RecordExportChild, DISABLED_SavesUntilKilled)
@@ -429,19 +362,10 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
     const char *target = std::getenv("RECORD_EXPORT_TARGET");
     if (!target)
         GTEST_SKIP() << "runs only as the child of KilledSaveLeavesTheEarlierFileWhole";
-    ConsoleFixture fixture;
-    std::vector<std::string> clocks;
-    for (int i = 0; i < 500; ++i)
-        clocks.push_back("127.0.0." + std::to_string(i % 250 + 1));
-    fixture.SetClocks(clocks);
-    EditSite(fixture.Console, [](Site &site) {
-        site.ColumnCatalogue.clear();
-        for (int item = 0; item < 12; ++item)
-            site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "", 0});
-    });
+    const Site site = LargeSite();
     for (;;) {
         std::string error;
-        WriteRecordWorkbook(fixture.CurrentSite(), fixture.Console.Reading().ShownReading(), target, error);
+        WriteRecordWorkbook(site, SiteReading(), target, error);
     }
 }
 
@@ -449,7 +373,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
     const std::string path = folder.File("records.xls");
     std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
     const std::string earlier = ReadBytes(path);
 
     std::string self = "/proc/self/exe";
@@ -467,7 +391,8 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
     for (int round = 0; round < 8; ++round) {
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
-        ProcessEventsFor(std::chrono::milliseconds(300 + 97 * round));
+        // Kills at a different moment of the saves each round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * round));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         // Whatever moment the kill hit, the record is either the earlier one or a complete new one.
@@ -484,7 +409,7 @@ TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
                 static_cast<int>(entries) - 1);
 
     // The next save removes what the killed ones left.
-    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Shown(), path, error));
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
         files.push_back(entry.path().filename());

@@ -1,0 +1,204 @@
+#include "ConsoleFixture.h"
+#include "FixedClock.h"
+#include "ReadingValues.h"
+#include "TestSupport.h"
+#include "XlsFixtures.h"
+#include "controls/FileDialog.h"
+#include "controls/MessageBox.h"
+#include "controls/StatusLine.h"
+#include "platform/SiteLog.h"
+#include "platform/SystemError.h"
+#include "reading/ReadingController.h"
+#include "site/RecordExport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// The console's side of the records: "保存记录" and its dialog, and the scheduled save of the reading
+// shown. What a record holds is the export's, shown by the tests of the site.
+class RecordSavingTest : public testing::Test, public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
+        EditSite(Console, [&](Site &edited) { edited.DeviceInventory[1].Location = "二号楼 O'Brien 厅"; });
+        EditSite(Console, [](Site &site) {
+            const char *names[] = {"亮度等级", "同步周期", "主服务器"};
+            for (int item = 0; item < 3; ++item)
+                site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
+                                                item == 1 ? "0" : "1.0", 10}); // the second one is hidden
+        });
+        // What a reading found: every value under its own item, hidden ones included.
+        std::vector<std::vector<std::string>> values(3);
+        for (int clock = 0; clock < 3; ++clock)
+            for (int item = 0; item < 3; ++item)
+                values[clock].push_back("值" + std::to_string(clock) + "-" + std::to_string(item));
+        Console.Reading().SetShownReading(ReadingOf(values));
+    }
+
+    // The rows of the record of the console's site and this reading, as the export writes it.
+    std::vector<XlsRow> RecordRows(const SiteReading &reading)
+    {
+        TemporaryFolder elsewhere;
+        std::string error;
+        EXPECT_TRUE(WriteRecordWorkbook(CurrentSite(), reading, elsewhere.File("record.xls"), error)) << error;
+        return ReadXls(elsewhere.File("record.xls"))[0].Rows;
+    }
+
+    TemporaryFolder folder;
+    // The current folder, where the site log goes.
+    TemporaryFolder site;
+    CurrentDirectory here{site.Path()};
+};
+
+} // namespace
+
+TEST_F(RecordSavingTest, AManualSaveWritesTheReadingShownWhateverItHolds)
+{
+    const struct
+    {
+        const char *Name;
+        SiteReading Reading;
+        const char *Numbers[3]; // 编号 in the inventory, as the console's site has it now
+    } cases[] = {
+        {"no reading, as after 新  建", SiteReading(), {"1", "2", "3"}},
+        {"a stopped reading that got to the first clock", ReadingOf({{"值0"}}), {"1", "2", "3"}},
+        {"a reading of every clock", ReadingOf({{"值0"}, {"值1"}, {"值2"}}), {"A-01", "7", "1.0"}},
+    };
+    for (const auto &c : cases) {
+        EditSite(Console, [&](Site &edited) {
+            for (int clock = 0; clock < 3; ++clock)
+                edited.DeviceInventory[clock].Number = c.Numbers[clock];
+        });
+        Console.Reading().SetShownReading(c.Reading);
+        const std::string path = folder.File("records.xls");
+        FileDialog::SetNextFileName(QString::fromStdString(path));
+        Press(1014);
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name;
+        const std::vector<XlsSheet> sheets = ReadXls(path);
+        ASSERT_EQ(sheets.size(), 1u) << c.Name;
+        EXPECT_EQ(sheets[0].Name, RecordTableName) << c.Name;
+        EXPECT_EQ(sheets[0].Rows, RecordRows(c.Reading)) << c.Name;
+    }
+}
+
+TEST_F(RecordSavingTest, AFailedManualSaveKeepsTheEarlierFileAndSaysWhy)
+{
+    const std::string path = folder.File("records.xls");
+    FileDialog::SetNextFileName(QString::fromStdString(path));
+    Press(1014);
+    ASSERT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    const std::string earlier = ReadBytes(path);
+
+    EditSite(Console, [](Site &edited) { edited.DeviceInventory[1].Number = "A-12"; });
+    FileDialog::SetNextFileName(QString::fromStdString(path));
+    {
+        FileSizeLimit full(1024); // far below any workbook
+        Press(1014);
+    }
+    const QStringList messages = MessageBox::TakeRecorded();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("保存记录失败: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(SystemErrorText(EFBIG)))) << messages[0].toStdString();
+    EXPECT_EQ(ReadBytes(path), earlier);
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path().filename(), "records.xls");
+
+    // The schedule's save takes the same text.
+    std::string error;
+    ASSERT_TRUE(WriteRecordWorkbook(CurrentSite(), Console.Reading().ShownReading(), path, error)) << error;
+    EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
+
+    FileDialog::SetNextFileName(QString()); // the operator cancels: nothing is touched
+    Press(1014);
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+}
+
+TEST_F(RecordSavingTest, TheSaveDialogOpensInTheExportFolderWhenItExists)
+{
+    const std::string records = folder.File("记录");
+    std::filesystem::create_directory(records);
+    const std::string missing = folder.File("没有");
+    for (const std::string &exportFolder : {records, missing}) {
+        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = exportFolder; });
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                shown = dialog->directory().absolutePath();
+            modal->close();
+        });
+        Press(1014);
+        if (exportFolder == records) {
+            EXPECT_EQ(shown, QString::fromStdString(records));
+        } else { // the dialog's own start
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_NE(shown, QString::fromStdString(missing));
+        }
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(records)); // left without a choice: nothing saved
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(RecordSavingTest, AScheduledSaveSavesTheReadingShownAndTellsTheStatusLineNeverABox)
+{
+    WriteBytes(site.File("文件"), "x"); // a file where a folder would have to be made
+    const struct
+    {
+        const char *Name;
+        std::string ExportFolder;
+        bool Saved;
+        bool DiskFull;
+    } cases[] = {
+        {"saved at 19:00:00", folder.Path(), true, false},
+        {"a folder that cannot be made at 20:00:00", site.File("文件/记录"), false, false},
+        {"a record that cannot be written at 21:00:00", folder.Path(), false, true},
+    };
+    FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
+    EditSite(Console, [](Site &edited) { edited.ScheduleTable.TimeText = {"190000", "200000", "210000"}; });
+    Check(1018, true);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        EditSite(Console, [&](Site &edited) { edited.ScheduleTable.ExportFolder = c.ExportFolder; });
+        const SiteReading shown = ReadingOf({{"第" + std::to_string(i + 1) + "次"}});
+        Console.Reading().SetShownReading(shown);
+        std::filesystem::remove(site.File(SiteLog::FileName));
+        clock.Moment = LocalTime(2012, 1, 20, 19 + i, 0, 0);
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.DiskFull)
+                full.emplace(1024);
+            Console.OnTick();
+        }
+        // The tick starts a reading too; its first change comes after the save.
+        StopReading(Console);
+        ASSERT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+
+        const std::string record = folder.File("20120120" + std::to_string(19 + i) + "0000.xls");
+        const std::string text = Console.StatusLine().Text(StatusKind::Saving).toStdString();
+        EXPECT_EQ(Console.StatusLine().IsFailure(StatusKind::Saving), !c.Saved) << c.Name << ": " << text;
+        EXPECT_EQ(FileText(site.File(SiteLog::FileName)),
+                  "2012-01-20 " + std::to_string(19 + i) + ":00:00 " + text + "\n")
+            << c.Name;
+        EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty()) << c.Name; // never a box: the schedule runs unattended
+        if (c.Saved) {
+            EXPECT_EQ(text, "定时保存记录 " + record) << c.Name;
+            EXPECT_EQ(ReadXls(record)[0].Rows, RecordRows(shown)) << c.Name;
+        } else {
+            EXPECT_TRUE(text.starts_with("定时保存记录失败: ")) << c.Name << ": " << text;
+            EXPECT_NE(text.find(c.ExportFolder), std::string::npos) << c.Name << ": " << text;
+            EXPECT_FALSE(std::filesystem::exists(record)) << c.Name;
+        }
+    }
+}
