@@ -130,13 +130,18 @@ QVariant CColorRowModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant CColorRowModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant GridHeading(const QStringList &headings, int section, Qt::Orientation orientation, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size())
         return {};
     if (role == Qt::DisplayRole)
-        return m_headings[section];
+        return headings[section];
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};
+}
+
+QVariant CColorRowModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return GridHeading(m_headings, section, orientation, role);
 }

@@ -17,6 +17,9 @@ enum GridCellRole : int {
     RowHasColoursRole,
 };
 
+// A grid model's horizontal header: the column headings, centred.
+QVariant GridHeading(const QStringList &headings, int section, Qt::Orientation orientation, int role);
+
 // The grid's own rows, added one by one with their texts: a row holds a text per existing column and,
 // once given one, its colour record. The grid shows them while it shows no other model.
 class CColorRowModel : public QAbstractTableModel

@@ -126,11 +126,5 @@ QVariant CClockGridModel::data(const QModelIndex &index, int role) const
 
 QVariant CClockGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_columns.Headings[section];
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
-    return {};
+    return GridHeading(m_columns.Headings, section, orientation, role);
 }
