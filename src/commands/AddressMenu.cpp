@@ -40,7 +40,8 @@ std::string MenuItemText(int command)
 
 // The address command with its clock, taken before the menu or the dialog opened: a reading may empty the
 // grid while either is open.
-void RunAddressCommandOn(CommandConsole &console, int command, const std::optional<WriteTarget> &clock)
+void RunAddressCommandOn(CommandConsole &console, int command, const std::shared_ptr<const Site> &site,
+                         const std::optional<WriteTarget> &clock)
 {
     const AddressCommand *found = nullptr;
     for (const AddressCommand &candidate : AddressCommands)
@@ -56,10 +57,10 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::option
     dialog.SetLabel(QString::fromUtf8(found->Label));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    WriteStep step = ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString(),
-                                     console.CurrentSite()->Settings.ClockEncoding);
+    WriteStep step =
+        ObjectWriteStep(*clock, 0, found->Object, dialog.Result().toStdString(), site->Settings.ClockEncoding);
     step.Item = MenuItemText(command);
-    console.Writes().Start({step}, 0);
+    console.Writes().Start(site, {step}, 0);
 }
 
 } // namespace
@@ -67,7 +68,8 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::option
 void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
 {
     // The row that the right click has just highlighted.
-    const std::optional<WriteTarget> clock = HighlightedRowClock(console.Grid(), *console.CurrentSite());
+    const std::shared_ptr<const Site> site = console.CurrentSite();
+    const std::optional<WriteTarget> clock = HighlightedRowClock(console.Grid(), *site);
     const MenuTemplate &menuTemplate = AddressMenuTemplate();
     QMenu menu(QString::fromUtf8(menuTemplate.PopupText), &console.Grid());
     for (const MenuItemTemplate &item : menuTemplate.Items) {
@@ -81,12 +83,13 @@ void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
         action->setEnabled(item.Command == MacAddressCommand || !console.Writes().IsRunning());
     }
     if (QAction *chosen = menu.exec(globalPosition))
-        RunAddressCommandOn(console, chosen->data().toInt(), clock);
+        RunAddressCommandOn(console, chosen->data().toInt(), site, clock);
 }
 
 void RunAddressCommand(CommandConsole &console, int command)
 {
     // The list's own selection, not the last click: the two differ after keyboard moves. The clock behind
     // the row: its inventory entry's address, number and place.
-    RunAddressCommandOn(console, command, HighlightedRowClock(console.Grid(), *console.CurrentSite()));
+    const std::shared_ptr<const Site> site = console.CurrentSite();
+    RunAddressCommandOn(console, command, site, HighlightedRowClock(console.Grid(), *site));
 }

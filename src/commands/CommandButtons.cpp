@@ -17,18 +17,18 @@ void SendCommandButton(CommandConsole &console, int entry, PressKind press)
     const int button = FirstCommandButton + entry;
     // The busy caption stays its full second even when the guard stops the command: a run without steps.
     if (!PassesSelectedClockGuard(console, *targets)) {
-        writes.Start({}, button);
+        writes.Start(targets->AtThePress, {}, button);
         return;
     }
     // Read at each press, so that a reload takes effect at the next one. An entry that no load has
     // filled sends an empty command.
-    const std::vector<CommandButtonEntry> &buttons = console.CurrentSite()->CommandButtonTable;
+    const std::vector<CommandButtonEntry> &buttons = targets->AtThePress->CommandButtonTable;
     const std::string commandText = static_cast<size_t>(entry) < buttons.size() ? buttons[entry].CommandText
                                                                                 : std::string();
     console.ReadFields();
     if (targets->AllDevices && !ConfirmAllClocksRun(console, button, targets->AllClocks.size(), press))
         return;
-    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
+    const std::string &encoding = targets->AtThePress->Settings.ClockEncoding;
     std::vector<WriteStep> steps;
     if (!targets->AllDevices) {
         steps.push_back(CommandButtonStep(*targets->Selected, 0, commandText, encoding));
@@ -36,5 +36,5 @@ void SendCommandButton(CommandConsole &console, int entry, PressKind press)
         for (int clock = 0; clock < static_cast<int>(targets->AllClocks.size()); ++clock)
             steps.push_back(CommandButtonStep(targets->AllClocks[clock], clock, commandText, encoding, LaunchSpacing));
     }
-    writes.Start(std::move(steps), button);
+    writes.Start(targets->AtThePress, std::move(steps), button);
 }

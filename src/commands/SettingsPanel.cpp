@@ -36,8 +36,9 @@ void SendToSelectedClock(CommandConsole &console, const WriteTargets &targets, i
     if (!PassesSelectedClockGuard(console, targets))
         return;
     const QString note = targets.AllDevices ? SelectedClockOnlyNote(console.ControlText(buttonId)) : QString();
-    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
-    console.Writes().Start({ObjectWriteStep(*targets.Selected, 0, objectNumber, value, encoding)}, buttonId, note);
+    const std::string &encoding = targets.AtThePress->Settings.ClockEncoding;
+    console.Writes().Start(targets.AtThePress, {ObjectWriteStep(*targets.Selected, 0, objectNumber, value, encoding)},
+                           buttonId, note);
 }
 
 // The address typed into an address control, all four parts of it. With a part blank the status line
@@ -121,7 +122,7 @@ void SendBackupServerAddress(CommandConsole &console, PressKind press)
     if (targets->AllDevices && !ConfirmAllClocksRun(console, BackupServerButton, clocks.size(), press))
         return;
     const SideFile sideFile = ReadSideFile();
-    const std::string &encoding = console.CurrentSite()->Settings.ClockEncoding;
+    const std::string &encoding = targets->AtThePress->Settings.ClockEncoding;
     std::vector<WriteStep> steps;
     for (int clock = 0; clock < static_cast<int>(clocks.size()); ++clock) {
         steps.push_back(ObjectWriteStep(clocks[clock], clock, BackupServerObject, *address, encoding, LaunchSpacing));
@@ -129,7 +130,7 @@ void SendBackupServerAddress(CommandConsole &console, PressKind press)
             steps.push_back(
                 ObjectWriteStep(clocks[clock], clock, SideFileObject, sideFile.Value, encoding, LaunchSpacing));
     }
-    console.Writes().Start(std::move(steps), BackupServerButton);
+    console.Writes().Start(targets->AtThePress, std::move(steps), BackupServerButton);
 }
 
 void SendCountdown(CommandConsole &console)

@@ -40,7 +40,8 @@ std::optional<WriteTargets> TargetsAtThePress(CommandConsole &console)
     if (console.Writes().IsRunning())
         return std::nullopt;
     WriteTargets targets;
-    const std::shared_ptr<const Site> site = console.CurrentSite();
+    targets.AtThePress = console.CurrentSite();
+    const Site *site = targets.AtThePress.get();
     const int clock = HighlightedClock(console.Grid(), *site);
     if (clock < 0)
         targets.Refusal = NoClockSelectedMessage;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ int HighlightedClock(const CColorListCtrl &grid, const Site &site);
 // the grid: the write still reaches the clock picked at the press, or none.
 struct WriteTargets
 {
+    // The site at the press: the clocks, the command texts and the settings that the write uses.
+    std::shared_ptr<const Site> AtThePress;
     // The highlighted clock when it passes the selected-clock guard: its row names an inventory entry
     // whose IP text is at least 6 bytes long. Otherwise Refusal says why not.
     std::optional<WriteTarget> Selected;

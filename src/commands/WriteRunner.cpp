@@ -43,19 +43,19 @@ CWriteRunner::CWriteRunner(CommandConsole &console)
 
 CWriteRunner::~CWriteRunner() = default;
 
-void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QString &note)
+void CWriteRunner::Start(const std::shared_ptr<const Site> &site, std::vector<WriteStep> steps, int buttonId,
+                         const QString &note)
 {
     if (m_run)
         return;
     const QString caption = buttonId != 0 ? m_console.ControlText(buttonId) : QString();
-    const std::shared_ptr<const Site> site = m_console.CurrentSite();
     for (WriteStep &step : steps) {
         if (const std::string item = CatalogueItemOf(*site, step.Object); !item.empty())
             step.Item = item;
         else if (step.Item.empty())
             step.Item = caption.toStdString();
     }
-    if (const QString refusal = Refusal(steps); !refusal.isEmpty()) {
+    if (const QString refusal = Refusal(steps, site->Settings); !refusal.isEmpty()) {
         m_console.ShowStatus(refusal);
         return;
     }
@@ -78,18 +78,17 @@ void CWriteRunner::Start(std::vector<WriteStep> steps, int buttonId, const QStri
     const auto queued = [this, number](void (CWriteRunner::*handler)()) {
         return [this, number, handler] { m_handOver.PostForRun(number, [this, handler] { (this->*handler)(); }); };
     };
-    m_run = std::make_unique<CWriteRun>(std::move(steps), m_console.CurrentSite()->Settings.WriteCommunity,
+    m_run = std::make_unique<CWriteRun>(std::move(steps), site->Settings.WriteCommunity,
                                         BusyAfterLastLaunch, queued(&CWriteRunner::ShowProgress),
                                         queued(&CWriteRunner::FinishRun));
     ShowProgress();
     m_run->Start();
 }
 
-QString CWriteRunner::Refusal(const std::vector<WriteStep> &steps) const
+QString CWriteRunner::Refusal(const std::vector<WriteStep> &steps, const ClockAdminSettings &settings)
 {
     if (steps.empty())
         return {};
-    const ClockAdminSettings &settings = m_console.CurrentSite()->Settings;
     if (const std::string problem = SnmpConfigFolder::WriteCommunityProblem(settings.WriteCommunity);
         !problem.empty())
         return QString::fromStdString(problem);

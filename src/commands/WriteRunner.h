@@ -12,6 +12,8 @@
 
 class CommandConsole;
 class CWriteResultDlg;
+struct ClockAdminSettings;
+struct Site;
 
 // The pressed button's caption while its run goes: pressing it again stops the run.
 inline const QString BusyCaption = QString::fromUtf8("停止发送");
@@ -36,7 +38,10 @@ public:
     // a run goes on. A run without steps only shows the busy caption for its final wait. Refused, with
     // the reason on the status line, when the write community cannot be used or a text holds characters
     // that the clocks' encoding cannot. The status line shows note after the run's progress and summary.
-    void Start(std::vector<WriteStep> steps, int buttonId, const QString &note = {});
+    // The site is the one the steps were made with: its catalogue names the items, its settings say how
+    // to send.
+    void Start(const std::shared_ptr<const Site> &site, std::vector<WriteStep> steps, int buttonId,
+               const QString &note = {});
     // The operator stops the run (its busy button, Esc): the launches not yet made are dropped and
     // logged, the buttons come back at once, and the status line says how far it got. False when no run
     // goes on.
@@ -62,7 +67,7 @@ private:
     void ShowProgress();
     void FinishRun();
     // The refusal of a run before anything is sent, or empty text.
-    QString Refusal(const std::vector<WriteStep> &steps) const;
+    static QString Refusal(const std::vector<WriteStep> &steps, const ClockAdminSettings &settings);
     // Puts the buttons back; with show, the summary goes on the status line and the failures into
     // the result window.
     void EndRun(bool show, bool stopped = false);
