@@ -36,11 +36,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Times every event the user-interface thread handles from its event loop, so that a long stretch can
+// be traced to what took it: the longest one, its type and its receiver.
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        const Clock::time_point start = Clock::now();
+        const QEvent::Type type = event->type();
+        const char *name = receiver->metaObject()->className();
+        const bool handled = QApplication::notify(receiver, event);
+        const Clock::duration took = Clock::now() - start;
+        --m_depth;
+        if (took > Longest) {
+            Longest = took;
+            LongestType = type;
+            LongestReceiver = name;
+        }
+        return handled;
+    }
+
+    void Forget() { Longest = {}; }
+
+    Clock::duration Longest{};
+    QEvent::Type LongestType = QEvent::None;
+    const char *LongestReceiver = "";
+
+private:
+    int m_depth = 0;
+};
 
 class SweepConsole : public ReadingHost
 {
@@ -65,8 +104,6 @@ public:
 // The objects of the standard clock that render as text, as the catalogue would name them.
 const int ReadableObjects[] = {1, 2, 3, 4, 6, 8, 9, 18, 19, 21, 24};
 
-using Clock = std::chrono::steady_clock;
-
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -77,9 +114,19 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The processor time that the calling thread has used.
+double ThreadCpuMilliseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return used.tv_sec * 1e3 + used.tv_nsec / 1e6;
+}
+
 struct Round
 {
-    double Reading = 0, Loop = 0, LongestGap = 0, LongestStretch = 0;
+    double Reading = 0, Loop = 0, LongestGap = 0, LongestGapCpu = 0, LongestStretch = 0, LongestEvent = 0;
+    int LongestEventType = 0;
+    const char *LongestEventReceiver = "";
     int Rows = 0, UnknownRows = 0, LiveUnknown = 0, LoopFailures = 0;
 };
 
@@ -89,25 +136,40 @@ Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
 {
     Round round;
     console.Poll.LongestStretch = {};
+    auto &application = *static_cast<TimingApplication *>(QCoreApplication::instance());
+    application.Forget();
     QEventLoop waiting;
     QTimer ticks;
     Clock::time_point lastTick = Clock::now();
     Clock::duration longestGap{};
+    // What the thread itself ran during the longest gap: far less than the gap means it waited for a
+    // processor rather than worked.
+    double lastCpu = ThreadCpuMilliseconds(), longestGapCpu = 0;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        longestGap = std::max(longestGap, now - lastTick);
+        const double cpu = ThreadCpuMilliseconds();
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapCpu = cpu - lastCpu;
+        }
         lastTick = now;
+        lastCpu = cpu;
         if (!console.Poll.IsRunning())
             waiting.quit();
     });
     const Clock::time_point start = Clock::now();
     ToggleReading(console);
     lastTick = Clock::now();
+    lastCpu = ThreadCpuMilliseconds();
     ticks.start(5);
     waiting.exec();
     round.Reading = Seconds(Clock::now() - start);
     round.LongestGap = Milliseconds(longestGap) - 5;
+    round.LongestGapCpu = longestGapCpu;
     round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
+    round.LongestEvent = Milliseconds(application.Longest);
+    round.LongestEventType = application.LongestType;
+    round.LongestEventReceiver = application.LongestReceiver;
     // The grid lists every clock; the rows counted are those the reading filled.
     const std::vector<std::optional<ClockReading>> &clocks = console.Poll.ShownReading().Clocks;
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
@@ -171,7 +233,7 @@ void LoopOnce(const Site &site, const std::vector<std::string> &live, int items,
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    TimingApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
     bool shared = false, readingOnly = false;
     ClockAdminSettings settings;
@@ -246,7 +308,13 @@ int main(int argc, char **argv)
     SweepConsole console;
     console.Tables = site;
     console.Poll.Concurrency = concurrency;
+    // The grid lays out a copy of the site first, as after a reload, and is then given the site that the
+    // readings read, as the console does.
+    const Clock::time_point layOut = Clock::now();
     SetUpGrid(console.Grid, *site);
+    QApplication::processEvents();
+    const double reloadLayOut = Milliseconds(Clock::now() - layOut);
+    SetUpGrid(console.Grid, site);
     QApplication::processEvents();
     char warmUp[SnmpValueBufferSize] = {}; // the library's one-time set-up is nobody's cost
     SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp, ReadAccessOf(site->Settings));
@@ -254,15 +322,17 @@ int main(int argc, char **argv)
     std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s, niceness %d), per try %d ms, %d retries\n",
                 clocks, items, dead, concurrency, shared ? "eight shared agents" : "one agent per clock", agentNice,
                 settings.ReadTimeoutMs, settings.ReadRetries);
+    std::printf("grid laid out anew:  %.1f ms (a reload's new site, painted)\n", reloadLayOut);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
         Round round = ReadOnce(console, silent);
         if (!readingOnly)
             LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
-                    "longest UI stretch %.1f ms (rows %.1f ms)",
+                    "longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows %.1f ms; longest event %.1f ms, "
+                    "type %d to %s)",
                     r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
-                    round.LongestStretch);
+                    round.LongestGapCpu, round.LongestStretch, round.LongestEvent, round.LongestEventType, round.LongestEventReceiver);
         if (!readingOnly) {
             std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
                         round.Loop, round.LoopFailures, round.Reading / round.Loop);
