@@ -5,6 +5,7 @@
 //   build/bench/watch [S] [M] [--rounds R]
 
 #include "site/HealthRule.h"
+#include "platform/Clock.h"
 #include "site/Reading.h"
 #include "site/Site.h"
 #include "watch/AlarmBook.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 const char *const Rules[] = {"=已同步|同步中", "1..20", "时差±2"};
 
@@ -42,12 +43,7 @@ Site MakeSite(int clocks, int items)
 
 std::string LocalText(std::chrono::system_clock::time_point moment)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(moment, "%Y-%m-%d %H:%M:%S");
 }
 
 // Round r of the fleet: which clocks break an item (every tenth clock on odd rounds when flapping) and
@@ -123,9 +119,9 @@ int main(int argc, char **argv)
         for (int round = 0; round < rounds; ++round) {
             const auto at = std::chrono::system_clock::now();
             const SiteReading reading = MakeReading(site, round, fleet.Flapping, fleet.Silent, at);
-            const auto start = Clock::now();
+            const auto start = Steady::now();
             events += book.Judge(site, reading, at).size();
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
         }
         std::sort(times.begin(), times.end());
         std::printf(

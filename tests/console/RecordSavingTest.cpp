@@ -1,3 +1,4 @@
+#include "RecordFixture.h"
 #include "ConsoleFixture.h"
 #include "FixedClock.h"
 #include "ReadingValues.h"
@@ -32,18 +33,8 @@ protected:
     {
         SetClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12"});
         EditSite(Console, [&](Site &edited) { edited.DeviceInventory[1].Location = "二号楼 O'Brien 厅"; });
-        EditSite(Console, [](Site &site) {
-            const char *names[] = {"亮度等级", "同步周期", "主服务器"};
-            for (int item = 0; item < 3; ++item)
-                site.ColumnCatalogue.push_back({names[item], ".1.3.6.1.4.1.12.807.3.1.1.2.21.0",
-                                                item == 1 ? "0" : "1.0", 10}); // the second one is hidden
-        });
-        // What a reading found: every value under its own item, hidden ones included.
-        std::vector<std::vector<std::string>> values(3);
-        for (int clock = 0; clock < 3; ++clock)
-            for (int item = 0; item < 3; ++item)
-                values[clock].push_back("值" + std::to_string(clock) + "-" + std::to_string(item));
-        Console.Reading().SetShownReading(ReadingOf(values));
+        EditSite(Console, AddRecordTestItems);
+        Console.Reading().SetShownReading(ReadingOf(RecordTestValues()));
     }
 
     // The rows of the record of the console's site and this reading, as the export writes it.

@@ -127,61 +127,37 @@ TEST(Settings, AnUnusableClockEncodingKeepsGbkWithALogLine)
     }
 }
 
-TEST(Settings, ReadTimeOutAndRetriesTakeWholeNumbersOrKeepTheirDefaultsWithALogLine)
+TEST(Settings, WholeNumbersInTheirRangesAreTakenOthersKeepTheDefaultWithAProblemAndALogLine)
 {
     const ClockAdminSettings defaults;
+    using Field = int ClockAdminSettings::*;
     const struct
     {
         const char *Key;
-        const char *Value;
-        int Expected; // -1: the default
-    } cases[] = {
-        {"ReadTimeoutMs", "50", 50},   {"ReadTimeoutMs", "1", 1},      {"ReadTimeoutMs", "60000", 60000},
-        {"ReadTimeoutMs", "0", -1},    {"ReadTimeoutMs", "60001", -1}, {"ReadTimeoutMs", "-5", -1},
-        {"ReadTimeoutMs", "10ms", -1}, {"ReadTimeoutMs", "", -1},      {"ReadRetries", "0", 0},
-        {"ReadRetries", "3", 3},       {"ReadRetries", "10", 10},      {"ReadRetries", "11", -1},
-        {"ReadRetries", "-1", -1},     {"ReadRetries", "many", -1},
+        Field Setting;
+        const char *Range; // as the problem names it
+    } keys[] = {
+        {"ReadTimeoutMs", &ClockAdminSettings::ReadTimeoutMs, "1 到 60000"},
+        {"ReadRetries", &ClockAdminSettings::ReadRetries, "0 到 10"},
+        {"LostAfterReadings", &ClockAdminSettings::LostAfterReadings, "1 到 1000"},
+        {"WatchIntervalSeconds", &ClockAdminSettings::WatchIntervalSeconds, "10 到 86400"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);
-        TemporaryFolder folder;
-        CurrentDirectory here(folder.Path()); // where the site log goes
-        std::ofstream(folder.File("clockadmin.ini")) << c.Key << "=" << c.Value << "\n";
-        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
-        const bool timeout = std::string(c.Key) == "ReadTimeoutMs";
-        const int fallback = timeout ? defaults.ReadTimeoutMs : defaults.ReadRetries;
-        EXPECT_EQ(timeout ? settings.ReadTimeoutMs : settings.ReadRetries, c.Expected < 0 ? fallback : c.Expected);
-        EXPECT_EQ(timeout ? settings.ReadRetries : settings.ReadTimeoutMs,
-                  timeout ? defaults.ReadRetries : defaults.ReadTimeoutMs);
-        EXPECT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
-        const std::string log = FileText(folder.File("clockadmin.log"));
-        EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;
-    }
-}
-
-TEST(Settings, WatchSettingsTakeWholeNumbersInTheirRangesOrKeepTheirDefaultsWithALogLine)
-{
-    const ClockAdminSettings defaults;
     const struct
     {
         const char *Key;
         const char *Value;
         int Expected; // -1: the default
     } cases[] = {
-        {"LostAfterReadings", "1", 1},
-        {"LostAfterReadings", "5", 5},
-        {"LostAfterReadings", "1000", 1000},
-        {"LostAfterReadings", "0", -1},
-        {"LostAfterReadings", "1001", -1},
-        {"LostAfterReadings", "-2", -1},
-        {"LostAfterReadings", "two", -1},
-        {"LostAfterReadings", "", -1},
-        {"WatchIntervalSeconds", "10", 10},
-        {"WatchIntervalSeconds", "300", 300},
-        {"WatchIntervalSeconds", "86400", 86400},
-        {"WatchIntervalSeconds", "9", -1},
-        {"WatchIntervalSeconds", "86401", -1},
-        {"WatchIntervalSeconds", "60s", -1},
+        {"ReadTimeoutMs", "50", 50},         {"ReadTimeoutMs", "1", 1},           {"ReadTimeoutMs", "60000", 60000},
+        {"ReadTimeoutMs", "0", -1},          {"ReadTimeoutMs", "60001", -1},      {"ReadTimeoutMs", "-5", -1},
+        {"ReadTimeoutMs", "10ms", -1},       {"ReadTimeoutMs", "", -1},           {"ReadRetries", "0", 0},
+        {"ReadRetries", "3", 3},             {"ReadRetries", "10", 10},           {"ReadRetries", "11", -1},
+        {"ReadRetries", "-1", -1},           {"ReadRetries", "many", -1},         {"LostAfterReadings", "1", 1},
+        {"LostAfterReadings", "5", 5},       {"LostAfterReadings", "1000", 1000}, {"LostAfterReadings", "0", -1},
+        {"LostAfterReadings", "1001", -1},   {"LostAfterReadings", "-2", -1},     {"LostAfterReadings", "two", -1},
+        {"LostAfterReadings", "", -1},       {"WatchIntervalSeconds", "10", 10},  {"WatchIntervalSeconds", "300", 300},
+        {"WatchIntervalSeconds", "86400", 86400}, {"WatchIntervalSeconds", "9", -1},
+        {"WatchIntervalSeconds", "86401", -1},    {"WatchIntervalSeconds", "60s", -1},
         {"WatchIntervalSeconds", "1.5", -1},
     };
     for (const auto &c : cases) {
@@ -190,18 +166,18 @@ TEST(Settings, WatchSettingsTakeWholeNumbersInTheirRangesOrKeepTheirDefaultsWith
         CurrentDirectory here(folder.Path()); // where the site log goes
         std::ofstream(folder.File("clockadmin.ini")) << c.Key << "=" << c.Value << "\n";
         const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
-        const bool lost = std::string(c.Key) == "LostAfterReadings";
-        const int fallback = lost ? defaults.LostAfterReadings : defaults.WatchIntervalSeconds;
-        EXPECT_EQ(lost ? settings.LostAfterReadings : settings.WatchIntervalSeconds,
-                  c.Expected < 0 ? fallback : c.Expected);
-        EXPECT_EQ(lost ? settings.WatchIntervalSeconds : settings.LostAfterReadings,
-                  lost ? defaults.WatchIntervalSeconds : defaults.LostAfterReadings);
-        ASSERT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
-        if (c.Expected < 0) {
-            const std::string range = lost ? "1 到 1000" : "10 到 86400";
-            EXPECT_EQ(settings.Problems[0],
-                      "clockadmin.ini: " + std::string(c.Key) + "=" + c.Value + " 不可用（应为 " + range
-                          + " 的整数），取默认值 " + std::to_string(fallback));
+        for (const auto &key : keys) {
+            const int fallback = defaults.*key.Setting;
+            if (std::string(key.Key) != c.Key) {
+                EXPECT_EQ(settings.*key.Setting, fallback) << key.Key;
+                continue;
+            }
+            EXPECT_EQ(settings.*key.Setting, c.Expected < 0 ? fallback : c.Expected);
+            ASSERT_EQ(settings.Problems.size(), c.Expected < 0 ? 1u : 0u);
+            if (c.Expected < 0) {
+                EXPECT_EQ(settings.Problems[0], "clockadmin.ini: " + std::string(c.Key) + "=" + c.Value + " 不可用（应为 "
+                                                    + key.Range + " 的整数），取默认值 " + std::to_string(fallback));
+            }
         }
         const std::string log = FileText(folder.File("clockadmin.log"));
         EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;

@@ -1,4 +1,5 @@
 #include "FixedClock.h"
+#include "platform/Clock.h"
 #include "TimeZone.h"
 #include "site/HealthRule.h"
 
@@ -23,12 +24,7 @@ HealthRule Parsed(const std::string &text)
 // The local date and time text of a moment, as a clock shows it.
 std::string LocalText(std::chrono::system_clock::time_point moment)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(moment, "%Y-%m-%d %H:%M:%S");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "site/Reading.h"
+#include "platform/Clock.h"
 #include "site/Site.h"
 
 #include <chrono>
@@ -43,12 +44,7 @@ inline std::chrono::system_clock::time_point Minute(int minutes)
 // The local date and time text of a moment, as a clock shows it.
 inline std::string ClockTimeText(std::chrono::system_clock::time_point moment)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(moment, "%Y-%m-%d %H:%M:%S");
 }
 
 // A clock that answered these values, every one at `answered` with no round trip, and stopped at the
