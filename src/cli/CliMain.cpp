@@ -1,5 +1,6 @@
 #include "cli/CliMain.h"
 
+#include "cli/AlarmsCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
@@ -30,6 +31,7 @@ constexpr const char *GeneralHelp =
     "  probe 地址     向一台时钟读取每个项目\n"
     "  read           读取所有时钟一次，列出结果，可另存为记录工作簿或 CSV\n"
     "  schedule       按基表.xls的定时时间读取所有时钟并保存记录，直到收到 SIGTERM\n"
+    "  alarms         列出历史数据库中的告警\n"
     "\n"
     "退出状态: 0 成功，1 失败，2 用法错误，3 有时钟“未知”\n"
     "每个命令的说明: clockadmin-cli 命令 --help\n";
@@ -44,6 +46,8 @@ std::unique_ptr<CCliCommand> MakeCommand(const std::string &name)
         return std::make_unique<CReadCommand>();
     if (name == "schedule")
         return std::make_unique<CScheduleCommand>();
+    if (name == "alarms")
+        return std::make_unique<CAlarmsCommand>();
     return nullptr;
 }
 

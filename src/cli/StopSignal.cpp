@@ -41,6 +41,11 @@ int StopSignal::Requested()
     return ReceivedSignal;
 }
 
+std::string StopSignal::Name(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : std::to_string(signal);
+}
+
 void StopSignal::WaitUntil(Clock::TimePoint moment)
 {
     using namespace std::chrono;
