@@ -1,5 +1,6 @@
 #include "cli/CliMain.h"
 
+#include "cli/AckCommand.h"
 #include "cli/AlarmsCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliArguments.h"
@@ -32,6 +33,7 @@ constexpr const char *GeneralHelp =
     "  read           读取所有时钟一次，列出结果，可另存为记录工作簿或 CSV\n"
     "  schedule       按基表.xls的定时时间读取所有时钟并保存记录，直到收到 SIGTERM\n"
     "  alarms         列出历史数据库中的告警\n"
+    "  ack 告警号     确认告警（--all 确认所有未确认的告警）\n"
     "\n"
     "退出状态: 0 成功，1 失败，2 用法错误，3 有时钟“未知”\n"
     "每个命令的说明: clockadmin-cli 命令 --help\n";
@@ -48,6 +50,8 @@ std::unique_ptr<CCliCommand> MakeCommand(const std::string &name)
         return std::make_unique<CScheduleCommand>();
     if (name == "alarms")
         return std::make_unique<CAlarmsCommand>();
+    if (name == "ack")
+        return std::make_unique<CAckCommand>();
     return nullptr;
 }
 

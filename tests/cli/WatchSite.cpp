@@ -5,6 +5,7 @@
 #include "store/HistoryStore.h"
 
 #include <fstream>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -31,6 +32,32 @@ void RecordInStore(const std::string &site, const std::vector<AlarmEvent> &event
     std::string error;
     ASSERT_TRUE(store.Open(site + "/" + HistoryFileName, HistoryAccess::ReadWrite, error)) << error;
     ASSERT_TRUE(RecordAlarmEvents(store, events, error)) << error;
+}
+
+std::vector<std::string> StoreRows(const std::string &site, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    std::vector<std::string> rows;
+    const std::string path = site + "/" + HistoryFileName;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const unsigned char *text = sqlite3_column_text(statement, column);
+            row += (column ? "|" : "") + (text ? std::string(reinterpret_cast<const char *>(text)) : "NULL");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
 }
 
 std::chrono::system_clock::time_point StoreTime(int seconds)

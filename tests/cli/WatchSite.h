@@ -31,6 +31,10 @@ private:
 // Records these events in the store of the site folder, as a watcher would.
 void RecordInStore(const std::string &site, const std::vector<AlarmEvent> &events);
 
+// The rows that sql gives on the site's store, read as sqlite3 -readonly reads it: each row's columns
+// as texts joined by '|', NULL as "NULL".
+std::vector<std::string> StoreRows(const std::string &site, const std::string &sql);
+
 // A moment to the millisecond, as the store keeps moments: whole seconds after 2026-03-04 00:00:00 UTC.
 std::chrono::system_clock::time_point StoreTime(int seconds);
 // A moment as `alarms` shows it, in local time.
