@@ -255,3 +255,31 @@ TEST(WatchCommand, DoesNotStartWithoutItsWorkbooksOrItsStore)
         EXPECT_TRUE(Contains(usage.Err, "clockadmin-cli --help"));
     }
 }
+
+TEST(WatchCommand, ShowsTheLoadsProblemsAndWatchesWithTheRulesThatLoadedAClocksTextEscaped)
+{
+    SimClockFleet fleet;
+    std::string values = StandardClockValues(0);
+    values.replace(values.find("一号楼大厅时钟0"), std::string("一号楼大厅时钟0").size(), "钟\x1b[2J");
+    const std::string clock = fleet.Start(values);
+    CWatchSite site({clock}, "");
+    XlsSheet catalogue = TestCatalogue();
+    catalogue.Rows[0].push_back("告警条件");
+    catalogue.Rows[1].push_back("=一号楼大厅时钟0");
+    catalogue.Rows[3].push_back("1..");
+    catalogue.Rows[4].push_back("=30");
+    WriteXls(site.File("ZZ.dat"), {catalogue, TestButtons()});
+
+    const CliResult watched = RunCli({"--site", site.Path(), "watch", "--cycles", "1"}, site.Path());
+    EXPECT_EQ(watched.Status, 0) << watched.Err;
+    const std::string problem = "ZZ.dat 中“亮度等级”的告警条件“1..”无法识别：范围缺少上限（如 1..20）";
+    EXPECT_NE(LineWith(watched.Out, {problem}), "") << watched.Out;
+    EXPECT_NE(LineWith(FileText(site.File("clockadmin.log")), {problem}), "");
+    EXPECT_TRUE(Contains(watched.Out, "，1 台时钟，2 条告警条件，每 60 秒读取一次，"));
+    // The brightness of 0 breaks no rule: its rule did not load.
+    EXPECT_TRUE(Contains(watched.Out,
+                         "告警 #1 " + ClockName(clock) + "时钟名称 = 钟\\x1b[2J，条件 =一号楼大厅时钟0\n"));
+    EXPECT_TRUE(Contains(watched.Out, "告警 #2 " + ClockName(clock) + "同步周期 = 60，条件 =30\n"));
+    EXPECT_EQ(Count(watched.Out, "告警 #"), 2u);
+    EXPECT_FALSE(Contains(watched.Out, "\x1b"));
+}
