@@ -77,6 +77,39 @@ std::string AlreadyAcknowledged(const StoredAlarm &alarm, const AlarmAcknowledge
     return book.Acknowledge(alarm.Subject.Id, acknowledgement).Refusal;
 }
 
+// Applies every pending request to the book of the lock's holder and records the outcome, printing and
+// logging what happened. ours are this command's own requests: their refusals go to standard error
+// and set refused. False when the store failed.
+bool SettlePendingRequests(CHistoryStore &store, CAlarmBook &book, const std::vector<int64_t> &ours, bool &refused)
+{
+    const std::string kept = ours.empty() ? "" : "；确认请求已记下，下一个监视程序会处理";
+    std::string error;
+    std::vector<AcknowledgementRequest> pending;
+    if (!PendingAcknowledgementRequests(store, pending, error)) {
+        PrintError(error + kept);
+        return false;
+    }
+    const AppliedRequests applied = ApplyAcknowledgementRequests(book, pending, Clock::Current().Now());
+    if (!RecordAlarmEvents(store, applied.Events, applied.Settled, error)) {
+        PrintError(error + kept);
+        return false;
+    }
+    for (const AlarmEvent &event : applied.Events) {
+        SiteLog::Write(AlarmEventLogLine(event));
+        PrintOut(AlarmEventLogLine(event));
+    }
+    for (const AppliedRequests::Refusal &refusal : applied.Refused) {
+        SiteLog::Write(RefusedRequestLine(refusal));
+        if (std::find(ours.begin(), ours.end(), refusal.Request.Id) != ours.end()) {
+            PrintError(refusal.Reason);
+            refused = true;
+        } else {
+            PrintOut(RefusedRequestLine(refusal));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const char *CAckCommand::Help() const
@@ -150,6 +183,21 @@ int CAckCommand::Run(const ClockAdminSettings &)
         return CliStatus::Failure;
     }
 
+    // Holding the lock, this command is the site's watcher for a moment: it settles first what a watcher
+    // that has stopped since left pending, and then acknowledges what is still unacknowledged.
+    std::optional<CAlarmBook> book;
+    bool refused = false;
+    if (!watched) {
+        ActiveAlarms loaded;
+        if (!LoadActiveAlarms(store, loaded, error)) {
+            PrintError(error);
+            return CliStatus::Failure;
+        }
+        book.emplace(loaded.HighestId + 1, loaded.Alarms);
+        if (!SettlePendingRequests(store, *book, {}, refused))
+            return CliStatus::Failure;
+    }
+
     const AlarmAcknowledgement acknowledgement{LoginName(), Clock::Current().Now(), m_comment};
     std::vector<int64_t> ids;
     if (m_all) {
@@ -176,7 +224,6 @@ int CAckCommand::Run(const ClockAdminSettings &)
 
     // Every acknowledgement from a shell is a request, so that the store holds who asked for what,
     // and the watcher, whoever it is, applies them all alike.
-    bool refused = false;
     std::vector<int64_t> requests;
     for (const int64_t id : ids) {
         int64_t request = 0;
@@ -191,35 +238,7 @@ int CAckCommand::Run(const ClockAdminSettings &)
             PrintOut("已请求确认告警 #" + std::to_string(id) + "，由正在监视的 " + WatcherName(holder)
                      + "在下次读取时确认");
     }
-    if (watched || requests.empty())
-        return refused ? CliStatus::Failure : CliStatus::Success;
-
-    // No watcher: this command holds the lock, so it applies every pending request, also those that a
-    // watcher which has stopped since left behind.
-    ActiveAlarms loaded;
-    std::vector<AcknowledgementRequest> pending;
-    if (!LoadActiveAlarms(store, loaded, error) || !PendingAcknowledgementRequests(store, pending, error)) {
-        PrintError(error + "；确认请求已记下，下一个监视程序会处理");
+    if (!watched && !requests.empty() && !SettlePendingRequests(store, *book, requests, refused))
         return CliStatus::Failure;
-    }
-    CAlarmBook book(loaded.HighestId + 1, loaded.Alarms);
-    const AppliedRequests applied = ApplyAcknowledgementRequests(book, pending, Clock::Current().Now());
-    if (!RecordAlarmEvents(store, applied.Events, applied.Settled, error)) {
-        PrintError(error + "；确认请求已记下，下一个监视程序会处理");
-        return CliStatus::Failure;
-    }
-    for (const AlarmEvent &event : applied.Events) {
-        SiteLog::Write(AlarmEventLogLine(event));
-        PrintOut(AlarmEventLogLine(event));
-    }
-    for (const AppliedRequests::Refusal &refusal : applied.Refused) {
-        SiteLog::Write(RefusedRequestLine(refusal));
-        const bool ours = std::find(requests.begin(), requests.end(), refusal.Request.Id) != requests.end();
-        if (ours)
-            PrintError(refusal.Reason);
-        else
-            PrintOut(RefusedRequestLine(refusal));
-        refused = refused || ours;
-    }
     return refused ? CliStatus::Failure : CliStatus::Success;
 }

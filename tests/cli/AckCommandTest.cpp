@@ -123,6 +123,22 @@ TEST_F(Acknowledging, AllTakesEveryUnacknowledgedAlarmAndARequestLeftPendingIsAp
     const CliResult none = Ack({"--all"});
     EXPECT_EQ(none.Status, 0) << none.Err;
     EXPECT_EQ(none.Out, "没有未确认的告警\n");
+
+    // The only unacknowledged alarm has a request left pending: it is settled, and nothing is left.
+    Alarm later = MakeAlarm(5, "亮度等级", "33", BrightnessRule);
+    RecordInStore(site.Path(), {{AlarmEvent::Kind::Raised, later, later.Since}});
+    {
+        CHistoryStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(site.File(HistoryFileName), HistoryAccess::ReadWrite, error)) << error;
+        int64_t request = 0;
+        ASSERT_TRUE(RequestAcknowledgement(store, {0, 5, "li", "", StoreTime(90)}, request, error)) << error;
+    }
+    const CliResult settled = Ack({"--all"});
+    EXPECT_EQ(settled.Status, 0) << settled.Err;
+    EXPECT_EQ(settled.Out, "确认 #5 127.0.0.1:1601（编号 1100）亮度等级 由 li\n没有未确认的告警\n");
+    EXPECT_EQ(StoreRows(site.Path(), "SELECT count(*) FROM alarm_ack_requests WHERE settled_at IS NULL"),
+              (std::vector<std::string>{"0"}));
 }
 
 TEST_F(Acknowledging, WhileAWatcherHoldsTheLockTheAcknowledgementWaitsAsARequestForIt)
