@@ -1,5 +1,7 @@
 #include "cli/CliMain.h"
 
+#include "cli/AckCommand.h"
+#include "cli/AlarmsCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
@@ -7,6 +9,7 @@
 #include "cli/ReadCommand.h"
 #include "cli/ScheduleCommand.h"
 #include "cli/TerminalText.h"
+#include "cli/WatchCommand.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/Settings.h"
 #include "platform/SystemError.h"
@@ -22,14 +25,18 @@ namespace {
 constexpr const char *GeneralHelp =
     "用法: clockadmin-cli [--site 文件夹] 命令 [选项]\n"
     "\n"
-    "不用显示器的NTP子钟管理：检查站点的工作簿，读取时钟，保存记录，按定时时间读取。\n"
-    "站点文件夹存放 ZZ.dat、基表.xls、clockadmin.ini 和日志 clockadmin.log，默认为当前文件夹。\n"
+    "不用显示器的NTP子钟管理：检查站点的工作簿，读取时钟，保存记录，按定时时间读取，监视告警。\n"
+    "站点文件夹存放 ZZ.dat、基表.xls、clockadmin.ini、日志 clockadmin.log 和历史数据库\n"
+    "clockadmin-history.db，默认为当前文件夹。\n"
     "\n"
     "命令:\n"
     "  check          读取四张工作表，列出读到的内容和所有问题\n"
     "  probe 地址     向一台时钟读取每个项目\n"
     "  read           读取所有时钟一次，列出结果，可另存为记录工作簿或 CSV\n"
     "  schedule       按基表.xls的定时时间读取所有时钟并保存记录，直到收到 SIGTERM\n"
+    "  watch          每隔一段时间读取所有时钟，按告警条件告警，直到收到 SIGTERM\n"
+    "  alarms         列出历史数据库中的告警\n"
+    "  ack 告警号     确认告警（--all 确认所有未确认的告警）\n"
     "\n"
     "退出状态: 0 成功，1 失败，2 用法错误，3 有时钟“未知”\n"
     "每个命令的说明: clockadmin-cli 命令 --help\n";
@@ -44,6 +51,12 @@ std::unique_ptr<CCliCommand> MakeCommand(const std::string &name)
         return std::make_unique<CReadCommand>();
     if (name == "schedule")
         return std::make_unique<CScheduleCommand>();
+    if (name == "watch")
+        return std::make_unique<CWatchCommand>();
+    if (name == "alarms")
+        return std::make_unique<CAlarmsCommand>();
+    if (name == "ack")
+        return std::make_unique<CAckCommand>();
     return nullptr;
 }
 

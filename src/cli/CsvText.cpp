@@ -1,5 +1,7 @@
 #include "cli/CsvText.h"
 
+#include "cli/TerminalText.h"
+
 #include <cctype>
 #include <string_view>
 
@@ -23,6 +25,23 @@ std::string CsvLine(const std::vector<std::string> &fields)
         line += '"';
     }
     return line + "\n";
+}
+
+std::string CsvDocument(const std::vector<std::vector<std::string>> &rows, bool forTerminal)
+{
+    std::string text;
+    std::vector<std::string> shown;
+    for (const auto &row : rows) {
+        if (!forTerminal) {
+            text += CsvLine(row);
+            continue;
+        }
+        shown.clear();
+        for (const std::string &field : row)
+            shown.push_back(TerminalText(field));
+        text += CsvLine(shown);
+    }
+    return text;
 }
 
 namespace {

@@ -11,6 +11,10 @@ inline constexpr const char *Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // break put in double quotes with its double quotes doubled; ended by a line feed.
 std::string CsvLine(const std::vector<std::string> &fields);
 
+// The rows as CSV, one record each. On a terminal every field is shown as TerminalText gives it, so that
+// no text can drive the terminal.
+std::string CsvDocument(const std::vector<std::vector<std::string>> &rows, bool forTerminal);
+
 // A clock's text as it goes into CSV: one that begins with = + - or @ and is not a number ("-5" is)
 // gets a leading ', so that a spreadsheet program shows it as text instead of running it as a formula.
 std::string SpreadsheetText(const std::string &text);

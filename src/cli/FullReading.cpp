@@ -7,7 +7,13 @@
 #include <condition_variable>
 #include <mutex>
 
-FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress)
+namespace {
+
+constexpr std::chrono::milliseconds StopCheck(50);
+
+} // namespace
+
+FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress, const ReadingStop &stop)
 {
     SiteReadingPlan planned = PlanReadingOf(site);
     ReadingPlan plan = std::move(planned.Plan);
@@ -44,6 +50,16 @@ FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgr
             ended.notify_all();
         });
     std::unique_lock lock(mutex);
-    ended.wait(lock, [&] { return done; });
+    if (!stop) {
+        ended.wait(lock, [&] { return done; });
+        return reading;
+    }
+    while (!ended.wait_for(lock, StopCheck, [&] { return done; })) {
+        if (stop()) {
+            // Returning ends the engine, which drops the requests under way.
+            reading.Stopped = true;
+            return reading;
+        }
+    }
     return reading;
 }

@@ -2,57 +2,30 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
+#include "cli/CsvFile.h"
 #include "cli/CsvText.h"
 #include "cli/FullReading.h"
 #include "cli/CommandSite.h"
-#include "cli/TerminalText.h"
 #include "cli/TextTable.h"
-#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
-#include "platform/SystemError.h"
 #include "site/RecordExport.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-// The record as CSV. A clock's texts are kept from being taken for formulas; on a terminal every field
-// is shown as TerminalText gives it, so that no clock can drive the terminal.
-std::string CsvText(const std::vector<std::string> &header, const RecordRows &rows, bool forTerminal)
+// The record as CSV rows: the header, then the rows, a clock's texts kept from being taken for formulas.
+std::vector<std::vector<std::string>> CsvRows(const std::vector<std::string> &header, const RecordRows &rows)
 {
-    const auto shown = [forTerminal](const std::string &text) { return forTerminal ? TerminalText(text) : text; };
-    std::vector<std::string> fields;
-    for (const std::string &name : header)
-        fields.push_back(shown(name));
-    std::string text = CsvLine(fields);
+    std::vector<std::vector<std::string>> csv = {header};
     for (const auto &row : rows) {
-        fields.clear();
+        std::vector<std::string> &fields = csv.emplace_back();
         for (size_t column = 0; column < row.size(); ++column)
-            fields.push_back(shown(column < InventoryFieldCount ? row[column] : SpreadsheetText(row[column])));
-        text += CsvLine(fields);
+            fields.push_back(column < InventoryFieldCount ? row[column] : SpreadsheetText(row[column]));
     }
-    return text;
-}
-
-// A file is replaced whole and begins with the byte order mark; a FIFO, a terminal or another device
-// is written in place with the CSV that standard output would get.
-bool WriteCsvFile(const std::string &path, const std::vector<std::string> &header, const RecordRows &rows,
-                  std::string &error)
-{
-    CAtomicFile file;
-    if (!file.Open(path, error))
-        return false;
-    std::string text = file.WritesInPlace() ? "" : Utf8ByteOrderMark;
-    text += CsvText(header, rows, isatty(fileno(file.Stream())));
-    if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
-        error = "无法写入“" + path + "”：" + SystemErrorText(errno);
-        return false;
-    }
-    return file.Commit(error);
+    return csv;
 }
 
 void ShowProgress(int done, int total)
@@ -119,8 +92,9 @@ int CReadCommand::Run(const ClockAdminSettings &settings)
     const std::vector<std::string> header = RecordColumnNames(*site);
     const RecordRows rows = MakeRecord(*site, reading.Found);
 
+    const std::vector<std::vector<std::string>> csv = CsvRows(header, rows);
     if (m_csvPath == "-") {
-        std::fputs(CsvText(header, rows, isatty(STDOUT_FILENO)).c_str(), stdout);
+        std::fputs(CsvDocument(csv, isatty(STDOUT_FILENO)).c_str(), stdout);
     } else {
         std::vector<std::vector<std::string>> table = {header};
         table.insert(table.end(), rows.begin(), rows.end());
@@ -130,7 +104,7 @@ int CReadCommand::Run(const ClockAdminSettings &settings)
 
     bool failed = false;
     std::string error;
-    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteCsvFile(m_csvPath, header, rows, error)) {
+    if (!m_csvPath.empty() && m_csvPath != "-" && !WriteCsvFile(m_csvPath, csv, error)) {
         std::fprintf(stderr, "写 CSV 文件“%s”失败: %s\n", m_csvPath.c_str(), error.c_str());
         failed = true;
     }

@@ -3,33 +3,19 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
+#include "cli/ServiceOutput.h"
 #include "cli/StopSignal.h"
 #include "site/Schedule.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
-#include "platform/SiteLog.h"
 #include "site/SiteLoader.h"
 #include "site/RecordExport.h"
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
 
-// Standard output goes to the service's journal: every line is flushed at once, and carries the time
-// as the site log's lines do.
-void PrintLine(const std::string &text)
-{
-    std::printf("%s %s\n", FormatLocalTime(Clock::Current().Now(), "%Y-%m-%d %H:%M:%S").c_str(), text.c_str());
-    std::fflush(stdout);
-}
-
-void Report(const std::string &text)
-{
-    SiteLog::Write(text);
-    PrintLine(text);
-}
+using ServiceOutput::Report;
 
 void RunScheduledReading(const Site &site)
 {
@@ -43,12 +29,7 @@ void RunScheduledReading(const Site &site)
     }
     Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
     // AutoSaveRecords writes the outcome to the site log itself.
-    PrintLine(AutoSaveRecords(site, reading.Found).Message);
-}
-
-std::string SignalName(int signal)
-{
-    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : std::to_string(signal);
+    ServiceOutput::Print(AutoSaveRecords(site, reading.Found).Message);
 }
 
 } // namespace
@@ -103,6 +84,6 @@ int CScheduleCommand::Run(const ClockAdminSettings &settings)
         }
         StopSignal::WaitUntil(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
     }
-    Report("定时服务停止（收到 " + SignalName(StopSignal::Requested()) + "）");
+    Report("定时服务停止（收到 " + StopSignal::Name(StopSignal::Requested()) + "）");
     return CliStatus::Success;
 }

@@ -1,6 +1,7 @@
 #include "cli/StopSignal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,7 +10,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t ReceivedSignal = 0;
+// Atomic rather than volatile sig_atomic_t: the handler may run on any thread, a reading's too, while
+// the main thread looks at it.
+std::atomic<int> ReceivedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 int WakePipe[2] = {-1, -1};
 
 extern "C" void NoteStop(int signal)
@@ -39,6 +43,11 @@ bool StopSignal::Install()
 int StopSignal::Requested()
 {
     return ReceivedSignal;
+}
+
+std::string StopSignal::Name(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : std::to_string(signal);
 }
 
 void StopSignal::WaitUntil(Clock::TimePoint moment)

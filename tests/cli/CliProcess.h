@@ -19,6 +19,7 @@ public:
     CCliProcess(const CCliProcess &) = delete;
     CCliProcess &operator=(const CCliProcess &) = delete;
 
+    pid_t Pid() const { return m_pid; }
     void Signal(int signal);
     // Waits for the end; the exit status, or 128 + the signal that ended it.
     int Wait();

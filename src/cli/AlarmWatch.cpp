@@ -1,0 +1,56 @@
+#include "cli/AlarmWatch.h"
+
+#include <algorithm>
+
+CAlarmWatch::CAlarmWatch(CHistoryStore &store)
+    : m_store(store)
+{
+}
+
+bool CAlarmWatch::Restore(std::string &error)
+{
+    ActiveAlarms loaded;
+    if (!LoadActiveAlarms(m_store, loaded, error))
+        return false;
+    m_book = CAlarmBook(loaded.HighestId + 1, loaded.Alarms);
+    m_restored = loaded.Alarms.size();
+    return true;
+}
+
+WatchCycle CAlarmWatch::TakeReading(const Site &site, const SiteReading &reading,
+                                    std::chrono::system_clock::time_point now)
+{
+    WatchCycle cycle;
+    cycle.Events = m_book.Judge(site, reading, now);
+    std::vector<AcknowledgementRequest> pending;
+    if (PendingAcknowledgementRequests(m_store, pending, cycle.RequestProblem)) {
+        // A request applied by a batch that the store refused is pending there still.
+        std::erase_if(pending, [this](const AcknowledgementRequest &request) {
+            return std::any_of(m_unrecordedSettled.begin(), m_unrecordedSettled.end(),
+                               [&](const SettledAcknowledgementRequest &settled) {
+                                   return settled.RequestId == request.Id;
+                               });
+        });
+        AppliedRequests applied = ApplyAcknowledgementRequests(m_book, pending, now);
+        cycle.Events.insert(cycle.Events.end(), applied.Events.begin(), applied.Events.end());
+        cycle.Refused = std::move(applied.Refused);
+        m_unrecordedSettled.insert(m_unrecordedSettled.end(), applied.Settled.begin(), applied.Settled.end());
+    }
+    m_unrecordedEvents.insert(m_unrecordedEvents.end(), cycle.Events.begin(), cycle.Events.end());
+    Record(cycle.RecordProblem);
+    return cycle;
+}
+
+bool CAlarmWatch::RecordLeftovers(std::string &error)
+{
+    return Record(error);
+}
+
+bool CAlarmWatch::Record(std::string &error)
+{
+    if (!RecordAlarmEvents(m_store, m_unrecordedEvents, m_unrecordedSettled, error))
+        return false;
+    m_unrecordedEvents.clear();
+    m_unrecordedSettled.clear();
+    return true;
+}
