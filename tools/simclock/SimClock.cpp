@@ -153,14 +153,15 @@ void DropRequests()
         }
 }
 
-// Holds back the request that has come for the delay, then answers it and every other one that came
-// meanwhile; one that comes while these are being answered is answered at once. Each log line is
-// written before its answer goes, so that no request that the answer sets off can seem to overlap this one.
+// Holds back every request for the delay from when it was seen, the one that has come and each one that
+// comes while it is answered (a reader's next request may come back before this loop looks again). Each log
+// line is written before its answer goes, so that no request that the answer sets off can seem to overlap
+// this one.
 void AnswerLate(std::chrono::milliseconds delay, std::ofstream &requestLog)
 {
     auto arrived = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(delay);
     do {
+        std::this_thread::sleep_until(arrived + delay);
         const auto now = std::chrono::steady_clock::now();
         if (requestLog.is_open())
             requestLog << Nanoseconds(arrived) << ' ' << Nanoseconds(now) << std::endl;
