@@ -3,19 +3,23 @@
 // Each round does both, the reading first; several rounds alternate them, so that neither is measured
 // on agents that have just started. Prints, for every round and for the worst one, the times, the rows,
 // the rows with "未知" and how many of them are clocks that answer, the longest stretch of the
-// user-interface thread, and the peak memory. The worst round is the one with the most answering clocks
-// shown "未知", the slowest of those: a setting is only as good as its worst round. Last, the time of a
-// scroll across the grid's rows.
+// user-interface thread, the processor time of the benchmark and of the simulated clocks, the most
+// reading threads at once, and the peak memory. The worst round is the one with the most answering
+// clocks shown "未知", the slowest of those: a setting is only as good as its worst round. Last, the time
+// of a scroll across the grid's rows.
 //
-//   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
-//         [--reading-only] [--agent-nice A]
+//   sweep [S] [M] [--dead N] [--concurrency C] [--shared | --fleet] [--rounds R] [--timeout MS]
+//         [--retries K] [--reading-only] [--agent-nice A]
 //     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
-//     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
-//     eight agents instead of one agent per clock; MS and K stand for the settings ReadTimeoutMs and
-//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings;
-//     A = 19 is the niceness of the simulated clocks (0: as the benchmark's own): thousands of agents on
-//     this machine would otherwise take the processor from the console, which clocks on the network do not.
+//     once (1 reads one clock after another; up to 65535 here, beyond the setting's bound, to try larger
+//     ones), R = 2 rounds; --shared serves the clocks that answer from eight agents instead of one agent
+//     per clock; --fleet serves every clock, the silent ones too, from one fleet agent
+//     (tools/fleetagent); MS and K stand for the settings ReadTimeoutMs and ReadRetries (their defaults
+//     otherwise); --reading-only leaves the plain loop out, for trying settings; A is the niceness of the
+//     simulated clocks, 19 unless given (0 for the fleet agent): thousands of agents on this machine
+//     would otherwise take the processor from the console, which clocks on the network do not.
 
+#include "FleetAgent.h"
 #include "SimClockFleet.h"
 #include "site/Site.h"
 #include "controls/ColorListCtrl.h"
@@ -32,11 +36,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -128,13 +135,45 @@ struct Round
     int LongestEventType = 0;
     const char *LongestEventReceiver = "";
     int Rows = 0, UnknownRows = 0, LiveUnknown = 0, LoopFailures = 0;
+    double Cpu = 0, AgentCpu = 0; // seconds of processor time during the reading
+    int Threads = 0;              // the most reading threads at once
 };
+
+// Starts the reading's threads, and counts the most of them alive at once.
+struct ThreadCount
+{
+    std::atomic<int> Alive{0};
+    std::atomic<int> Most{0};
+
+    std::jthread Start(std::function<void()> body)
+    {
+        return std::jthread([this, body = std::move(body)] {
+            const int alive = ++Alive;
+            for (int most = Most; alive > most && !Most.compare_exchange_weak(most, alive);) {
+            }
+            body();
+            --Alive;
+        });
+    }
+};
+
+// The processor time that this process has used, in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
 // timer on that thread tells the longest time it was kept from its events.
-Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
+Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent, ThreadCount &threads,
+               const std::function<double()> &agentCpu)
 {
     Round round;
+    threads.Most = 0;
+    const double cpuBefore = ProcessCpuSeconds(), agentCpuBefore = agentCpu();
     console.Poll.LongestStretch = {};
     auto &application = *static_cast<TimingApplication *>(QCoreApplication::instance());
     application.Forget();
@@ -164,6 +203,9 @@ Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
     ticks.start(5);
     waiting.exec();
     round.Reading = Seconds(Clock::now() - start);
+    round.Cpu = ProcessCpuSeconds() - cpuBefore;
+    round.AgentCpu = agentCpu() - agentCpuBefore;
+    round.Threads = threads.Most;
     round.LongestGap = Milliseconds(longestGap) - 5;
     round.LongestGapCpu = longestGapCpu;
     round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
@@ -235,14 +277,16 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TimingApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
-    bool shared = false, readingOnly = false;
+    bool shared = false, readingOnly = false, fleetAgent = false;
     ClockAdminSettings settings;
-    int agentNice = 19;
+    int agentNice = -1;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
         if (std::strcmp(argv[i], "--shared") == 0)
             shared = true;
+        else if (std::strcmp(argv[i], "--fleet") == 0)
+            fleetAgent = true;
         else if (std::strcmp(argv[i], "--reading-only") == 0)
             readingOnly = true;
         else if (std::strcmp(argv[i], "--dead") == 0)
@@ -264,11 +308,13 @@ int main(int argc, char **argv)
         clocks = numbers[0];
     if (numbers.size() > 1)
         items = numbers[1];
+    if (agentNice == -1)
+        agentNice = fleetAgent ? 0 : 19;
     if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
-        || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0
-        || agentNice > 19) {
+        || concurrency > 65535 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0
+        || agentNice > 19 || (shared && fleetAgent)) {
         std::fprintf(stderr,
-                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..65535] [--shared | --fleet] "
                      "[--rounds R] [--timeout MS] [--retries K] [--reading-only] [--agent-nice 0..19]\n");
         return 2;
     }
@@ -279,27 +325,46 @@ int main(int argc, char **argv)
         silent[static_cast<size_t>(static_cast<long>(k) * clocks / dead)] = true;
     SimClockFleet fleet;
     fleet.SetNiceness(agentNice);
+    std::unique_ptr<FleetAgent> agent;
     const int answering = clocks - dead;
     std::vector<std::string> live;
-    if (shared) {
-        constexpr int Agents = 8;
-        for (int a = 0; a < Agents; ++a) {
-            const int count = answering * (a + 1) / Agents - answering * a / Agents;
-            if (count > 0) {
-                const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(a), count);
-                live.insert(live.end(), peers.begin(), peers.end());
-            }
-        }
-    } else {
-        live = fleet.StartStandard(answering);
-    }
     auto site = std::make_shared<Site>();
     site->Settings = settings;
-    for (int i = 0, next = 0; i < clocks; ++i) {
-        const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
-                                                                : live[static_cast<size_t>(next++)];
-        site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
+    if (fleetAgent) {
+        std::vector<std::string> values;
+        for (int a = 0; a < 8; ++a)
+            values.push_back(StandardClockValues(a));
+        agent = std::make_unique<FleetAgent>(clocks, values, agentNice);
+        std::vector<int> silenced;
+        for (int i = 0; i < clocks; ++i) {
+            if (silent[static_cast<size_t>(i)])
+                silenced.push_back(i);
+            else
+                live.push_back(agent->Peers()[static_cast<size_t>(i)]);
+            site->DeviceInventory.push_back({agent->Peers()[static_cast<size_t>(i)], std::to_string(i + 1), "", "", "",
+                                             "", ""});
+        }
+        agent->SetSilent(silenced, true);
+    } else {
+        if (shared) {
+            constexpr int Agents = 8;
+            for (int a = 0; a < Agents; ++a) {
+                const int count = answering * (a + 1) / Agents - answering * a / Agents;
+                if (count > 0) {
+                    const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(a), count);
+                    live.insert(live.end(), peers.begin(), peers.end());
+                }
+            }
+        } else {
+            live = fleet.StartStandard(answering);
+        }
+        for (int i = 0, next = 0; i < clocks; ++i) {
+            const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
+                                                                    : live[static_cast<size_t>(next++)];
+            site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
+        }
     }
+    const std::function<double()> agentCpu = [&] { return agent ? agent->CpuSeconds() : fleet.CpuSeconds(); };
     for (int j = 0; j < items; ++j) {
         const int object = ReadableObjects[j % std::size(ReadableObjects)];
         site->ColumnCatalogue.push_back({"item" + std::to_string(j), ClockOid(object), "1.0", 5});
@@ -308,6 +373,8 @@ int main(int argc, char **argv)
     SweepConsole console;
     console.Tables = site;
     console.Poll.Concurrency = concurrency;
+    ThreadCount threads;
+    console.Poll.StartThread = [&threads](std::function<void()> body) { return threads.Start(std::move(body)); };
     // The grid lays out a copy of the site first, as after a reload, and is then given the site that the
     // readings read, as the console does.
     const Clock::time_point layOut = Clock::now();
@@ -320,19 +387,23 @@ int main(int argc, char **argv)
     SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp, ReadAccessOf(site->Settings));
 
     std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s, niceness %d), per try %d ms, %d retries\n",
-                clocks, items, dead, concurrency, shared ? "eight shared agents" : "one agent per clock", agentNice,
-                settings.ReadTimeoutMs, settings.ReadRetries);
+                clocks, items, dead, concurrency,
+                fleetAgent   ? "one fleet agent"
+                    : shared ? "eight shared agents"
+                             : "one agent per clock",
+                agentNice, settings.ReadTimeoutMs, settings.ReadRetries);
     std::printf("grid laid out anew:  %.1f ms (a reload's new site, painted)\n", reloadLayOut);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
-        Round round = ReadOnce(console, silent);
+        Round round = ReadOnce(console, silent, threads, agentCpu);
         if (!readingOnly)
             LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
                     "longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows %.1f ms; longest event %.1f ms, "
-                    "type %d to %s)",
+                    "type %d to %s); processor %.2f s, the clocks' %.2f s; %d reading threads at most",
                     r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
-                    round.LongestGapCpu, round.LongestStretch, round.LongestEvent, round.LongestEventType, round.LongestEventReceiver);
+                    round.LongestGapCpu, round.LongestStretch, round.LongestEvent, round.LongestEventType,
+                    round.LongestEventReceiver, round.Cpu, round.AgentCpu, round.Threads);
         if (!readingOnly) {
             std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
                         round.Loop, round.LoopFailures, round.Reading / round.Loop);
