@@ -20,198 +20,44 @@
 //     would otherwise take the processor from the console, which clocks on the network do not.
 
 #include "FleetAgent.h"
+#include "ReadingBench.h"
 #include "SimClockFleet.h"
-#include "site/Site.h"
-#include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
 #include "reading/GridSetUp.h"
-#include "reading/ReadingController.h"
-#include "snmp/ReadingEngine.h"
-#include "reading/ReadingHost.h"
+#include "site/Site.h"
 #include "snmp/SnmpGetValue.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Times every event the user-interface thread handles from its event loop, so that a long stretch can
-// be traced to what took it: the longest one, its type and its receiver.
-class TimingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        const Clock::time_point start = Clock::now();
-        const QEvent::Type type = event->type();
-        const char *name = receiver->metaObject()->className();
-        const bool handled = QApplication::notify(receiver, event);
-        const Clock::duration took = Clock::now() - start;
-        --m_depth;
-        if (took > Longest) {
-            Longest = took;
-            LongestType = type;
-            LongestReceiver = name;
-        }
-        return handled;
-    }
-
-    void Forget() { Longest = {}; }
-
-    Clock::duration Longest{};
-    QEvent::Type LongestType = QEvent::None;
-    const char *LongestReceiver = "";
-
-private:
-    int m_depth = 0;
-};
-
-class SweepConsole : public ReadingHost
-{
-public:
-    SweepConsole()
-        : Grid(20)
-    {
-        Grid.resize(1200, 600);
-        Grid.show();
-    }
-    CColorListCtrl *ReadingGrid() override { return &Grid; }
-    void SetReadButtonCaption(const QString &) override {}
-    void ShowReadingStatus(const QString &, int, int) override {}
-    CReadingController &Reading() override { return Poll; }
-    std::shared_ptr<const Site> CurrentSite() const override { return Tables; }
-
-    std::shared_ptr<const Site> Tables;
-    CColorListCtrl Grid;
-    CReadingController Poll{*this};
-};
+using Clock = BenchClock;
 
 // The objects of the standard clock that render as text, as the catalogue would name them.
 const int ReadableObjects[] = {1, 2, 3, 4, 6, 8, 9, 18, 19, 21, 24};
 
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The processor time that the calling thread has used.
-double ThreadCpuMilliseconds()
-{
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return used.tv_sec * 1e3 + used.tv_nsec / 1e6;
-}
-
 struct Round
 {
-    double Reading = 0, Loop = 0, LongestGap = 0, LongestGapCpu = 0, LongestStretch = 0, LongestEvent = 0;
-    int LongestEventType = 0;
-    const char *LongestEventReceiver = "";
+    TimedReading Reading;
+    double Loop = 0;
     int Rows = 0, UnknownRows = 0, LiveUnknown = 0, LoopFailures = 0;
-    double Cpu = 0, AgentCpu = 0; // seconds of processor time during the reading
-    int Threads = 0;              // the most reading threads at once
 };
 
-// Starts the reading's threads, and counts the most of them alive at once.
-struct ThreadCount
-{
-    std::atomic<int> Alive{0};
-    std::atomic<int> Most{0};
-
-    std::jthread Start(std::function<void()> body)
-    {
-        return std::jthread([this, body = std::move(body)] {
-            const int alive = ++Alive;
-            for (int most = Most; alive > most && !Most.compare_exchange_weak(most, alive);) {
-            }
-            body();
-            --Alive;
-        });
-    }
-};
-
-// The processor time that this process has used, in seconds.
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
-// timer on that thread tells the longest time it was kept from its events.
-Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent, ThreadCount &threads,
-               const std::function<double()> &agentCpu)
+// One reading, and the rows it filled: those with "未知", and how many of them are clocks that answer.
+Round ReadOnce(BenchConsole &console, const std::vector<bool> &silent, const std::function<double()> &agentCpu)
 {
     Round round;
-    threads.Most = 0;
-    const double cpuBefore = ProcessCpuSeconds(), agentCpuBefore = agentCpu();
-    console.Poll.LongestStretch = {};
-    auto &application = *static_cast<TimingApplication *>(QCoreApplication::instance());
-    application.Forget();
-    QEventLoop waiting;
-    QTimer ticks;
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration longestGap{};
-    // What the thread itself ran during the longest gap: far less than the gap means it waited for a
-    // processor rather than worked.
-    double lastCpu = ThreadCpuMilliseconds(), longestGapCpu = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        const double cpu = ThreadCpuMilliseconds();
-        if (now - lastTick > longestGap) {
-            longestGap = now - lastTick;
-            longestGapCpu = cpu - lastCpu;
-        }
-        lastTick = now;
-        lastCpu = cpu;
-        if (!console.Poll.IsRunning())
-            waiting.quit();
-    });
-    const Clock::time_point start = Clock::now();
-    ToggleReading(console);
-    lastTick = Clock::now();
-    lastCpu = ThreadCpuMilliseconds();
-    ticks.start(5);
-    waiting.exec();
-    round.Reading = Seconds(Clock::now() - start);
-    round.Cpu = ProcessCpuSeconds() - cpuBefore;
-    round.AgentCpu = agentCpu() - agentCpuBefore;
-    round.Threads = threads.Most;
-    round.LongestGap = Milliseconds(longestGap) - 5;
-    round.LongestGapCpu = longestGapCpu;
-    round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
-    round.LongestEvent = Milliseconds(application.Longest);
-    round.LongestEventType = application.LongestType;
-    round.LongestEventReceiver = application.LongestReceiver;
+    round.Reading = ReadTimed(console, agentCpu);
     // The grid lists every clock; the rows counted are those the reading filled.
     const std::vector<std::optional<ClockReading>> &clocks = console.Poll.ShownReading().Clocks;
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
@@ -370,11 +216,9 @@ int main(int argc, char **argv)
         site->ColumnCatalogue.push_back({"item" + std::to_string(j), ClockOid(object), "1.0", 5});
     }
 
-    SweepConsole console;
+    BenchConsole console;
     console.Tables = site;
     console.Poll.Concurrency = concurrency;
-    ThreadCount threads;
-    console.Poll.StartThread = [&threads](std::function<void()> body) { return threads.Start(std::move(body)); };
     // The grid lays out a copy of the site first, as after a reload, and is then given the site that the
     // readings read, as the console does.
     const Clock::time_point layOut = Clock::now();
@@ -395,37 +239,37 @@ int main(int argc, char **argv)
     std::printf("grid laid out anew:  %.1f ms (a reload's new site, painted)\n", reloadLayOut);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
-        Round round = ReadOnce(console, silent, threads, agentCpu);
+        Round round = ReadOnce(console, silent, agentCpu);
+        const TimedReading &reading = round.Reading;
         if (!readingOnly)
             LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
                     "longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows %.1f ms; longest event %.1f ms, "
                     "type %d to %s); processor %.2f s, the clocks' %.2f s; %d reading threads at most",
-                    r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
-                    round.LongestGapCpu, round.LongestStretch, round.LongestEvent, round.LongestEventType,
-                    round.LongestEventReceiver, round.Cpu, round.AgentCpu, round.Threads);
+                    r + 1, reading.Seconds, round.Rows, round.UnknownRows, round.LiveUnknown, reading.LongestGap,
+                    reading.LongestGapCpu, reading.LongestStretch, reading.LongestEvent, reading.LongestEventType,
+                    reading.LongestEventReceiver, reading.Cpu, reading.ClocksCpu, reading.Threads);
         if (!readingOnly) {
             std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
-                        round.Loop, round.LoopFailures, round.Reading / round.Loop);
+                        round.Loop, round.LoopFailures, reading.Seconds / round.Loop);
         }
         std::printf("\n");
         std::fflush(stdout);
         if (r == 0 || round.LiveUnknown > worst.LiveUnknown
-            || (round.LiveUnknown == worst.LiveUnknown && round.Reading > worst.Reading))
+            || (round.LiveUnknown == worst.LiveUnknown && reading.Seconds > worst.Reading.Seconds))
             worst = round;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n", worst.Reading,
-                worst.Rows, worst.UnknownRows, worst.LiveUnknown);
+    std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n",
+                worst.Reading.Seconds, worst.Rows, worst.UnknownRows, worst.LiveUnknown);
     if (!readingOnly)
-        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop, worst.Reading / worst.Loop);
-    std::printf("longest UI stretch: %.1f ms\n", worst.LongestGap);
+        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop,
+                    worst.Reading.Seconds / worst.Loop);
+    std::printf("longest UI stretch: %.1f ms\n", worst.Reading.LongestGap);
     std::printf("verdict:            %s\n",
                 worst.LiveUnknown == 0 ? "no answering clock shown 未知" : "answering clocks shown 未知");
     const Scroll scroll = ScrollAcross(console.Grid);
     std::printf("scrolling the grid: %d rows, %d steps, longest step %.1f ms, all %.3f s\n", console.Grid.RowCount(),
                 scroll.Steps, scroll.Longest, scroll.Total / 1000);
-    std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak memory:        %.1f MiB (this process)\n", PeakResidentMiB());
     return 0;
 }
