@@ -8,13 +8,15 @@
 // threads and the resident memory; at the end the worst of each and the memory's trend.
 //
 //   watchcycles [N] [M] [--dead D] [--cycles C] [--concurrency K] [--churn X] [--interval S]
-//               [--timeout MS] [--retries R] [--agent-nice A]
+//               [--timeout MS] [--retries R] [--agent-nice A] [--without-grid]
 //     N = 5000 clocks, M = 10 items (the first three with rules: 时钟时间 时差±2, 同步状态 =已同步|同步中,
 //     亮度等级 0..20), D = 500 silent clocks spread through the inventory, C = 10 cycles, K = the setting
 //     ReadingConcurrency's default (up to 65535 here, beyond the setting's bound, to try larger ones),
 //     X = a tenth of the clocks that answer break or mend a rule every cycle, S = 0 seconds from the start
 //     of one cycle to the start of the next (at once when a cycle takes longer), MS and K for
-//     ReadTimeoutMs and ReadRetries, A = 0 the fleet agent's niceness.
+//     ReadTimeoutMs and ReadRetries, A = 0 the fleet agent's niceness. --without-grid reads with the
+//     reading engine alone, rows in inventory order, as clockadmin-cli watch does (no user-interface
+//     thread to time then).
 
 #include "FleetAgent.h"
 #include "ReadingBench.h"
@@ -23,6 +25,8 @@
 #include "reading/GridSetUp.h"
 #include "site/HealthRule.h"
 #include "site/Site.h"
+#include "snmp/ReadingEngine.h"
+#include "snmp/SiteReadingPlan.h"
 #include "store/AlarmRecords.h"
 #include "store/HistoryStore.h"
 #include "watch/AlarmBook.h"
@@ -31,10 +35,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +97,47 @@ struct Cycle
     double Resident = 0; // MiB after the cycle
 };
 
+// One reading with the reading engine alone, as clockadmin-cli watch reads: into found.
+TimedReading ReadWithoutGrid(const Site &site, ThreadCount &threads, const std::function<double()> &clocksCpu,
+                             SiteReading &found)
+{
+    TimedReading timed;
+    threads.Forget();
+    const double cpuBefore = ProcessCpuSeconds(), clocksCpuBefore = clocksCpu();
+    const auto start = BenchClock::now();
+    ReadingPlan plan = PlanReadingOf(site).Plan;
+    plan.Concurrency = site.Settings.ReadingConcurrency;
+    plan.StartThread = [&threads](std::function<void()> body) { return threads.Start(std::move(body)); };
+    found = {std::chrono::system_clock::now(), std::vector<std::optional<ClockReading>>(site.DeviceInventory.size())};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    {
+        CReadingEngine engine(
+            std::move(plan),
+            [&](ClockValues &&row) {
+                std::lock_guard lock(mutex);
+                found.Clocks[static_cast<size_t>(row.Clock)] = std::move(row.Found);
+            },
+            [&] {
+                std::lock_guard lock(mutex);
+                done = true;
+                ended.notify_all();
+            },
+            [&](const std::string &why) {
+                std::fprintf(stderr, "watchcycles: %s\n", why.c_str());
+                std::exit(1);
+            });
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return done; });
+    }
+    timed.Seconds = Seconds(BenchClock::now() - start);
+    timed.Cpu = ProcessCpuSeconds() - cpuBefore;
+    timed.ClocksCpu = clocksCpu() - clocksCpuBefore;
+    timed.Threads = threads.Most();
+    return timed;
+}
+
 // The least-squares slope of y over x.
 double Slope(const std::vector<double> &x, const std::vector<double> &y)
 {
@@ -113,11 +160,14 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TimingApplication application(argc, argv);
     int clocks = 5000, items = 10, dead = 500, cycles = 10, concurrency = 0, churn = -1, interval = 0, agentNice = 0;
+    bool withoutGrid = false;
     ClockAdminSettings settings;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -2; };
-        if (std::strcmp(argv[i], "--dead") == 0)
+        if (std::strcmp(argv[i], "--without-grid") == 0)
+            withoutGrid = true;
+        else if (std::strcmp(argv[i], "--dead") == 0)
             value(dead);
         else if (std::strcmp(argv[i], "--cycles") == 0)
             value(cycles);
@@ -150,7 +200,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
                      "usage: watchcycles [clocks 1..65535] [items] [--dead D] [--cycles C] "
                      "[--concurrency 1..65535] [--churn X] [--interval S] [--timeout MS] [--retries R] "
-                     "[--agent-nice 0..19]\n");
+                     "[--agent-nice 0..19] [--without-grid]\n");
         return 2;
     }
 
@@ -213,17 +263,19 @@ int main(int argc, char **argv)
     const std::function<double()> agentCpu = [&agent] { return agent.CpuSeconds(); };
 
     std::printf("watching %d clocks x %d items (%d with rules), %d silent, %d at once, one fleet agent (niceness %d), "
-                "per try %d ms, %d retries; %d clocks break or mend 亮度等级 every cycle; store %s\n",
+                "per try %d ms, %d retries; %d clocks break or mend 亮度等级 every cycle; %s; store %s\n",
                 clocks, items, rules, dead, concurrency, agentNice, settings.ReadTimeoutMs, settings.ReadRetries, churn,
-                storePath.c_str());
+                withoutGrid ? "the reading engine alone" : "the console's reading and grid", storePath.c_str());
     std::fflush(stdout);
     std::vector<Cycle> done;
     std::vector<double> cycleNumbers, residents;
     for (int c = 1; c <= cycles; ++c) {
         const auto started = BenchClock::now();
         Cycle cycle;
-        cycle.Reading = ReadTimed(console, agentCpu);
-        const SiteReading &reading = console.Poll.ShownReading();
+        SiteReading engineReading;
+        cycle.Reading = withoutGrid ? ReadWithoutGrid(*site, console.Threads, agentCpu, engineReading)
+                                    : ReadTimed(console, agentCpu);
+        const SiteReading &reading = withoutGrid ? engineReading : console.Poll.ShownReading();
         for (size_t clock = 0; clock < reading.Clocks.size(); ++clock) {
             if (reading.Clocks[clock] && reading.Clocks[clock]->FailedItem) {
                 ++cycle.Unknown;
