@@ -1,5 +1,7 @@
 #include "FleetAgent.h"
 
+#include "SimClockFleet.h"
+
 #include "platform/ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -113,22 +114,7 @@ void FleetAgent::Stop()
 
 double FleetAgent::CpuSeconds() const
 {
-    // Fields 14 and 15 of /proc/PID/stat, after the command in parentheses: user and system time in ticks.
-    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15)
-            system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return CpuSecondsOf(m_pid);
 }
 
 void FleetAgent::Change(const std::vector<std::string> &lines)

@@ -73,3 +73,6 @@ private:
 
 // Free UDP port on 127.0.0.1 (bound and released; a clock that then finds it taken tries another).
 int FreeUdpPort();
+
+// The processor time that the process pid has used so far, in seconds; 0 when it cannot be told.
+double CpuSecondsOf(pid_t pid);
