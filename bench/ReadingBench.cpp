@@ -43,6 +43,8 @@ bool TimingApplication::notify(QObject *receiver, QEvent *event)
 std::jthread ThreadCount::Start(std::function<void()> body)
 {
     return std::jthread([this, body = std::move(body)] {
+        if (Niceness > 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), Niceness);
         const int alive = ++m_alive;
         for (int most = m_most; alive > most && !m_most.compare_exchange_weak(most, alive);) {
         }

@@ -39,13 +39,15 @@ private:
     int m_depth = 0;
 };
 
-// Starts the reading's threads, and counts the most of them alive at once.
+// Starts the reading's threads, and counts the most of them alive at once. With a niceness above 0 each
+// thread runs at it, below the user-interface thread, which keeps the process's own.
 class ThreadCount
 {
 public:
     std::jthread Start(std::function<void()> body);
     void Forget() { m_most = 0; }
     int Most() const { return m_most; }
+    int Niceness = 0;
 
 private:
     std::atomic<int> m_alive{0};

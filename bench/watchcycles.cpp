@@ -8,13 +8,14 @@
 // threads and the resident memory; at the end the worst of each and the memory's trend.
 //
 //   watchcycles [N] [M] [--dead D] [--cycles C] [--concurrency K] [--churn X] [--interval S]
-//               [--timeout MS] [--retries R] [--agent-nice A] [--without-grid]
+//               [--timeout MS] [--retries R] [--agent-nice A] [--reader-nice T] [--without-grid]
 //     N = 5000 clocks, M = 10 items (the first three with rules: 时钟时间 时差±2, 同步状态 =已同步|同步中,
 //     亮度等级 0..20), D = 500 silent clocks spread through the inventory, C = 10 cycles, K = the setting
 //     ReadingConcurrency's default (up to 65535 here, beyond the setting's bound, to try larger ones),
 //     X = a tenth of the clocks that answer break or mend a rule every cycle, S = 0 seconds from the start
 //     of one cycle to the start of the next (at once when a cycle takes longer), MS and K for
-//     ReadTimeoutMs and ReadRetries, A = 0 the fleet agent's niceness. --without-grid reads with the
+//     ReadTimeoutMs and ReadRetries, A = 0 the fleet agent's niceness, T = 0 the reading threads' (above 0:
+//     below the user-interface thread, to try what that does to its stretches). --without-grid reads with the
 //     reading engine alone, rows in inventory order, as clockadmin-cli watch does (no user-interface
 //     thread to time then).
 
@@ -160,6 +161,7 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TimingApplication application(argc, argv);
     int clocks = 5000, items = 10, dead = 500, cycles = 10, concurrency = 0, churn = -1, interval = 0, agentNice = 0;
+    int readerNice = 0;
     bool withoutGrid = false;
     ClockAdminSettings settings;
     std::vector<int> numbers;
@@ -183,6 +185,8 @@ int main(int argc, char **argv)
             value(settings.ReadRetries);
         else if (std::strcmp(argv[i], "--agent-nice") == 0)
             value(agentNice);
+        else if (std::strcmp(argv[i], "--reader-nice") == 0)
+            value(readerNice);
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -196,11 +200,12 @@ int main(int argc, char **argv)
         concurrency = settings.ReadingConcurrency;
     if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || cycles < 1
         || concurrency < 1 || concurrency > 65535 || churn < 0 || churn > clocks - dead || interval < 0
-        || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0 || agentNice > 19) {
+        || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0 || agentNice > 19 || readerNice < 0
+        || readerNice > 19) {
         std::fprintf(stderr,
                      "usage: watchcycles [clocks 1..65535] [items] [--dead D] [--cycles C] "
                      "[--concurrency 1..65535] [--churn X] [--interval S] [--timeout MS] [--retries R] "
-                     "[--agent-nice 0..19] [--without-grid]\n");
+                     "[--agent-nice 0..19] [--reader-nice 0..19] [--without-grid]\n");
         return 2;
     }
 
@@ -258,14 +263,17 @@ int main(int argc, char **argv)
 
     BenchConsole console;
     console.Tables = site;
+    console.Threads.Niceness = readerNice;
     SetUpGrid(console.Grid, site);
     QApplication::processEvents();
     const std::function<double()> agentCpu = [&agent] { return agent.CpuSeconds(); };
 
     std::printf("watching %d clocks x %d items (%d with rules), %d silent, %d at once, one fleet agent (niceness %d), "
-                "per try %d ms, %d retries; %d clocks break or mend 亮度等级 every cycle; %s; store %s\n",
+                "per try %d ms, %d retries; %d clocks break or mend 亮度等级 every cycle; %s, its threads at niceness "
+                "%d; store %s\n",
                 clocks, items, rules, dead, concurrency, agentNice, settings.ReadTimeoutMs, settings.ReadRetries, churn,
-                withoutGrid ? "the reading engine alone" : "the console's reading and grid", storePath.c_str());
+                withoutGrid ? "the reading engine alone" : "the console's reading and grid", readerNice,
+                storePath.c_str());
     std::fflush(stdout);
     std::vector<Cycle> done;
     std::vector<double> cycleNumbers, residents;
