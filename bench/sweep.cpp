@@ -3,173 +3,61 @@
 // Each round does both, the reading first; several rounds alternate them, so that neither is measured
 // on agents that have just started. Prints, for every round and for the worst one, the times, the rows,
 // the rows with "未知" and how many of them are clocks that answer, the longest stretch of the
-// user-interface thread, and the peak memory. The worst round is the one with the most answering clocks
-// shown "未知", the slowest of those: a setting is only as good as its worst round. Last, the time of a
-// scroll across the grid's rows.
+// user-interface thread, the processor time of the benchmark and of the simulated clocks, the most
+// reading threads at once, and the peak memory. The worst round is the one with the most answering
+// clocks shown "未知", the slowest of those: a setting is only as good as its worst round. Last, the time
+// of a scroll across the grid's rows.
 //
-//   sweep [S] [M] [--dead N] [--concurrency C] [--shared] [--rounds R] [--timeout MS] [--retries K]
-//         [--reading-only] [--agent-nice A]
+//   sweep [S] [M] [--dead N] [--concurrency C] [--shared | --fleet] [--rounds R] [--timeout MS]
+//         [--retries K] [--reading-only] [--agent-nice A]
 //     S = 50 clocks, M = 10 items, N = 0 silent clocks spread through the inventory, C = 64 clocks at
-//     once (1 reads one clock after another), R = 2 rounds; --shared serves the clocks that answer from
-//     eight agents instead of one agent per clock; MS and K stand for the settings ReadTimeoutMs and
-//     ReadRetries (their defaults otherwise); --reading-only leaves the plain loop out, for trying settings;
-//     A = 19 is the niceness of the simulated clocks (0: as the benchmark's own): thousands of agents on
-//     this machine would otherwise take the processor from the console, which clocks on the network do not.
+//     once (1 reads one clock after another; up to 65535 here, beyond the setting's bound, to try larger
+//     ones), R = 2 rounds; --shared serves the clocks that answer from eight agents instead of one agent
+//     per clock; --fleet serves every clock, the silent ones too, from one fleet agent
+//     (tools/fleetagent); MS and K stand for the settings ReadTimeoutMs and ReadRetries (their defaults
+//     otherwise); --reading-only leaves the plain loop out, for trying settings; A is the niceness of the
+//     simulated clocks, 19 unless given (0 for the fleet agent): thousands of agents on this machine
+//     would otherwise take the processor from the console, which clocks on the network do not.
 
+#include "FleetAgent.h"
+#include "ReadingBench.h"
 #include "SimClockFleet.h"
-#include "site/Site.h"
-#include "controls/ColorListCtrl.h"
 #include "platform/Settings.h"
 #include "reading/GridSetUp.h"
-#include "reading/ReadingController.h"
-#include "snmp/ReadingEngine.h"
-#include "reading/ReadingHost.h"
+#include "site/Site.h"
 #include "snmp/SnmpGetValue.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Times every event the user-interface thread handles from its event loop, so that a long stretch can
-// be traced to what took it: the longest one, its type and its receiver.
-class TimingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        const Clock::time_point start = Clock::now();
-        const QEvent::Type type = event->type();
-        const char *name = receiver->metaObject()->className();
-        const bool handled = QApplication::notify(receiver, event);
-        const Clock::duration took = Clock::now() - start;
-        --m_depth;
-        if (took > Longest) {
-            Longest = took;
-            LongestType = type;
-            LongestReceiver = name;
-        }
-        return handled;
-    }
-
-    void Forget() { Longest = {}; }
-
-    Clock::duration Longest{};
-    QEvent::Type LongestType = QEvent::None;
-    const char *LongestReceiver = "";
-
-private:
-    int m_depth = 0;
-};
-
-class SweepConsole : public ReadingHost
-{
-public:
-    SweepConsole()
-        : Grid(20)
-    {
-        Grid.resize(1200, 600);
-        Grid.show();
-    }
-    CColorListCtrl *ReadingGrid() override { return &Grid; }
-    void SetReadButtonCaption(const QString &) override {}
-    void ShowReadingStatus(const QString &, int, int) override {}
-    CReadingController &Reading() override { return Poll; }
-    std::shared_ptr<const Site> CurrentSite() const override { return Tables; }
-
-    std::shared_ptr<const Site> Tables;
-    CColorListCtrl Grid;
-    CReadingController Poll{*this};
-};
+using Clock = BenchClock;
 
 // The objects of the standard clock that render as text, as the catalogue would name them.
 const int ReadableObjects[] = {1, 2, 3, 4, 6, 8, 9, 18, 19, 21, 24};
 
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The processor time that the calling thread has used.
-double ThreadCpuMilliseconds()
-{
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return used.tv_sec * 1e3 + used.tv_nsec / 1e6;
-}
-
 struct Round
 {
-    double Reading = 0, Loop = 0, LongestGap = 0, LongestGapCpu = 0, LongestStretch = 0, LongestEvent = 0;
-    int LongestEventType = 0;
-    const char *LongestEventReceiver = "";
+    TimedReading Reading;
+    double Loop = 0;
     int Rows = 0, UnknownRows = 0, LiveUnknown = 0, LoopFailures = 0;
 };
 
-// One reading as the console does it, with the user-interface thread idling in its event loop; a 5 ms
-// timer on that thread tells the longest time it was kept from its events.
-Round ReadOnce(SweepConsole &console, const std::vector<bool> &silent)
+// One reading, and the rows it filled: those with "未知", and how many of them are clocks that answer.
+Round ReadOnce(BenchConsole &console, const std::vector<bool> &silent, const std::function<double()> &agentCpu)
 {
     Round round;
-    console.Poll.LongestStretch = {};
-    auto &application = *static_cast<TimingApplication *>(QCoreApplication::instance());
-    application.Forget();
-    QEventLoop waiting;
-    QTimer ticks;
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration longestGap{};
-    // What the thread itself ran during the longest gap: far less than the gap means it waited for a
-    // processor rather than worked.
-    double lastCpu = ThreadCpuMilliseconds(), longestGapCpu = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        const double cpu = ThreadCpuMilliseconds();
-        if (now - lastTick > longestGap) {
-            longestGap = now - lastTick;
-            longestGapCpu = cpu - lastCpu;
-        }
-        lastTick = now;
-        lastCpu = cpu;
-        if (!console.Poll.IsRunning())
-            waiting.quit();
-    });
-    const Clock::time_point start = Clock::now();
-    ToggleReading(console);
-    lastTick = Clock::now();
-    lastCpu = ThreadCpuMilliseconds();
-    ticks.start(5);
-    waiting.exec();
-    round.Reading = Seconds(Clock::now() - start);
-    round.LongestGap = Milliseconds(longestGap) - 5;
-    round.LongestGapCpu = longestGapCpu;
-    round.LongestStretch = Milliseconds(console.Poll.LongestStretch);
-    round.LongestEvent = Milliseconds(application.Longest);
-    round.LongestEventType = application.LongestType;
-    round.LongestEventReceiver = application.LongestReceiver;
+    round.Reading = ReadTimed(console, agentCpu);
     // The grid lists every clock; the rows counted are those the reading filled.
     const std::vector<std::optional<ClockReading>> &clocks = console.Poll.ShownReading().Clocks;
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
@@ -235,14 +123,16 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TimingApplication application(argc, argv);
     int clocks = 50, items = 10, dead = 0, concurrency = 64, rounds = 2;
-    bool shared = false, readingOnly = false;
+    bool shared = false, readingOnly = false, fleetAgent = false;
     ClockAdminSettings settings;
-    int agentNice = 19;
+    int agentNice = -1;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -1; };
         if (std::strcmp(argv[i], "--shared") == 0)
             shared = true;
+        else if (std::strcmp(argv[i], "--fleet") == 0)
+            fleetAgent = true;
         else if (std::strcmp(argv[i], "--reading-only") == 0)
             readingOnly = true;
         else if (std::strcmp(argv[i], "--dead") == 0)
@@ -264,11 +154,13 @@ int main(int argc, char **argv)
         clocks = numbers[0];
     if (numbers.size() > 1)
         items = numbers[1];
+    if (agentNice == -1)
+        agentNice = fleetAgent ? 0 : 19;
     if (clocks < 1 || clocks > RecordSheetClockCapacity || items < 1 || dead < 0 || dead >= clocks || concurrency < 1
-        || concurrency > 500 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0
-        || agentNice > 19) {
+        || concurrency > 65535 || rounds < 1 || settings.ReadTimeoutMs < 1 || settings.ReadRetries < 0 || agentNice < 0
+        || agentNice > 19 || (shared && fleetAgent)) {
         std::fprintf(stderr,
-                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..500] [--shared] "
+                     "usage: sweep [clocks 1..65535] [items] [--dead N] [--concurrency 1..65535] [--shared | --fleet] "
                      "[--rounds R] [--timeout MS] [--retries K] [--reading-only] [--agent-nice 0..19]\n");
         return 2;
     }
@@ -279,33 +171,52 @@ int main(int argc, char **argv)
         silent[static_cast<size_t>(static_cast<long>(k) * clocks / dead)] = true;
     SimClockFleet fleet;
     fleet.SetNiceness(agentNice);
+    std::unique_ptr<FleetAgent> agent;
     const int answering = clocks - dead;
     std::vector<std::string> live;
-    if (shared) {
-        constexpr int Agents = 8;
-        for (int a = 0; a < Agents; ++a) {
-            const int count = answering * (a + 1) / Agents - answering * a / Agents;
-            if (count > 0) {
-                const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(a), count);
-                live.insert(live.end(), peers.begin(), peers.end());
-            }
-        }
-    } else {
-        live = fleet.StartStandard(answering);
-    }
     auto site = std::make_shared<Site>();
     site->Settings = settings;
-    for (int i = 0, next = 0; i < clocks; ++i) {
-        const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
-                                                                : live[static_cast<size_t>(next++)];
-        site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
+    if (fleetAgent) {
+        std::vector<std::string> values;
+        for (int a = 0; a < 8; ++a)
+            values.push_back(StandardClockValues(a));
+        agent = std::make_unique<FleetAgent>(clocks, values, agentNice);
+        std::vector<int> silenced;
+        for (int i = 0; i < clocks; ++i) {
+            if (silent[static_cast<size_t>(i)])
+                silenced.push_back(i);
+            else
+                live.push_back(agent->Peers()[static_cast<size_t>(i)]);
+            site->DeviceInventory.push_back({agent->Peers()[static_cast<size_t>(i)], std::to_string(i + 1), "", "", "",
+                                             "", ""});
+        }
+        agent->SetSilent(silenced, true);
+    } else {
+        if (shared) {
+            constexpr int Agents = 8;
+            for (int a = 0; a < Agents; ++a) {
+                const int count = answering * (a + 1) / Agents - answering * a / Agents;
+                if (count > 0) {
+                    const std::vector<std::string> peers = fleet.StartShared(StandardClockValues(a), count);
+                    live.insert(live.end(), peers.begin(), peers.end());
+                }
+            }
+        } else {
+            live = fleet.StartStandard(answering);
+        }
+        for (int i = 0, next = 0; i < clocks; ++i) {
+            const std::string peer = silent[static_cast<size_t>(i)] ? SimClockFleet::DeadPeer()
+                                                                    : live[static_cast<size_t>(next++)];
+            site->DeviceInventory.push_back({peer, std::to_string(i + 1), "", "", "", "", ""});
+        }
     }
+    const std::function<double()> agentCpu = [&] { return agent ? agent->CpuSeconds() : fleet.CpuSeconds(); };
     for (int j = 0; j < items; ++j) {
         const int object = ReadableObjects[j % std::size(ReadableObjects)];
         site->ColumnCatalogue.push_back({"item" + std::to_string(j), ClockOid(object), "1.0", 5});
     }
 
-    SweepConsole console;
+    BenchConsole console;
     console.Tables = site;
     console.Poll.Concurrency = concurrency;
     // The grid lays out a copy of the site first, as after a reload, and is then given the site that the
@@ -320,41 +231,45 @@ int main(int argc, char **argv)
     SnmpGetValue(live[0].c_str(), site->ColumnCatalogue[0].ObjectId.c_str(), warmUp, ReadAccessOf(site->Settings));
 
     std::printf("clocks x items:     %d x %d, %d silent, %d at once (%s, niceness %d), per try %d ms, %d retries\n",
-                clocks, items, dead, concurrency, shared ? "eight shared agents" : "one agent per clock", agentNice,
-                settings.ReadTimeoutMs, settings.ReadRetries);
+                clocks, items, dead, concurrency,
+                fleetAgent   ? "one fleet agent"
+                    : shared ? "eight shared agents"
+                             : "one agent per clock",
+                agentNice, settings.ReadTimeoutMs, settings.ReadRetries);
     std::printf("grid laid out anew:  %.1f ms (a reload's new site, painted)\n", reloadLayOut);
     Round worst;
     for (int r = 0; r < rounds; ++r) {
-        Round round = ReadOnce(console, silent);
+        Round round = ReadOnce(console, silent, agentCpu);
+        const TimedReading &reading = round.Reading;
         if (!readingOnly)
             LoopOnce(*site, live, items, round);
         std::printf("round %d:            reading %.3f s (%d rows, %d with 未知, %d of them answering clocks), "
                     "longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows %.1f ms; longest event %.1f ms, "
-                    "type %d to %s)",
-                    r + 1, round.Reading, round.Rows, round.UnknownRows, round.LiveUnknown, round.LongestGap,
-                    round.LongestGapCpu, round.LongestStretch, round.LongestEvent, round.LongestEventType, round.LongestEventReceiver);
+                    "type %d to %s); processor %.2f s, the clocks' %.2f s; %d reading threads at most",
+                    r + 1, reading.Seconds, round.Rows, round.UnknownRows, round.LiveUnknown, reading.LongestGap,
+                    reading.LongestGapCpu, reading.LongestStretch, reading.LongestEvent, reading.LongestEventType,
+                    reading.LongestEventReceiver, reading.Cpu, reading.ClocksCpu, reading.Threads);
         if (!readingOnly) {
             std::printf(", plain loop over the %zu live clocks %.3f s (%d failed reads), ratio %.2f", live.size(),
-                        round.Loop, round.LoopFailures, round.Reading / round.Loop);
+                        round.Loop, round.LoopFailures, reading.Seconds / round.Loop);
         }
         std::printf("\n");
         std::fflush(stdout);
         if (r == 0 || round.LiveUnknown > worst.LiveUnknown
-            || (round.LiveUnknown == worst.LiveUnknown && round.Reading > worst.Reading))
+            || (round.LiveUnknown == worst.LiveUnknown && reading.Seconds > worst.Reading.Seconds))
             worst = round;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n", worst.Reading,
-                worst.Rows, worst.UnknownRows, worst.LiveUnknown);
+    std::printf("worst reading:      %.3f s (%d rows, %d with 未知, %d of them answering clocks)\n",
+                worst.Reading.Seconds, worst.Rows, worst.UnknownRows, worst.LiveUnknown);
     if (!readingOnly)
-        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop, worst.Reading / worst.Loop);
-    std::printf("longest UI stretch: %.1f ms\n", worst.LongestGap);
+        std::printf("its plain loop:     %.3f s; ratio reading / loop %.2f\n", worst.Loop,
+                    worst.Reading.Seconds / worst.Loop);
+    std::printf("longest UI stretch: %.1f ms\n", worst.Reading.LongestGap);
     std::printf("verdict:            %s\n",
                 worst.LiveUnknown == 0 ? "no answering clock shown 未知" : "answering clocks shown 未知");
     const Scroll scroll = ScrollAcross(console.Grid);
     std::printf("scrolling the grid: %d rows, %d steps, longest step %.1f ms, all %.3f s\n", console.Grid.RowCount(),
                 scroll.Steps, scroll.Longest, scroll.Total / 1000);
-    std::printf("peak memory:        %.1f MiB (this process)\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak memory:        %.1f MiB (this process)\n", PeakResidentMiB());
     return 0;
 }

@@ -192,6 +192,17 @@ ClockRun RunRefusedClock(const TemporaryFolder &folder, const std::vector<std::s
     return run;
 }
 
+TEST(SimClock, OneAgentOfManyPortsAnswersOnEachOfThem)
+{
+    // More ports than a plain fd_set holds descriptors: the last ones lie above FD_SETSIZE.
+    SimClockFleet fleet;
+    const std::vector<std::string> peers = fleet.StartShared(TestClockValues(), FD_SETSIZE + 100);
+    for (const size_t i : {size_t{0}, peers.size() / 2, peers.size() - 1}) {
+        SCOPED_TRACE(peers[i]);
+        EXPECT_EQ(Read(peers[i], ClockOid(21)), "8");
+    }
+}
+
 TEST(SimClock, ItsControlPortListensOnTheLoopbackRangeOnly)
 {
     const struct

@@ -26,6 +26,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/agent/net-snmp-agent-includes.h>
+#include <net-snmp/library/large_fd_set.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,12 +91,20 @@ int Usage()
     return 2;
 }
 
-std::vector<int> AgentSockets(fd_set &readable, int &descriptors)
+// The agent's sockets, and how long until its next timer is due (block: none is). The library's large
+// descriptor sets, since a clock that stands for many ports has descriptors above FD_SETSIZE, which a
+// plain fd_set would leave unwatched.
+std::vector<int> AgentSockets(timeval &wait, int &block)
 {
+    int descriptors = 0;
+    netsnmp_large_fd_set readable;
+    netsnmp_large_fd_set_init(&readable, FD_SETSIZE);
+    snmp_select_info2(&descriptors, &readable, &wait, &block);
     std::vector<int> sockets;
     for (int fd = 0; fd < descriptors; ++fd)
-        if (FD_ISSET(fd, &readable))
+        if (NETSNMP_LARGE_FD_ISSET(fd, &readable))
             sockets.push_back(fd);
+    netsnmp_large_fd_set_cleanup(&readable);
     return sockets;
 }
 
@@ -110,19 +119,16 @@ struct Waiting
 // ThreadSanitizer a signal that comes during select() stays pending, and SIGTERM would not end the clock.
 Waiting WaitForInput(int timeoutMs, int controlSocket)
 {
-    int descriptors = 0;
-    fd_set readable;
-    FD_ZERO(&readable);
     timeval wait{};
     if (timeoutMs > 0)
         wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     int block = timeoutMs < 0 ? 1 : 0;
-    snmp_select_info(&descriptors, &readable, &wait, &block);
+    const std::vector<int> sockets = AgentSockets(wait, block);
     std::vector<pollfd> watched{{StopPipe[0], POLLIN, 0}};
     if (controlSocket >= 0)
         watched.push_back({controlSocket, POLLIN, 0});
     const size_t firstAgentSocket = watched.size();
-    for (const int fd : AgentSockets(readable, descriptors))
+    for (const int fd : sockets)
         watched.push_back({fd, POLLIN, 0});
     // The library says "block" when none of its timers is due, whatever limit it was given.
     int waitMs = block ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
@@ -141,14 +147,10 @@ Waiting WaitForInput(int timeoutMs, int controlSocket)
 // requests are not kept for later either.
 void DropRequests()
 {
-    int descriptors = 0;
-    fd_set readable;
-    FD_ZERO(&readable);
     timeval wait{};
     int block = 0;
-    snmp_select_info(&descriptors, &readable, &wait, &block);
     static char datagram[65536];
-    for (const int fd : AgentSockets(readable, descriptors))
+    for (const int fd : AgentSockets(wait, block))
         while (recv(fd, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) {
         }
 }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -65,6 +67,23 @@ int BindFreeUdpPort(int &port)
 }
 
 } // namespace
+
+double CpuSecondsOf(pid_t pid)
+{
+    // Fields 14 and 15 of /proc/PID/stat, after the command in parentheses: user and system time in ticks.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stoull(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 int FreeUdpPort()
 {
@@ -276,6 +295,25 @@ void SimClockFleet::SetSilent(const std::string &peer, bool silent)
 void SimClockFleet::SetTimeOffset(const std::string &peer, long long seconds)
 {
     Change(peer, "offset " + std::to_string(seconds));
+}
+
+double SimClockFleet::CpuSeconds() const
+{
+    double seconds = 0;
+    for (const Clock &clock : m_clocks)
+        if (clock.Pid > 0)
+            seconds += CpuSecondsOf(clock.Pid);
+    return seconds;
+}
+
+pid_t SimClockFleet::PidOf(const std::string &peer) const
+{
+    const std::string port = peer.substr(peer.rfind(':') + 1);
+    for (const Clock &clock : m_clocks)
+        for (const int served : clock.Ports)
+            if (std::to_string(served) == port)
+                return clock.Pid;
+    return -1;
 }
 
 std::string SimClockFleet::DeadPeer()

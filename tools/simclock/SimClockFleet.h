@@ -43,6 +43,10 @@ public:
     void SetSilent(const std::string &peer, bool silent);
     // The clock's own time (a "d" object) is this computer's local time plus seconds.
     void SetTimeOffset(const std::string &peer, long long seconds);
+    // The processor time that the running clocks have used, in seconds.
+    double CpuSeconds() const;
+    // The process that serves the clock with this peer text; -1 for none.
+    pid_t PidOf(const std::string &peer) const;
     // A peer text on which nothing listens.
     static std::string DeadPeer();
     // Clocks started from now on run at this niceness (1 to 19): a benchmark's thousands of clocks then
@@ -69,3 +73,6 @@ private:
 
 // Free UDP port on 127.0.0.1 (bound and released; a clock that then finds it taken tries another).
 int FreeUdpPort();
+
+// The processor time that the process pid has used so far, in seconds; 0 when it cannot be told.
+double CpuSecondsOf(pid_t pid);
