@@ -24,6 +24,7 @@
 #include "reading/ReadingController.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "watching/WatchController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -104,8 +106,10 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_site = std::make_shared<Site>();
     m_reading = std::make_unique<CReadingController>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
+    m_watch = std::make_unique<CWatchController>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
+    ConnectWatch();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
 }
@@ -113,7 +117,8 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
 CClockAdminDlg::~CClockAdminDlg()
 {
     m_writes->Stop();
-    // The reading goes before the grid it fills.
+    // The watch goes before the reading whose readings it takes, and the reading before the grid it fills.
+    m_watch.reset();
     m_reading.reset();
 }
 
@@ -227,6 +232,45 @@ void CClockAdminDlg::ConnectControls()
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
+}
+
+void CClockAdminDlg::ConnectWatch()
+{
+    connect(qobject_cast<QAbstractButton *>(Control(WatchBox)), &QAbstractButton::toggled, this,
+            &CClockAdminDlg::ToggleWatching);
+    Control(AlarmButton)->setEnabled(false);
+    connect(m_watch.get(), &CWatchController::Notice, this,
+            [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
+    connect(m_watch.get(), &CWatchController::StartFailed, this, [this](const QString &reason) {
+        UncheckWatchBox();
+        m_statusLine->ShowText(QString::fromUtf8("连续监视无法开始：") + reason, StatusKind::Watching, true);
+    });
+}
+
+void CClockAdminDlg::ToggleWatching(bool on)
+{
+    if (!on) {
+        m_watch->Stop();
+        Control(AlarmButton)->setEnabled(false);
+        return;
+    }
+    QString refusal;
+    if (!m_watch->Start(refusal)) {
+        UncheckWatchBox();
+        m_statusLine->ShowText(refusal, StatusKind::Watching, true);
+        return;
+    }
+    // A refusal of an earlier try is out of date.
+    m_statusLine->Remove(StatusKind::Watching);
+    Control(AlarmButton)->setEnabled(true);
+}
+
+void CClockAdminDlg::UncheckWatchBox()
+{
+    auto *box = qobject_cast<QAbstractButton *>(Control(WatchBox));
+    const QSignalBlocker quiet(box);
+    box->setChecked(false);
+    Control(AlarmButton)->setEnabled(false);
 }
 
 int CClockAdminDlg::DoModal()
@@ -359,6 +403,8 @@ void CClockAdminDlg::OnTick()
 void CClockAdminDlg::done(int result)
 {
     m_writes->Stop();
+    // The lock goes once the watch's thread has kept what it was given.
+    m_watch->Stop();
     StopReading(*this);
     m_reading->WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();
@@ -374,6 +420,8 @@ QString CClockAdminDlg::CloseQuestion() const
         question += QString::fromUtf8("发送正在进行，退出后未发出的写入将不再发送。");
     if (IsChecked(AutoSaveBox))
         question += QString::fromUtf8("退出后自动保存将停止。");
+    if (m_watch->IsWatching())
+        question += QString::fromUtf8("退出后连续监视将停止。");
     return question.isEmpty() ? question : question + QString::fromUtf8("确定退出？");
 }
 

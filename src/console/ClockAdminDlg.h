@@ -18,6 +18,7 @@ class CColorListCtrl;
 class CReadingController;
 class CSegmentClock;
 class CStatusLine;
+class CWatchController;
 class CWriteRunner;
 class QKeyEvent;
 struct Site;
@@ -81,6 +82,8 @@ public:
     QWidget *DialogParent() override { return this; }
     void ShowStatus(const QString &text) override;
     CWriteRunner &Writes() override { return *m_writes; }
+    // Continuous watching, which "连续监视" turns on and off.
+    CWatchController &Watch() { return *m_watch; }
 
     // The question asked before closing, or empty when the console closes at once.
     QString CloseQuestion() const;
@@ -119,6 +122,12 @@ private:
     // Captions from the site's command buttons; a button whose command is too short is disabled.
     void ShowCommandButtons(const Site &site);
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
+    // "连续监视" checked or unchecked: watching starts (the box goes off again when the site's watch lock
+    // is another watcher's) or stops.
+    void ToggleWatching(bool on);
+    void ConnectWatch();
+    // The box off without its handler, as when watching could not start.
+    void UncheckWatchBox();
 
     QHash<int, QWidget *> m_controls;
     CColorListCtrl *m_grid = nullptr;
@@ -135,6 +144,8 @@ private:
     std::unique_ptr<CReadingController> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;
+    // After the reading, whose finished readings it takes.
+    std::unique_ptr<CWatchController> m_watch;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
     bool m_closeRequested = false;
