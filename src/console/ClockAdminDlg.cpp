@@ -17,6 +17,7 @@
 #include "platform/SiteLog.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
+#include "resources/DialogResources.h"
 #include "resources/Icons.h"
 #include "site/SiteLoader.h"
 #include "reading/ClockGridModel.h"
@@ -24,6 +25,7 @@
 #include "reading/ReadingController.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "watch/AlarmCounts.h"
 #include "watching/WatchController.h"
 
 #include <QApplication>
@@ -118,6 +120,8 @@ CClockAdminDlg::~CClockAdminDlg()
 {
     m_writes->Stop();
     // The watch goes before the reading whose readings it takes, and the reading before the grid it fills.
+    // What it tells as it goes is for a console that is going too.
+    disconnect(m_watch.get(), nullptr, this, nullptr);
     m_watch.reset();
     m_reading.reset();
 }
@@ -245,6 +249,25 @@ void CClockAdminDlg::ConnectWatch()
         UncheckWatchBox();
         m_statusLine->ShowText(QString::fromUtf8("连续监视无法开始：") + reason, StatusKind::Watching, true);
     });
+    connect(m_watch.get(), &CWatchController::AlarmsChanged, this, &CClockAdminDlg::ShowAlarmSummary);
+    // The taskbar entry asks for the operator's attention until the console is looked at.
+    connect(m_watch.get(), &CWatchController::AlarmsRaised, this, [this] { QApplication::alert(this); });
+}
+
+void CClockAdminDlg::ShowAlarmSummary()
+{
+    const QString title = QString::fromUtf8(ConsoleDialogTemplate().Caption);
+    if (!m_watch->IsWatching() || !m_watch->IsRestored()) {
+        setWindowTitle(title);
+        m_statusLine->Remove(StatusKind::Alarms);
+        return;
+    }
+    const QString summary = QString::fromStdString(AlarmSummaryText(m_watch->Counts()));
+    // First, so that a taskbar entry cut short still shows it.
+    setWindowTitle(summary + QString::fromUtf8(" - ") + title);
+    // Unchanged, it keeps its place, and the events beside it stay.
+    if (m_statusLine->Text(StatusKind::Alarms) != summary)
+        m_statusLine->ShowText(summary, StatusKind::Alarms);
 }
 
 void CClockAdminDlg::ToggleWatching(bool on)

@@ -126,6 +126,8 @@ private:
     // is another watcher's) or stops.
     void ToggleWatching(bool on);
     void ConnectWatch();
+    // While watching, the title and the status line sum the active alarms up ("告警 3 台（未确认 2）").
+    void ShowAlarmSummary();
     // The box off without its handler, as when watching could not start.
     void UncheckWatchBox();
 

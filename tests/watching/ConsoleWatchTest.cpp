@@ -162,3 +162,37 @@ TEST_F(ConsoleWatchTest, WithWatchingOffAReadingIsNotJudgedAndNothingIsKept)
     EXPECT_FALSE(std::filesystem::exists(WatchLockPath(StorePath())));
     EXPECT_EQ(FileText(folder.File("clockadmin.log")).find("告警"), std::string::npos);
 }
+
+TEST_F(ConsoleWatchTest, WhileWatchedTheBrokenCellIsInAlarmColoursAndTheTitleAndStatusLineSumTheAlarmsUp)
+{
+    ClickWatchBox(*console);
+    const QString summary = QString::fromUtf8("告警 1 台（未确认 1）");
+    ASSERT_TRUE(WaitUntil([&] { return console->windowTitle() == summary + QString::fromUtf8(" - NTP子钟管理软件"); }))
+        << console->windowTitle().toStdString();
+    EXPECT_EQ(console->StatusLine().Text(StatusKind::Alarms), summary);
+    const std::unique_ptr<RowColors> broken = ShownRowColours(console->Grid(), 1);
+    EXPECT_EQ(broken->BackColors[7], RED);
+    EXPECT_EQ(broken->TextColors[7], WHITE);
+    EXPECT_EQ(broken->TextColors[0], RED); // the clock's row is marked
+    EXPECT_EQ(broken->BackColors[8], LIGHTBLUE);
+    const std::unique_ptr<RowColors> well = ShownRowColours(console->Grid(), 0);
+    EXPECT_EQ(well->BackColors[7], LIGHTBLUE);
+    EXPECT_EQ(well->TextColors[0], BLACK);
+
+    // And drawn so, beside the text.
+    QCoreApplication::processEvents();
+    const QImage picture = console->Grid().viewport()->grab().toImage();
+    const auto besideText = [this](int row) {
+        const QRect cell = console->Grid().GetCellRect(row, 7, true);
+        return QPoint(cell.left() + 3, cell.center().y());
+    };
+    EXPECT_EQ(picture.pixelColor(besideText(1)), QColor(255, 0, 0));
+    EXPECT_EQ(picture.pixelColor(besideText(0)), GetPaletteColor(LIGHTBLUE));
+
+    // Unchecked, the console is as it was.
+    ClickWatchBox(*console);
+    EXPECT_EQ(console->windowTitle(), QString::fromUtf8("NTP子钟管理软件"));
+    EXPECT_TRUE(console->StatusLine().Text(StatusKind::Alarms).isEmpty());
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], LIGHTBLUE);
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->TextColors[0], BLUE);
+}
