@@ -26,6 +26,7 @@
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
 #include "watch/AlarmCounts.h"
+#include "watching/AlarmDlg.h"
 #include "watching/WatchController.h"
 
 #include <QApplication>
@@ -243,6 +244,9 @@ void CClockAdminDlg::ConnectWatch()
     connect(qobject_cast<QAbstractButton *>(Control(WatchBox)), &QAbstractButton::toggled, this,
             &CClockAdminDlg::ToggleWatching);
     Control(AlarmButton)->setEnabled(false);
+    connect(qobject_cast<QAbstractButton *>(Control(AlarmButton)), &QAbstractButton::clicked, this,
+            &CClockAdminDlg::OpenAlarmWindow);
+    connect(m_statusLine, &CStatusLine::AlarmsActivated, this, &CClockAdminDlg::OpenAlarmWindow);
     connect(m_watch.get(), &CWatchController::Notice, this,
             [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
     connect(m_watch.get(), &CWatchController::StartFailed, this, [this](const QString &reason) {
@@ -254,8 +258,43 @@ void CClockAdminDlg::ConnectWatch()
     connect(m_watch.get(), &CWatchController::AlarmsRaised, this, [this] { QApplication::alert(this); });
 }
 
+void CClockAdminDlg::OpenAlarmWindow()
+{
+    if (!m_alarmWindow) {
+        m_alarmWindow = new CAlarmDlg(this);
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeRequested, m_watch.get(), &CWatchController::Acknowledge);
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeAllRequested, m_watch.get(), &CWatchController::AcknowledgeAll);
+        connect(m_alarmWindow, &CAlarmDlg::ClockPicked, this, &CClockAdminDlg::PickClock);
+        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
+    }
+    m_alarmWindow->show();
+    m_alarmWindow->raise();
+    m_alarmWindow->activateWindow();
+}
+
+void CClockAdminDlg::PickClock(const QString &ip, const QString &number)
+{
+    // The grid's rows are the clocks of the site it shows.
+    const std::vector<InventoryClock> &clocks = ClockModelOf(*m_grid).ShownSite()->DeviceInventory;
+    const auto clock = std::find_if(clocks.begin(), clocks.end(), [&](const InventoryClock &each) {
+        return QString::fromStdString(each.IpText) == ip && QString::fromStdString(each.Number) == number;
+    });
+    const int row = static_cast<int>(clock - clocks.begin());
+    if (clock == clocks.end() || row >= m_grid->RowCount()) {
+        ShowStatus(QString::fromUtf8("基表.xls 中已没有时钟 %1（编号 %2）").arg(ip, number));
+        return;
+    }
+    m_grid->SelectedRow = row;
+    m_grid->HighlightRow(row);
+    m_grid->scrollTo(m_grid->model()->index(row, 0));
+    activateWindow();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
 void CClockAdminDlg::ShowAlarmSummary()
 {
+    if (m_alarmWindow)
+        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
     const QString title = QString::fromUtf8(ConsoleDialogTemplate().Caption);
     if (!m_watch->IsWatching() || !m_watch->IsRestored()) {
         setWindowTitle(title);

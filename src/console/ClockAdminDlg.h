@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CAlarmDlg;
 class CColorListCtrl;
 class CReadingController;
 class CSegmentClock;
@@ -84,6 +85,11 @@ public:
     CWriteRunner &Writes() override { return *m_writes; }
     // Continuous watching, which "连续监视" turns on and off.
     CWatchController &Watch() { return *m_watch; }
+    // The window "告警", which the button "告警" (or a click on the alarms' summary) opens; none until then.
+    CAlarmDlg *AlarmWindow() const { return m_alarmWindow; }
+    void OpenAlarmWindow();
+    // Highlights the row of the clock with this IP text and 编号, as the operator's click would.
+    void PickClock(const QString &ip, const QString &number);
 
     // The question asked before closing, or empty when the console closes at once.
     QString CloseQuestion() const;
@@ -148,6 +154,7 @@ private:
     std::unique_ptr<CWriteRunner> m_writes;
     // After the reading, whose finished readings it takes.
     std::unique_ptr<CWatchController> m_watch;
+    CAlarmDlg *m_alarmWindow = nullptr;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
     bool m_closeRequested = false;

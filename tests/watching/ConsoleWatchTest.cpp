@@ -11,10 +11,15 @@
 #include "resources/ControlIds.h"
 #include "store/HistoryStore.h"
 #include "store/WatchLock.h"
+#include "watching/AlarmDlg.h"
 #include "watching/WatchController.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <filesystem>
@@ -195,4 +200,146 @@ TEST_F(ConsoleWatchTest, WhileWatchedTheBrokenCellIsInAlarmColoursAndTheTitleAnd
     EXPECT_TRUE(console->StatusLine().Text(StatusKind::Alarms).isEmpty());
     EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], LIGHTBLUE);
     EXPECT_EQ(ShownRowColours(console->Grid(), 1)->TextColors[0], BLUE);
+}
+
+namespace {
+
+// The window "告警" as the operator sees it.
+struct AlarmWindowRows
+{
+    std::vector<QStringList> Rows; // the eight columns of each row
+    QStringList Numbers;           // "#12" beside each row
+};
+
+AlarmWindowRows RowsOf(const CAlarmDlg &window)
+{
+    AlarmWindowRows shown;
+    const QAbstractItemModel &model = *window.Table().model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        shown.Rows.push_back(cells);
+        shown.Numbers << model.headerData(row, Qt::Vertical).toString();
+    }
+    return shown;
+}
+
+void ClickRow(CAlarmDlg &window, int row, bool twice = false)
+{
+    QTableView &table = window.Table();
+    const QPoint where = table.visualRect(table.model()->index(row, 0)).center();
+    // A double click is a click and then the second press, as the window system tells them.
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    if (twice)
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+}
+
+} // namespace
+
+TEST_F(ConsoleWatchTest, RaiseAcknowledgeInTheWindowClearAndARestartRestoresWhatIsStillActive)
+{
+    const QString title = QString::fromUtf8(" - NTP子钟管理软件");
+    ClickWatchBox(*console);
+    ASSERT_TRUE(WaitUntil([&] {
+        return console->windowTitle() == QString::fromUtf8("告警 1 台（未确认 1）") + title;
+    }));
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], RED);
+
+    // "告警" opens the window with the alarm.
+    QTest::mouseClick(console->Control(AlarmButton), Qt::LeftButton);
+    CAlarmDlg *window = console->AlarmWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("告警"));
+    AlarmWindowRows shown = RowsOf(*window);
+    ASSERT_EQ(shown.Rows.size(), 1u);
+    EXPECT_EQ(shown.Numbers, QStringList{"#1"});
+    QStringList headings;
+    for (int column = 0; column < window->Table().model()->columnCount(); ++column)
+        headings << window->Table().model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, QString::fromUtf8("编号,位置,IP,项目,值,条件,开始时间,确认人/确认时间").split(','));
+    const QStringList expectedStart = {
+        "2.0",  QString::fromUtf8("一号楼"), QString::fromStdString(peers[1]), QString::fromUtf8("亮度等级"), "31",
+        "0..20"};
+    EXPECT_EQ(shown.Rows[0].mid(0, 6), expectedStart);
+    EXPECT_TRUE(QDateTime::fromString(shown.Rows[0][6], "yyyy-MM-dd HH:mm:ss").isValid())
+        << shown.Rows[0][6].toStdString();
+    EXPECT_EQ(shown.Rows[0][7], "");
+    EXPECT_FALSE(window->AcknowledgeButton().isEnabled()); // nothing selected yet
+    EXPECT_TRUE(window->AcknowledgeAllButton().isEnabled());
+
+    // "确认" with the selected alarm and a remark.
+    ClickRow(*window, 0);
+    ASSERT_TRUE(window->AcknowledgeButton().isEnabled());
+    // Typed as an input method hands over a text: QTest's key clicks know ASCII keys only.
+    window->RemarkEdit().setFocus();
+    QTest::sendKeyEvent(QTest::Click, &window->RemarkEdit(), Qt::Key_unknown, QString::fromUtf8("已通知机房"),
+                        Qt::NoModifier);
+    QTest::mouseClick(&window->AcknowledgeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        return console->windowTitle() == QString::fromUtf8("告警 1 台（未确认 0）") + title;
+    }));
+    EXPECT_TRUE(window->RemarkEdit().text().isEmpty());
+    shown = RowsOf(*window);
+    ASSERT_EQ(shown.Rows.size(), 1u);
+    const std::string by = console->Watch().ActiveAlarms()[0].Acknowledged->By;
+    EXPECT_TRUE(shown.Rows[0][7].startsWith(QString::fromStdString(by + " "))) << shown.Rows[0][7].toStdString();
+    EXPECT_TRUE(shown.Rows[0][7].endsWith(QString::fromUtf8("：已通知机房"))) << shown.Rows[0][7].toStdString();
+    EXPECT_FALSE(window->AcknowledgeButton().isEnabled());
+    EXPECT_FALSE(window->AcknowledgeAllButton().isEnabled());
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], YELLOW);
+    EXPECT_EQ(console->StatusLine().Text(StatusKind::Alarms), QString::fromUtf8("告警 1 台（未确认 0）"));
+
+    // A double click picks the clock in the grid, as a click on its row would.
+    ClickRow(*window, 0, true);
+    EXPECT_EQ(console->Grid().FirstSelectedRow(), 1);
+    EXPECT_EQ(console->Grid().SelectedRow, 1);
+
+    // Set back, the value clears the alarm at the next reading.
+    fleet.SetValue(peers[1], ClockOid(21), "1");
+    ASSERT_TRUE(WaitUntil([&] { return console->windowTitle() == QString::fromUtf8("无告警") + title; }));
+    EXPECT_TRUE(RowsOf(*window).Rows.empty());
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], LIGHTBLUE);
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->TextColors[0], BLUE);
+
+    // Broken again, it is a new alarm; it is still active when the console closes.
+    fleet.SetValue(peers[1], ClockOid(21), "32");
+    ASSERT_TRUE(WaitUntil([&] { return console->Watch().ActiveAlarms().size() == 1; }));
+    const Alarm active = console->Watch().ActiveAlarms()[0];
+    EXPECT_EQ(active.Id, 2);
+    console->done(QDialog::Rejected);
+    console.reset();
+
+    // A new console restores nothing until watching is on; then the book starts from the store.
+    fleet.SetValue(peers[0], ClockOid(21), "50");
+    console = StartConsole();
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(console->windowTitle(), QString::fromUtf8("NTP子钟管理软件"));
+    EXPECT_TRUE(console->Watch().ActiveAlarms().empty());
+    EXPECT_EQ(ShownRowColours(console->Grid(), 1)->BackColors[7], LIGHTBLUE);
+    ClickWatchBox(*console);
+    ASSERT_TRUE(WaitUntil([this] { return console->Watch().IsRestored(); }));
+    ASSERT_FALSE(console->Watch().ActiveAlarms().empty());
+    EXPECT_EQ(console->Watch().ActiveAlarms()[0].Id, 2);
+    // The store keeps moments to the millisecond.
+    EXPECT_EQ(console->Watch().ActiveAlarms()[0].Since, std::chrono::floor<std::chrono::milliseconds>(active.Since));
+    // The first reading judges it afresh (it stays), and a new alarm takes the number after the highest.
+    ASSERT_TRUE(WaitUntil([this] { return console->Watch().ActiveAlarms().size() == 2; }));
+    EXPECT_EQ(console->Watch().ActiveAlarms()[0].Id, 2);
+    EXPECT_EQ(console->Watch().ActiveAlarms()[1].Id, 3);
+    EXPECT_EQ(console->Watch().ActiveAlarms()[1].ClockIp, peers[0]);
+    EXPECT_EQ(console->windowTitle(), QString::fromUtf8("告警 2 台（未确认 2）") + title);
+
+    // "全部确认" acknowledges both, with an empty remark.
+    QTest::mouseClick(console->Control(AlarmButton), Qt::LeftButton);
+    ASSERT_NE(console->AlarmWindow(), nullptr);
+    EXPECT_EQ(RowsOf(*console->AlarmWindow()).Numbers, (QStringList{"#2", "#3"}));
+    QTest::mouseClick(&console->AlarmWindow()->AcknowledgeAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        return console->windowTitle() == QString::fromUtf8("告警 2 台（未确认 0）") + title;
+    }));
+    for (const Alarm &alarm : console->Watch().ActiveAlarms())
+        EXPECT_EQ(alarm.Acknowledged->Remark, "") << alarm.Id;
 }
