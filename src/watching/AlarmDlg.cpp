@@ -29,6 +29,7 @@ CAlarmDlg::CAlarmDlg(QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_remark->setPlaceholderText(QString::fromUtf8("可以不填"));
     m_remark->setMaxLength(200);
     // Enter after the remark acknowledges the selected alarms.
@@ -49,7 +50,7 @@ CAlarmDlg::CAlarmDlg(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(900, 320);
+    resize(1000, 320);
 
     connect(m_acknowledge, &QPushButton::clicked, this, &CAlarmDlg::AcknowledgeSelected);
     connect(m_acknowledgeAll, &QPushButton::clicked, this, &CAlarmDlg::AcknowledgeAll);
