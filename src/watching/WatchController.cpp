@@ -45,6 +45,8 @@ CWatchController::CWatchController(ReadingHost &host)
     : m_host(host)
 {
     m_due.setSingleShot(true);
+    // A coarse timer may be late by a twentieth of the interval.
+    m_due.setTimerType(Qt::PreciseTimer);
     connect(&m_due, &QTimer::timeout, this, &CWatchController::StartReadingWhenDue);
     connect(&host.Reading(), &CReadingController::ReadingFinished, this, &CWatchController::TakeReading);
 }

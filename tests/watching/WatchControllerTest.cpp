@@ -27,6 +27,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A console stand-in that notes when each reading starts (its button turns to "停　止").
+class NotingConsole : public TestConsole
+{
+public:
+    void SetReadButtonCaption(const QString &caption) override
+    {
+        if (caption == StopCaption)
+            Starts.push_back(std::chrono::steady_clock::now());
+        TestConsole::SetReadButtonCaption(caption);
+    }
+    std::vector<std::chrono::steady_clock::time_point> Starts;
+};
+
 // The watch of a console stand-in on real simulated clocks, in a site folder of its own (the store and
 // the site log go there): two clocks with the item 亮度等级 under the rule 0..20; clock i answers i.
 class WatchControllerTest : public testing::Test
@@ -78,7 +91,7 @@ protected:
     CurrentDirectory here{folder.Path()};
     SimClockFleet fleet;
     std::vector<std::string> peers;
-    TestConsole console;
+    NotingConsole console;
     std::unique_ptr<CWatchController> watch = std::make_unique<CWatchController>(console);
 };
 
@@ -156,9 +169,6 @@ TEST_F(WatchControllerTest, AFinishedReadingsAlarmsAreJudgedKeptInTheStoreAndThe
 TEST_F(WatchControllerTest, ReadingsFollowTheIntervalAndAShellsAcknowledgementIsAppliedAtTheNextOne)
 {
     fleet.SetValue(peers[0], ClockOid(21), "99");
-    std::vector<std::chrono::steady_clock::time_point> finished;
-    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished,
-                     [&] { finished.push_back(std::chrono::steady_clock::now()); });
     StartWatching();
     ASSERT_TRUE(WaitUntil([this] { return watch->ActiveAlarms().size() == 1; }));
 
@@ -189,13 +199,29 @@ TEST_F(WatchControllerTest, ReadingsFollowTheIntervalAndAShellsAcknowledgementIs
         EXPECT_TRUE(pending.empty());
     }
 
-    // Readings start the interval apart (each takes far less than that here).
-    ASSERT_TRUE(WaitUntil([&] { return finished.size() >= 3; }));
+    // Readings start the interval apart (each takes far less than that here), never sooner.
+    ASSERT_TRUE(WaitUntil([&] { return console.Starts.size() >= 3; }));
     const auto interval = std::chrono::seconds(MinWatchIntervalSeconds);
-    for (size_t i = 1; i < finished.size(); ++i) {
-        EXPECT_GT(finished[i] - finished[i - 1], interval - 2s) << i;
-        EXPECT_LT(finished[i] - finished[i - 1], interval + 3s) << i;
+    for (size_t i = 1; i < console.Starts.size(); ++i) {
+        EXPECT_GE(console.Starts[i] - console.Starts[i - 1], interval) << i;
+        EXPECT_LT(console.Starts[i] - console.Starts[i - 1], interval + 5s) << i;
     }
+}
+
+TEST_F(WatchControllerTest, AReadingLongerThanTheIntervalIsFollowedByTheNextAtOnce)
+{
+    // The silent clock holds each reading up for longer than the interval: two tries and the pause.
+    SetInventory(console, {peers[0], SimClockFleet::DeadPeer()});
+    console.Reading().RetryPause = std::chrono::seconds(MinWatchIntervalSeconds);
+    std::vector<bool> nextStarted;
+    StartWatching();
+    // Connected after the watch, so this hears of each finished reading once the watch has.
+    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished,
+                     [&] { nextStarted.push_back(console.Reading().IsRunning()); });
+    ASSERT_TRUE(WaitUntil([&] { return nextStarted.size() == 1; }, 60s));
+    EXPECT_TRUE(nextStarted[0]);
+    ASSERT_EQ(console.Starts.size(), 2u);
+    EXPECT_GT(console.Starts[1] - console.Starts[0], std::chrono::seconds(MinWatchIntervalSeconds));
 }
 
 TEST_F(WatchControllerTest, OneWatcherPerSiteAndTheLockGoesWithTheWatch)
