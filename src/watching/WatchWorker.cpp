@@ -113,7 +113,8 @@ void CWatchWorker::Run(std::stop_token stop)
             Task task;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, stop, [this] { return !m_tasks.empty(); });
+                // Finish asks for the stop under the lock, so that no wake-up is lost.
+                m_changed.wait(lock, [&] { return !m_tasks.empty() || stop.stop_requested(); });
                 if (m_tasks.empty())
                     break; // stopped, and every task given before is done
                 task = std::move(m_tasks.front());

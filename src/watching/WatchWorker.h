@@ -70,7 +70,7 @@ private:
     const std::string m_storePath;
     const Deliver m_deliver;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable_any m_changed;
+    mutable std::condition_variable m_changed;
     std::deque<Task> m_tasks;
     bool m_finished = false;
     // Last, so that it goes first: the thread ends before anything it uses.
