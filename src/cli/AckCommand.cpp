@@ -2,8 +2,8 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
-#include "cli/LoginName.h"
-#include "cli/RequestApplying.h"
+#include "platform/LoginName.h"
+#include "store/RequestApplying.h"
 #include "cli/SiteStore.h"
 #include "cli/TerminalText.h"
 #include "platform/Clock.h"

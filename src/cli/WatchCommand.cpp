@@ -1,6 +1,6 @@
 #include "cli/WatchCommand.h"
 
-#include "cli/AlarmWatch.h"
+#include "store/AlarmWatch.h"
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
@@ -44,11 +44,8 @@ void ReportCycle(const WatchCycle &cycle, size_t unrecorded)
         Report(AlarmEventLogLine(event));
     for (const AppliedRequests::Refusal &refusal : cycle.Refused)
         Report(RefusedRequestLine(refusal));
-    if (!cycle.RequestProblem.empty())
-        ReportProblem("读取确认请求失败: " + cycle.RequestProblem + "；下次读取时再处理");
-    if (!cycle.RecordProblem.empty())
-        ReportProblem("写入历史数据库失败: " + cycle.RecordProblem + "；" + std::to_string(unrecorded)
-                      + " 个事件留到下次读取时再写");
+    for (const std::string &problem : WatchCycleProblems(cycle, unrecorded))
+        ReportProblem(problem);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/SiteLog.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogBuilder.h"
+#include "resources/DialogResources.h"
 #include "resources/Icons.h"
 #include "site/SiteLoader.h"
 #include "reading/ClockGridModel.h"
@@ -24,6 +25,9 @@
 #include "reading/ReadingController.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "watch/AlarmCounts.h"
+#include "watching/AlarmDlg.h"
+#include "watching/WatchController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +38,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -104,8 +109,10 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_site = std::make_shared<Site>();
     m_reading = std::make_unique<CReadingController>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
+    m_watch = std::make_unique<CWatchController>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
+    ConnectWatch();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
 }
@@ -113,7 +120,10 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
 CClockAdminDlg::~CClockAdminDlg()
 {
     m_writes->Stop();
-    // The reading goes before the grid it fills.
+    // The watch goes before the reading whose readings it takes, and the reading before the grid it fills.
+    // What it tells as it goes is for a console that is going too.
+    disconnect(m_watch.get(), nullptr, this, nullptr);
+    m_watch.reset();
     m_reading.reset();
 }
 
@@ -227,6 +237,102 @@ void CClockAdminDlg::ConnectControls()
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
+}
+
+void CClockAdminDlg::ConnectWatch()
+{
+    connect(qobject_cast<QAbstractButton *>(Control(WatchBox)), &QAbstractButton::toggled, this,
+            &CClockAdminDlg::ToggleWatching);
+    Control(AlarmButton)->setEnabled(false);
+    connect(qobject_cast<QAbstractButton *>(Control(AlarmButton)), &QAbstractButton::clicked, this,
+            &CClockAdminDlg::OpenAlarmWindow);
+    connect(m_statusLine, &CStatusLine::AlarmsActivated, this, &CClockAdminDlg::OpenAlarmWindow);
+    connect(m_watch.get(), &CWatchController::Notice, this,
+            [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
+    connect(m_watch.get(), &CWatchController::StartFailed, this, [this](const QString &reason) {
+        UncheckWatchBox();
+        m_statusLine->ShowText(QString::fromUtf8("连续监视无法开始：") + reason, StatusKind::Watching, true);
+    });
+    connect(m_watch.get(), &CWatchController::AlarmsChanged, this, &CClockAdminDlg::ShowAlarmSummary);
+    // The taskbar entry asks for the operator's attention until the console is looked at.
+    connect(m_watch.get(), &CWatchController::AlarmsRaised, this, [this] { QApplication::alert(this); });
+}
+
+void CClockAdminDlg::OpenAlarmWindow()
+{
+    if (!m_alarmWindow) {
+        m_alarmWindow = new CAlarmDlg(this);
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeRequested, m_watch.get(), &CWatchController::Acknowledge);
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeAllRequested, m_watch.get(), &CWatchController::AcknowledgeAll);
+        connect(m_alarmWindow, &CAlarmDlg::ClockPicked, this, &CClockAdminDlg::PickClock);
+        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
+    }
+    m_alarmWindow->show();
+    m_alarmWindow->raise();
+    m_alarmWindow->activateWindow();
+}
+
+void CClockAdminDlg::PickClock(const QString &ip, const QString &number)
+{
+    // The grid's rows are the clocks of the site it shows.
+    const std::vector<InventoryClock> &clocks = ClockModelOf(*m_grid).ShownSite()->DeviceInventory;
+    const auto clock = std::find_if(clocks.begin(), clocks.end(), [&](const InventoryClock &each) {
+        return QString::fromStdString(each.IpText) == ip && QString::fromStdString(each.Number) == number;
+    });
+    const int row = static_cast<int>(clock - clocks.begin());
+    if (clock == clocks.end() || row >= m_grid->RowCount()) {
+        ShowStatus(QString::fromUtf8("基表.xls 中已没有时钟 %1（编号 %2）").arg(ip, number));
+        return;
+    }
+    m_grid->SelectedRow = row;
+    m_grid->HighlightRow(row);
+    m_grid->scrollTo(m_grid->model()->index(row, 0));
+    activateWindow();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void CClockAdminDlg::ShowAlarmSummary()
+{
+    if (m_alarmWindow)
+        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
+    const QString title = QString::fromUtf8(ConsoleDialogTemplate().Caption);
+    if (!m_watch->IsWatching() || !m_watch->IsRestored()) {
+        setWindowTitle(title);
+        m_statusLine->Remove(StatusKind::Alarms);
+        return;
+    }
+    const QString summary = QString::fromStdString(AlarmSummaryText(m_watch->Counts()));
+    // First, so that a taskbar entry cut short still shows it.
+    setWindowTitle(summary + QString::fromUtf8(" - ") + title);
+    // Unchanged, it keeps its place, and the events beside it stay.
+    if (m_statusLine->Text(StatusKind::Alarms) != summary)
+        m_statusLine->ShowText(summary, StatusKind::Alarms);
+}
+
+void CClockAdminDlg::ToggleWatching(bool on)
+{
+    if (!on) {
+        m_watch->Stop();
+        Control(AlarmButton)->setEnabled(false);
+        return;
+    }
+    QString refusal;
+    if (!m_watch->Start(refusal)) {
+        UncheckWatchBox();
+        m_statusLine->ShowText(refusal, StatusKind::Watching, true);
+        return;
+    }
+    // A refusal of an earlier try is out of date.
+    m_statusLine->Remove(StatusKind::Watching);
+    Control(AlarmButton)->setEnabled(true);
+}
+
+void CClockAdminDlg::UncheckWatchBox()
+{
+    auto *box = qobject_cast<QAbstractButton *>(Control(WatchBox));
+    const QSignalBlocker quiet(box);
+    box->setChecked(false);
+    Control(AlarmButton)->setEnabled(false);
 }
 
 int CClockAdminDlg::DoModal()
@@ -359,6 +465,8 @@ void CClockAdminDlg::OnTick()
 void CClockAdminDlg::done(int result)
 {
     m_writes->Stop();
+    // The lock goes once the watch's thread has kept what it was given.
+    m_watch->Stop();
     StopReading(*this);
     m_reading->WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();
@@ -374,6 +482,8 @@ QString CClockAdminDlg::CloseQuestion() const
         question += QString::fromUtf8("发送正在进行，退出后未发出的写入将不再发送。");
     if (IsChecked(AutoSaveBox))
         question += QString::fromUtf8("退出后自动保存将停止。");
+    if (m_watch->IsWatching())
+        question += QString::fromUtf8("退出后连续监视将停止。");
     return question.isEmpty() ? question : question + QString::fromUtf8("确定退出？");
 }
 

@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+class CAlarmDlg;
 class CColorListCtrl;
 class CReadingController;
 class CSegmentClock;
 class CStatusLine;
+class CWatchController;
 class CWriteRunner;
 class QKeyEvent;
 struct Site;
@@ -81,6 +83,13 @@ public:
     QWidget *DialogParent() override { return this; }
     void ShowStatus(const QString &text) override;
     CWriteRunner &Writes() override { return *m_writes; }
+    // Continuous watching, which "连续监视" turns on and off.
+    CWatchController &Watch() { return *m_watch; }
+    // The window "告警", which the button "告警" (or a click on the alarms' summary) opens; none until then.
+    CAlarmDlg *AlarmWindow() const { return m_alarmWindow; }
+    void OpenAlarmWindow();
+    // Highlights the row of the clock with this IP text and 编号, as the operator's click would.
+    void PickClock(const QString &ip, const QString &number);
 
     // The question asked before closing, or empty when the console closes at once.
     QString CloseQuestion() const;
@@ -119,6 +128,14 @@ private:
     // Captions from the site's command buttons; a button whose command is too short is disabled.
     void ShowCommandButtons(const Site &site);
     bool ReadNumberEdit(const NumberFieldRule &rule, bool withMessages);
+    // "连续监视" checked or unchecked: watching starts (the box goes off again when the site's watch lock
+    // is another watcher's) or stops.
+    void ToggleWatching(bool on);
+    void ConnectWatch();
+    // While watching, the title and the status line sum the active alarms up ("告警 3 台（未确认 2）").
+    void ShowAlarmSummary();
+    // The box off without its handler, as when watching could not start.
+    void UncheckWatchBox();
 
     QHash<int, QWidget *> m_controls;
     CColorListCtrl *m_grid = nullptr;
@@ -135,6 +152,9 @@ private:
     std::unique_ptr<CReadingController> m_reading;
     ConsoleFields m_fields;
     std::unique_ptr<CWriteRunner> m_writes;
+    // After the reading, whose finished readings it takes.
+    std::unique_ptr<CWatchController> m_watch;
+    CAlarmDlg *m_alarmWindow = nullptr;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
     bool m_closeRequested = false;

@@ -30,12 +30,22 @@ CStatusLine::CStatusLine(QWidget *parent)
 
 void CStatusLine::ShowText(const QString &text, StatusKind kind, bool failure)
 {
-    // A failure and a write run's entry outlive newer events of other kinds; plain events do not.
-    std::erase_if(m_events, [kind](const Entry &entry) {
-        return entry.Kind == kind || (!entry.Failure && entry.Kind != StatusKind::Writing);
-    });
+    std::erase_if(m_events, [kind](const Entry &entry) { return entry.Kind == kind || !Stays(entry); });
     if (!text.isEmpty())
         m_events.insert(m_events.begin(), Entry{kind, text, failure, false, 0, 0});
+    update();
+}
+
+bool CStatusLine::Stays(const Entry &entry)
+{
+    // A failure, a write run's entry and the watch's summary outlive newer events of other kinds; plain
+    // events do not.
+    return entry.Failure || entry.Kind == StatusKind::Writing || entry.Kind == StatusKind::Alarms;
+}
+
+void CStatusLine::Remove(StatusKind kind)
+{
+    std::erase_if(m_events, [kind](const Entry &entry) { return entry.Kind == kind; });
     update();
 }
 
@@ -239,6 +249,8 @@ void CStatusLine::mouseReleaseEvent(QMouseEvent *event)
         const StatusKind kind = part.Shown->Kind;
         if (kind == StatusKind::Writing) {
             emit Activated();
+        } else if (kind == StatusKind::Alarms) {
+            emit AlarmsActivated();
         } else if (part.Shown->Failure) {
             // The operator has seen it.
             std::erase_if(m_events, [kind](const Entry &entry) { return entry.Kind == kind; });

@@ -4,14 +4,16 @@
 
 #include <vector>
 
-// What an event on the status line is about. Each kind keeps its own newest event.
-enum class StatusKind { Notice, Saving, Writing };
+// What an event on the status line is about. Each kind keeps its own newest event. Alarms is the watch's
+// summary of the fleet ("告警 3 台（未确认 2）"), Watching what happens to the watch itself.
+enum class StatusKind { Notice, Saving, Writing, Alarms, Watching };
 
 // The one line under the console's controls. The reading's progress or outcome stands on its own part
 // at the right; the events stand at the left, newest first, so that neither overwrites the other. A
 // newer event replaces an older one of its kind; a plain event also goes with any newer event, while a
-// failure (in red) stays until a newer event of its kind or a click on it, and a write run's progress
-// and summary stay until the next run. A click on the write run's entry emits Activated.
+// failure (in red) stays until a newer event of its kind or a click on it, a write run's progress and
+// summary stay until the next run, and the watch's summary until the next one or its removal. A click on
+// the write run's entry emits Activated, one on the watch's summary AlarmsActivated.
 class CStatusLine : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
 
     // An event; an empty text only takes the older events away as a newer one would.
     void ShowText(const QString &text, StatusKind kind = StatusKind::Notice, bool failure = false);
+    // Takes the event of kind away, and nothing else.
+    void Remove(StatusKind kind);
     // The write run's progress, with a bar at done of total; it takes the place of the run's entry.
     void ShowProgress(const QString &text, int done, int total);
     // The reading's progress, with a bar when total is not negative, or its outcome.
@@ -44,6 +48,7 @@ public:
 
 signals:
     void Activated();
+    void AlarmsActivated();
 
 protected:
     bool event(QEvent *event) override;
@@ -72,6 +77,8 @@ private:
     QString ShownText(const Entry &entry, const QRect &area) const;
     void DrawEntry(QPainter &painter, const Entry &entry, const QRect &area) const;
     const Entry *Find(StatusKind kind) const;
+    // Whether an event stays when a newer one of another kind comes.
+    static bool Stays(const Entry &entry);
 
     std::vector<Entry> m_events; // newest first
     Entry m_reading;             // empty text: no reading to tell of

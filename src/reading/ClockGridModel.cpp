@@ -2,9 +2,27 @@
 
 #include "controls/ColorListCtrl.h"
 #include "controls/ColorRowModel.h"
+#include "site/RecordColumns.h"
 #include "site/Site.h"
+#include "watch/ClockAlarms.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace {
+
+CellAlarm StateOf(const Alarm &alarm)
+{
+    return alarm.Acknowledged ? CellAlarm::Acknowledged : CellAlarm::Unacknowledged;
+}
+
+void Raise(CellAlarm &mark, CellAlarm state)
+{
+    mark = std::max(mark, state);
+}
+
+} // namespace
 
 CClockGridModel::CClockGridModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -22,7 +40,63 @@ void CClockGridModel::ShowSite(std::shared_ptr<const Site> site)
     m_reading = {{}, std::vector<std::optional<ClockReading>>(m_site->DeviceInventory.size())};
     m_firstFilled = 1;
     m_lastFilled = 0;
+    MarkAlarms();
     endResetModel();
+}
+
+void CClockGridModel::ShowAlarms(std::vector<Alarm> active)
+{
+    if (active.empty() && m_alarms.empty())
+        return;
+    m_alarms = std::move(active);
+    MarkAlarms();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {PaletteTextRole, PaletteBackRole, CellAlarmRole});
+}
+
+void CClockGridModel::MarkAlarms()
+{
+    m_rowAlarms.clear();
+    if (m_alarms.empty())
+        return;
+    std::unordered_map<ClockIdView, std::vector<int>, ClockIdHash, ClockIdEqual> rows;
+    for (size_t clock = 0; clock < m_site->DeviceInventory.size(); ++clock) {
+        const InventoryClock &listed = m_site->DeviceInventory[clock];
+        rows[ClockIdView{listed.IpText, listed.Number}].push_back(static_cast<int>(clock));
+    }
+    // Alarms name their items as records name the columns, so that clashing names stay apart.
+    const std::vector<std::string> names = RecordColumnNames(*m_site);
+    std::unordered_map<std::string_view, int> columns;
+    for (size_t column = InventoryFieldCount; column < names.size(); ++column)
+        columns.emplace(names[column], static_cast<int>(column));
+    for (const Alarm &alarm : m_alarms) {
+        const auto clock = rows.find(ClockIdView{alarm.ClockIp, alarm.ClockNumber});
+        if (clock == rows.end())
+            continue;
+        const auto column = columns.find(alarm.Item);
+        for (const int row : clock->second) {
+            RowAlarms &marks = m_rowAlarms[row];
+            Raise(marks.Clock, StateOf(alarm));
+            if (IsLostContact(alarm))
+                Raise(marks.Lost, StateOf(alarm));
+            else if (column != columns.end())
+                Raise(marks.Cells[column->second], StateOf(alarm));
+        }
+    }
+}
+
+CellAlarm CClockGridModel::AlarmOf(int row, int column) const
+{
+    const auto marks = m_rowAlarms.find(row);
+    if (marks == m_rowAlarms.end())
+        return CellAlarm::None;
+    if (column < InventoryFieldCount)
+        return marks->second.Clock;
+    CellAlarm state = marks->second.Lost;
+    if (const auto cell = marks->second.Cells.find(column); cell != marks->second.Cells.end())
+        Raise(state, cell->second);
+    return state;
 }
 
 void CClockGridModel::ShowReading(SiteReading reading)
@@ -114,11 +188,23 @@ QVariant CClockGridModel::data(const QModelIndex &index, int role) const
         return ValueText(clock, static_cast<size_t>(column - InventoryFieldCount));
     case RowHasColoursRole:
         return true;
-    case PaletteTextRole:
+    case PaletteTextRole: {
         // Black and blue text by turns, light grey behind the inventory cells, light blue behind the values.
-        return clock % 2 == 0 ? int(BLACK) : int(BLUE);
-    case PaletteBackRole:
-        return column < InventoryFieldCount ? int(LIGHTGRAY) : int(LIGHTBLUE);
+        const CellAlarm alarm = AlarmOf(index.row(), column);
+        if (alarm == CellAlarm::None)
+            return clock % 2 == 0 ? int(BLACK) : int(BLUE);
+        if (column < InventoryFieldCount)
+            return alarm == CellAlarm::Unacknowledged ? int(RED) : int(BROWN);
+        return alarm == CellAlarm::Unacknowledged ? int(WHITE) : int(BLACK);
+    }
+    case PaletteBackRole: {
+        const CellAlarm alarm = column < InventoryFieldCount ? CellAlarm::None : AlarmOf(index.row(), column);
+        if (alarm == CellAlarm::None)
+            return column < InventoryFieldCount ? int(LIGHTGRAY) : int(LIGHTBLUE);
+        return alarm == CellAlarm::Unacknowledged ? int(RED) : int(YELLOW);
+    }
+    case CellAlarmRole:
+        return int(AlarmOf(index.row(), column));
     default:
         return {};
     }

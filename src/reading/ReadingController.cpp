@@ -233,7 +233,9 @@ void CReadingController::Finish()
                                  .arg(run.Engine->ClocksUnknown())
                                  .arg(seconds, 0, 'f', 1),
                              0, -1);
+    const std::shared_ptr<const Site> site = run.ReadSite;
     Retire(std::move(m_running));
+    emit ReadingFinished(site, ShownReading());
 }
 
 void CReadingController::Stop()

@@ -16,6 +16,7 @@
 #include <vector>
 
 class ReadingHost;
+struct Site;
 
 // Captions that reading gives button 1017; U+3000 stands between the two characters.
 inline const QString ReadCaption = QString::fromUtf8("读　取");
@@ -64,6 +65,12 @@ public:
 
     // The longest time the user-interface thread spent at once on a reading's grid changes.
     std::chrono::nanoseconds LongestStretch{0};
+
+signals:
+    // A reading has ended on its own, every clock done (not a stopped one, nor one that ended on a failure
+    // of this machine): the site it read and what it found, entry i for the site's clock i. Emitted once
+    // the reading is no longer running, so that a receiver may start the next one.
+    void ReadingFinished(const std::shared_ptr<const Site> &site, const SiteReading &reading);
 
 private:
     struct Run;

@@ -32,6 +32,9 @@ enum ConsoleControl : int {
     BackupServerAddress = 1042,
     UpgradeServerAddress = 1043,
     FormatLabel = 1044,
+    // Beyond the resource as it was: continuous watching and its alarm window.
+    WatchBox = 1050,    // "连续监视"
+    AlarmButton = 1051, // "告警", opens the window of the active alarms
 };
 
 inline constexpr int CommandButtonCount = 10;

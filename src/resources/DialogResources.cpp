@@ -51,6 +51,9 @@ const DialogTemplate &ConsoleDialogTemplate()
             {MainServerAddress, K::IPAddress, "", 14, 344, 95, 15},
             {BackupServerAddress, K::IPAddress, "", 175, 345, 95, 15},
             {UpgradeServerAddress, K::IPAddress, "", 174, 376, 95, 15},
+            // In the free room of the bottom row, between "读  取" and "全部设备".
+            {WatchBox, K::AutoCheckBox, "连续监视", 133, 407, 46, 14},
+            {AlarmButton, K::PushButton, "告警", 180, 407, 26, 14},
         },
     };
     return dialog;

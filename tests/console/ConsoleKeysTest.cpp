@@ -223,11 +223,11 @@ AskedQuestion AnswerTheBox(QMessageBox::StandardButton answer, const std::functi
 TEST_F(ConsoleKeysTest, TabMovesThroughTheControlsAsTheyStandOnTheScreen)
 {
     // Rows from top to bottom, each from left to right; an address field is one stop. The empty
-    // command buttons are disabled by the loader in a real site; here they all take the focus.
-    const std::vector<int> screenOrder = {1000, 1001, 1003, 1005, 1007, 1009, 1002, 1004, 1006, 1008, 1010,
-                                          1021, 1020, 1022, 1023, 1024, 1041, 1029, 1042, 1031, 1035, 1037,
-                                          1034, 1026, 1027, 1043, 1033, 1016, 1017, 1019, 1011, 1014, 1018,
-                                          1015, 1013};
+    // command buttons are disabled by the loader in a real site; here they all take the focus. "告警"
+    // (1051) is disabled while watching is off.
+    const std::vector<int> screenOrder = {1000, 1001, 1003, 1005, 1007, 1009, 1002, 1004, 1006, 1008, 1010, 1021,
+                                          1020, 1022, 1023, 1024, 1041, 1029, 1042, 1031, 1035, 1037, 1034, 1026,
+                                          1027, 1043, 1033, 1016, 1017, 1050, 1019, 1011, 1014, 1018, 1015, 1013};
     Console.Control(1000)->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(WaitUntil([this] { return Console.Control(1000)->hasFocus(); }));
     std::vector<int> forward = {FocusedControl(Console)};

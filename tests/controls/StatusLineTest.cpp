@@ -141,3 +141,33 @@ TEST_F(StatusLineTest, ATextCutShortShowsWholeInItsTooltip)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == longFailure; }));
     QToolTip::hideText();
 }
+
+TEST_F(StatusLineTest, TheWatchsSummaryStaysBesideNewerEventsUntilTheNextOneOrItsRemoval)
+{
+    const QString summary = QString::fromUtf8("告警 3 台（未确认 2）");
+    Line.ShowText(summary, StatusKind::Alarms);
+    Line.ShowText(Guard);
+    Line.ShowText(QString::fromUtf8("定时保存记录 /srv/记录/20261214083000.xls"), StatusKind::Saving);
+    EXPECT_EQ(Line.Text(StatusKind::Alarms), summary);
+    EXPECT_TRUE(Line.Text(StatusKind::Notice).isEmpty()); // a plain event still goes with a newer one
+    EXPECT_FALSE(Line.IsFailure(StatusKind::Alarms));
+    EXPECT_EQ(RedPixels(StatusKind::Alarms), 0);
+
+    // A click on it asks for the alarms; it stays.
+    QSignalSpy alarms(&Line, &CStatusLine::AlarmsActivated);
+    QSignalSpy writes(&Line, &CStatusLine::Activated);
+    Click(StatusKind::Alarms);
+    EXPECT_EQ(alarms.count(), 1);
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_EQ(Line.Text(StatusKind::Alarms), summary);
+
+    Line.ShowText(QString::fromUtf8("告警 3 台（未确认 0）"), StatusKind::Alarms);
+    EXPECT_EQ(Line.Text(StatusKind::Alarms), QString::fromUtf8("告警 3 台（未确认 0）"));
+    EXPECT_EQ(Line.Text(StatusKind::Saving), QString()); // the newer summary took the plain event away
+
+    // Removing it takes nothing else away.
+    Line.ShowText(Guard);
+    Line.Remove(StatusKind::Alarms);
+    EXPECT_TRUE(Line.Text(StatusKind::Alarms).isEmpty());
+    EXPECT_EQ(Line.Text(), Guard);
+}

@@ -570,3 +570,49 @@ TEST_F(ReadingControllerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSit
     ASSERT_TRUE(ReadAllClocks(console));
     EXPECT_EQ(console.Grid.RowCount(), 4);
 }
+
+TEST_F(ReadingControllerTest, AFinishedReadingIsAnnouncedWithItsSiteAndWhatItFoundAndAStoppedOneIsNot)
+{
+    std::vector<std::string> peers = fleet.StartStandard(2);
+    peers.push_back(SimClockFleet::DeadPeer());
+    SetInventory(console, peers);
+    SetCatalogue(console, FiveItems());
+    SetUpGrid(console.Grid, *console.CurrentSite());
+    struct Announced
+    {
+        std::shared_ptr<const Site> ReadSite;
+        SiteReading Found;
+        bool RunningThen = true;
+    };
+    std::vector<Announced> announced;
+    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished,
+                     [&](const std::shared_ptr<const Site> &site, const SiteReading &reading) {
+                         announced.push_back({site, reading, console.Reading().IsRunning()});
+                     });
+
+    // One clock after another: the silent clock holds the reading up, and it is stopped there.
+    console.Reading().Concurrency = 1;
+    console.Reading().RetryPause = 3000ms;
+    ToggleReading(console);
+    ASSERT_TRUE(WaitUntil([this] { return FilledRows(console.Grid) == 2; }));
+    StopReading(console);
+    ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
+    ProcessEventsFor(50ms);
+    EXPECT_TRUE(announced.empty());
+
+    console.Reading().RetryPause = 200ms;
+    const std::shared_ptr<const Site> site = console.CurrentSite();
+    ASSERT_TRUE(ReadAllClocks(console));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].ReadSite, site);
+    EXPECT_FALSE(announced[0].RunningThen); // a receiver may start the next reading
+    ASSERT_EQ(announced[0].Found.Clocks.size(), 3u);
+    for (size_t clock = 0; clock < 2; ++clock) {
+        ASSERT_TRUE(announced[0].Found.Clocks[clock].has_value()) << clock;
+        EXPECT_FALSE(announced[0].Found.Clocks[clock]->FailedItem.has_value()) << clock;
+        EXPECT_EQ(announced[0].Found.Clocks[clock]->Values.size(), 5u) << clock;
+    }
+    ASSERT_TRUE(announced[0].Found.Clocks[2].has_value());
+    EXPECT_EQ(announced[0].Found.Clocks[2]->FailedItem, 0u);
+    EXPECT_EQ(announced[0].Found.Clocks[0]->Values, console.Reading().ShownReading().Clocks[0]->Values);
+}

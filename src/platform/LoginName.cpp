@@ -1,13 +1,15 @@
-#include "cli/LoginName.h"
+#include "platform/LoginName.h"
 
 #include <pwd.h>
 #include <unistd.h>
+
 #include <vector>
 
 std::string LoginName()
 {
+    // Not $USER or getlogin(): both say who started the session, which su and sudo leave as it was.
     const uid_t user = geteuid();
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
     passwd entry = {};
     passwd *found = nullptr;

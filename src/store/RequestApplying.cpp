@@ -1,4 +1,4 @@
-#include "cli/RequestApplying.h"
+#include "store/RequestApplying.h"
 
 AppliedRequests ApplyAcknowledgementRequests(CAlarmBook &book, const std::vector<AcknowledgementRequest> &requests,
                                              std::chrono::system_clock::time_point now)
