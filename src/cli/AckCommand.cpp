@@ -4,7 +4,7 @@
 #include "cli/CliStatus.h"
 #include "platform/LoginName.h"
 #include "store/RequestApplying.h"
-#include "cli/SiteStore.h"
+#include "store/SiteStore.h"
 #include "cli/TerminalText.h"
 #include "platform/Clock.h"
 #include "platform/SiteLog.h"

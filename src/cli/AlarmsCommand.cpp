@@ -4,7 +4,7 @@
 #include "cli/CliStatus.h"
 #include "cli/CsvFile.h"
 #include "cli/CsvText.h"
-#include "cli/SiteStore.h"
+#include "store/SiteStore.h"
 #include "cli/TerminalText.h"
 #include "cli/TextTable.h"
 #include "platform/Clock.h"

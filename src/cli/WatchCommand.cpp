@@ -5,7 +5,7 @@
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
 #include "cli/ServiceOutput.h"
-#include "cli/SiteStore.h"
+#include "store/SiteStore.h"
 #include "cli/StopSignal.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"

@@ -9,10 +9,10 @@
 #include "reading/ReadingHost.h"
 #include "site/Site.h"
 #include "store/HistoryStore.h"
+#include "store/SiteStore.h"
 #include "watching/WatchWorker.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -23,12 +23,6 @@ constexpr std::chrono::milliseconds DueRetry(1000);
 // How long a stop waits for the watch's thread: its last batch may wait for another program's write to
 // the store (HistoryBusyTimeoutMs) and for the site log.
 constexpr std::chrono::milliseconds ThreadPatience(HistoryBusyTimeoutMs + 2000);
-
-std::string SiteStorePath()
-{
-    std::error_code ignored;
-    return (std::filesystem::current_path(ignored) / HistoryFileName).string();
-}
 
 } // namespace
 
@@ -72,7 +66,7 @@ bool CWatchController::Start(QString &refusal)
     const std::string storePath = SiteStorePath();
     WatchLockHolder holder;
     std::string error;
-    if (watch->Lock.Take(storePath, LockProgram, holder, error) != CWatchLock::Outcome::Taken) {
+    if (TakeSiteWatchLock(watch->Lock, storePath, LockProgram, holder, error) != CWatchLock::Outcome::Taken) {
         refusal = QString::fromStdString(error);
         return false;
     }

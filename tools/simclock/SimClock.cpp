@@ -33,15 +33,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -155,20 +158,54 @@ void DropRequests()
         }
 }
 
-// Holds back every request for the delay from when it was seen, the one that has come and each one that
-// comes while it is answered (a reader's next request may come back before this loop looks again). Each log
-// line is written before its answer goes, so that no request that the answer sets off can seem to overlap
-// this one.
+// When the requests at the head of the clock's sockets came, the latest of them, as the system stamped
+// them on arrival (now, for one that came before the stamps were asked for). A peek: they stay queued.
+std::chrono::steady_clock::time_point LatestArrival()
+{
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto systemNow = std::chrono::system_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> latest;
+    timeval wait{};
+    int block = 0;
+    for (const int fd : AgentSockets(wait, block)) {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        char head = 0;
+        iovec part{&head, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (recvmsg(fd, &message, MSG_PEEK | MSG_DONTWAIT) < 0)
+            continue;
+        for (cmsghdr *item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+            if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_TIMESTAMPNS)
+                continue;
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+            const std::chrono::system_clock::time_point at{std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec))};
+            const auto arrived = steadyNow - std::chrono::duration_cast<std::chrono::steady_clock::duration>(systemNow - at);
+            latest = std::max(latest.value_or(arrived), arrived);
+        }
+    }
+    return latest.value_or(steadyNow);
+}
+
+// Holds back every request for the delay from when it came, then answers it; a request that came while
+// an earlier one was held (a retry, another reader's) is answered at its own time, not a delay after the
+// earlier answer, and a reader's next request, however soon it comes, is held in full. Each log line is
+// written before its answer goes, so that no request that the answer sets off can seem to overlap this one.
 void AnswerLate(std::chrono::milliseconds delay, std::ofstream &requestLog)
 {
-    auto arrived = std::chrono::steady_clock::now();
     do {
+        const auto arrived = LatestArrival();
         std::this_thread::sleep_until(arrived + delay);
-        const auto now = std::chrono::steady_clock::now();
         if (requestLog.is_open())
-            requestLog << Nanoseconds(arrived) << ' ' << Nanoseconds(now) << std::endl;
+            requestLog << Nanoseconds(arrived) << ' ' << Nanoseconds(std::chrono::steady_clock::now()) << std::endl;
         agent_check_and_process(0);
-        arrived = std::chrono::steady_clock::now();
     } while (KeepRunning && WaitForInput(0, -1).Request);
 }
 

@@ -12,8 +12,8 @@ inline constexpr const char *AckLockProgram = "clockadmin-cli ack";
 // says which site's store it means.
 std::string SiteStorePath();
 
-// Takes the watch lock of the store at storePath for program, as CWatchLock::Take does, except that a
-// shell's `ack` holding it is waited for: it holds the lock only while it applies its acknowledgement,
+// Takes the watch lock of the store at storePath for program (clockadmin-cli watch, the console), as
+// CWatchLock::Take does, except that a shell's `ack` holding it is waited for: it holds the lock only while it applies its acknowledgement,
 // and must not keep a watcher from starting.
 CWatchLock::Outcome TakeSiteWatchLock(CWatchLock &lock, const std::string &storePath, const std::string &program,
                                       WatchLockHolder &holder, std::string &error);

@@ -1,4 +1,4 @@
-#include "cli/SiteStore.h"
+#include "store/SiteStore.h"
 
 #include "store/HistoryStore.h"
 
