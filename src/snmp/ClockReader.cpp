@@ -100,10 +100,15 @@ std::chrono::milliseconds LongestRead(const ReadAccess &access)
     return std::chrono::milliseconds(static_cast<long long>(access.TimeoutMs) * (access.Retries + 1) + 1000);
 }
 
-OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access)
+void PrepareSnmpLibrary()
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { init_snmp("snmpdemoapp"); });
+}
+
+OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access)
+{
+    PrepareSnmpLibrary();
 
     auto parsed = std::make_shared<std::vector<ParsedObjectId>>(objectIds.size());
     for (size_t i = 0; i < objectIds.size(); ++i) {

@@ -38,6 +38,11 @@ using OpenClockReader = std::function<std::unique_ptr<ClockReader>(const std::st
 using ClockReaderSource =
     std::function<OpenClockReader(const std::vector<std::string> &objectIds, const ReadAccess &access)>;
 
+// Initialises Net-SNMP for the readers, once per process. The library sets the process's locale as it
+// starts, which no other thread may be reading then: the reading engine calls this on the thread that
+// starts it, before any thread of its own.
+void PrepareSnmpLibrary();
+
 // SNMPv1 GET through Net-SNMP's single-session API: one session per clock, asking as access says, with
 // the rendering of SnmpGetValue. The library is initialised and the identifiers are parsed here, once,
 // before any session opens; after that each thread touches only the session of its own clock, which is

@@ -214,6 +214,7 @@ CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd, F
     m_state->OnEnd = std::move(onEnd);
     m_state->OnFail = std::move(onFail);
     m_state->Done.resize(m_state->Plan.Peers.size());
+    PrepareSnmpLibrary();
     // The thread keeps the state alive, so that an engine that is gone before its threads have ended
     // leaves them nothing freed to touch.
     try {
