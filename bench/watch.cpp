@@ -9,6 +9,7 @@
 //
 //   watch [N] [M] [--dead D] [--cycles C] [--concurrency K] [--churn X] [--interval S]
 //               [--timeout MS] [--retries R] [--agent-nice A] [--reader-nice T] [--without-grid]
+//               [--inventory-order]
 //     N = 5000 clocks, M = 10 items (the first three with rules: 时钟时间 时差±2, 同步状态 =已同步|同步中,
 //     亮度等级 0..20), D = 500 silent clocks spread through the inventory, C = 10 cycles, K = the setting
 //     ReadingConcurrency's default (up to 65535 here, beyond the setting's bound, to try larger ones),
@@ -17,7 +18,9 @@
 //     ReadTimeoutMs and ReadRetries, A = 0 the fleet agent's niceness, T = 0 the reading threads' (above 0:
 //     below the user-interface thread, to try what that does to its stretches). --without-grid reads with the
 //     reading engine alone, rows in inventory order, as clockadmin-cli watch does (no user-interface
-//     thread to time then).
+//     thread to time then). From the second cycle on, each reading asks first the clocks that answered
+//     nothing in the one before, as the console and clockadmin-cli watch do; --inventory-order takes the
+//     clocks in inventory order every cycle instead, to compare.
 
 #include "FleetAgent.h"
 #include "ReadingBench.h"
@@ -98,7 +101,8 @@ struct Cycle
     double Resident = 0; // MiB after the cycle
 };
 
-// One reading with the reading engine alone, as clockadmin-cli watch reads: into found.
+// One reading with the reading engine alone, as clockadmin-cli watch reads: into found, which holds the
+// reading before (the clocks that answered nothing in it are asked first), or nothing.
 TimedReading ReadWithoutGrid(const Site &site, ThreadCount &threads, const std::function<double()> &clocksCpu,
                              SiteReading &found)
 {
@@ -106,7 +110,7 @@ TimedReading ReadWithoutGrid(const Site &site, ThreadCount &threads, const std::
     threads.Forget();
     const double cpuBefore = ProcessCpuSeconds(), clocksCpuBefore = clocksCpu();
     const auto start = BenchClock::now();
-    ReadingPlan plan = PlanReadingOf(site).Plan;
+    ReadingPlan plan = PlanReadingOf(site, &found).Plan;
     plan.Concurrency = site.Settings.ReadingConcurrency;
     plan.StartThread = [&threads](std::function<void()> body) { return threads.Start(std::move(body)); };
     found = {std::chrono::system_clock::now(), std::vector<std::optional<ClockReading>>(site.DeviceInventory.size())};
@@ -162,13 +166,15 @@ int main(int argc, char **argv)
     TimingApplication application(argc, argv);
     int clocks = 5000, items = 10, dead = 500, cycles = 10, concurrency = 0, churn = -1, interval = 0, agentNice = 0;
     int readerNice = 0;
-    bool withoutGrid = false;
+    bool withoutGrid = false, inventoryOrder = false;
     ClockAdminSettings settings;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&](int &target) { target = i + 1 < argc ? std::atoi(argv[++i]) : -2; };
         if (std::strcmp(argv[i], "--without-grid") == 0)
             withoutGrid = true;
+        else if (std::strcmp(argv[i], "--inventory-order") == 0)
+            inventoryOrder = true;
         else if (std::strcmp(argv[i], "--dead") == 0)
             value(dead);
         else if (std::strcmp(argv[i], "--cycles") == 0)
@@ -205,7 +211,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
                      "usage: watch [clocks 1..65535] [items] [--dead D] [--cycles C] "
                      "[--concurrency 1..65535] [--churn X] [--interval S] [--timeout MS] [--retries R] "
-                     "[--agent-nice 0..19] [--reader-nice 0..19] [--without-grid]\n");
+                     "[--agent-nice 0..19] [--reader-nice 0..19] [--without-grid] [--inventory-order]\n");
         return 2;
     }
 
@@ -270,17 +276,31 @@ int main(int argc, char **argv)
 
     std::printf("watching %d clocks x %d items (%d with rules), %d silent, %d at once, one fleet agent (niceness %d), "
                 "per try %d ms, %d retries; %d clocks break or mend 亮度等级 every cycle; %s, its threads at niceness "
-                "%d; store %s\n",
+                "%d; %s; store %s\n",
                 clocks, items, rules, dead, concurrency, agentNice, settings.ReadTimeoutMs, settings.ReadRetries, churn,
                 withoutGrid ? "the reading engine alone" : "the console's reading and grid", readerNice,
+                inventoryOrder ? "clocks taken in inventory order"
+                               : "the clocks that answered nothing in a cycle are read first in the next",
                 storePath.c_str());
     std::fflush(stdout);
     std::vector<Cycle> done;
     std::vector<double> cycleNumbers, residents;
+    // The reading engine's reading of the cycle before, read again by the next.
+    SiteReading engineReading;
+    const SiteReading noneBefore{std::chrono::system_clock::now(),
+                                 std::vector<std::optional<ClockReading>>(static_cast<size_t>(clocks))};
     for (int c = 1; c <= cycles; ++c) {
         const auto started = BenchClock::now();
         Cycle cycle;
-        SiteReading engineReading;
+        // The console reads first the clocks that answered nothing in the reading it shows.
+        if (inventoryOrder) {
+            engineReading = noneBefore;
+            console.Poll.SetShownReading(noneBefore);
+        }
+        const SiteReading &before = withoutGrid ? engineReading : console.Poll.ShownReading();
+        const int readFirst = before.Clocks.size() == static_cast<size_t>(clocks)
+            ? static_cast<int>(PlanReadingOf(*site, &before).Plan.ReadFirst.size())
+            : 0;
         cycle.Reading = withoutGrid ? ReadWithoutGrid(*site, console.Threads, agentCpu, engineReading)
                                     : ReadTimed(console, agentCpu);
         const SiteReading &reading = withoutGrid ? engineReading : console.Poll.ShownReading();
@@ -313,12 +333,14 @@ int main(int argc, char **argv)
         agent.Change(changes);
         QApplication::processEvents();
         cycle.Resident = ResidentMiB();
-        std::printf("cycle %d: reading %.3f s (%d 未知, %d of them answering clocks), judging %.1f ms, storing %.1f ms "
-                    "(%zu events, %zu active alarms), longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows "
-                    "%.1f ms), processor %.2f s, the clocks' %.2f s, %d reading threads at most, resident %.1f MiB\n",
-                    c, cycle.Reading.Seconds, cycle.Unknown, cycle.LiveUnknown, cycle.Judge, cycle.Store, cycle.Events,
-                    cycle.Active, cycle.Reading.LongestGap, cycle.Reading.LongestGapCpu, cycle.Reading.LongestStretch,
-                    cycle.Reading.Cpu, cycle.Reading.ClocksCpu, cycle.Reading.Threads, cycle.Resident);
+        std::printf(
+            "cycle %d: reading %.3f s (%d clocks read first; %d 未知, %d of them answering clocks), judging %.1f ms, storing %.1f ms "
+            "(%zu events, %zu active alarms), longest UI stretch %.1f ms (the thread ran %.1f ms of it; rows "
+            "%.1f ms), processor %.2f s, the clocks' %.2f s, %d reading threads at most, resident %.1f MiB\n",
+            c, cycle.Reading.Seconds, readFirst, cycle.Unknown, cycle.LiveUnknown, cycle.Judge, cycle.Store,
+            cycle.Events, cycle.Active, cycle.Reading.LongestGap, cycle.Reading.LongestGapCpu,
+            cycle.Reading.LongestStretch, cycle.Reading.Cpu, cycle.Reading.ClocksCpu, cycle.Reading.Threads,
+            cycle.Resident);
         std::fflush(stdout);
         done.push_back(cycle);
         cycleNumbers.push_back(c);

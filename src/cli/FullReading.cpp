@@ -13,9 +13,10 @@ constexpr std::chrono::milliseconds StopCheck(50);
 
 } // namespace
 
-FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress, const ReadingStop &stop)
+FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress, const ReadingStop &stop,
+                           const SiteReading *previous)
 {
-    SiteReadingPlan planned = PlanReadingOf(site);
+    SiteReadingPlan planned = PlanReadingOf(site, previous);
     ReadingPlan plan = std::move(planned.Plan);
     FullReading reading;
     const int total = static_cast<int>(plan.Peers.size());

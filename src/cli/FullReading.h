@@ -26,5 +26,7 @@ using ReadingStop = std::function<bool()>;
 
 // Reads every clock of the site with the reading engine, concurrency clocks at once, and returns once
 // the last row is in, or once stop has said so (within a second: the requests under way are dropped).
+// With the site's previous reading, the clocks that answered nothing then are asked first
+// (PlanReadingOf).
 FullReading ReadEveryClock(const Site &site, int concurrency, const ReadingProgress &progress = {},
-                           const ReadingStop &stop = {});
+                           const ReadingStop &stop = {}, const SiteReading *previous = nullptr);

@@ -48,7 +48,7 @@ const char *CReadCommand::Help() const
            "  --export 文件.xls   另存为记录工作簿，与控制台“保存记录”为同样的读取结果所存的相同\n"
            "  --csv 文件          另存为 CSV（UTF-8，首行为记录的列名）；文件为“-”时写到标准输出，\n"
            "                      代替表格\n"
-           "  --concurrency 数    同时读取的时钟数，1 到 500；默认为设置 ReadingConcurrency\n"
+           "  --concurrency 数    同时读取的时钟数，1 到 1000；默认为设置 ReadingConcurrency\n"
            "\n"
            "CSV 文件以 UTF-8 的 BOM 开头；时钟的值以 = + - @ 开头又不是数字时，前面加 '，以免电子表格\n"
            "当作公式。写到终端的文字中的控制字符显示为 \\x1b 这样的转义。\n"

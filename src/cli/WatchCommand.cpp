@@ -129,10 +129,13 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
 
     int readings = 0;
     bool abandoned = false;
+    // The clocks that answered nothing in the last reading are asked first in the next.
+    FullReading last;
     while (!StopSignal::Requested()) {
         const Clock::TimePoint started = Clock::Current().Now();
-        const FullReading reading = ReadEveryClock(site, site.Settings.ReadingConcurrency, {},
-                                                   [] { return StopSignal::Requested() != 0; });
+        last = ReadEveryClock(
+            site, site.Settings.ReadingConcurrency, {}, [] { return StopSignal::Requested() != 0; }, &last.Found);
+        const FullReading &reading = last;
         if (reading.Stopped) {
             abandoned = true;
             break;

@@ -29,7 +29,7 @@ struct ClockAdminSettings
     std::vector<std::string> Problems;
 };
 
-inline constexpr int MaxReadingConcurrency = 500;
+inline constexpr int MaxReadingConcurrency = 1000;
 inline constexpr int MaxReadTimeoutMs = 60000;
 inline constexpr int MaxReadRetries = 10;
 inline constexpr int MaxLostAfterReadings = 1000;

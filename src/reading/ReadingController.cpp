@@ -87,7 +87,9 @@ void CReadingController::Start()
     const std::shared_ptr<const Site> site = m_host.CurrentSite();
     run->ReadSite = site;
     run->Clocks = static_cast<int>(site->DeviceInventory.size());
-    ReadingPlan plan = PlanReadingOf(*site).Plan;
+    // The clocks that answered nothing in the reading shown are asked first: their waits for an answer
+    // then run beside the reading of the others.
+    ReadingPlan plan = PlanReadingOf(*site, &ShownReading()).Plan;
     // Each clock's cells are filled as soon as that clock is done.
     plan.InInventoryOrder = false;
     plan.Concurrency = Concurrency > 0 ? Concurrency : site->Settings.ReadingConcurrency;

@@ -1,5 +1,6 @@
 #include "snmp/ClockReader.h"
 
+#include "snmp/SnmpSessionLock.h"
 #include "snmp/ValueRendering.h"
 
 #include <cerrno>
@@ -41,9 +42,14 @@ public:
         std::string peerName = peer;
         netsnmp_session session;
         PrepareReadSession(session, peerName, access);
-        errno = 0;
-        m_session = snmp_sess_open(&session);
-        const int error = session.s_errno != 0 ? session.s_errno : errno;
+        int error = 0;
+        {
+            // Net-SNMP's opening is not safe on several threads at once (see LockSnmpSessionOpening).
+            const std::unique_lock opening = LockSnmpSessionOpening();
+            errno = 0;
+            m_session = snmp_sess_open(&session);
+            error = session.s_errno != 0 ? session.s_errno : errno;
+        }
         if (!m_session && IsLocalShortage(error))
             m_localFailure = Shortage("无法打开网络套接字", error);
     }
@@ -103,7 +109,10 @@ std::chrono::milliseconds LongestRead(const ReadAccess &access)
 void PrepareSnmpLibrary()
 {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { init_snmp("snmpdemoapp"); });
+    std::call_once(initialised, [] {
+        const std::unique_lock opening = LockSnmpSessionOpening();
+        init_snmp("snmpdemoapp");
+    });
 }
 
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access)

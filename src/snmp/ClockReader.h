@@ -46,5 +46,5 @@ void PrepareSnmpLibrary();
 // SNMPv1 GET through Net-SNMP's single-session API: one session per clock, asking as access says, with
 // the rendering of SnmpGetValue. The library is initialised and the identifiers are parsed here, once,
 // before any session opens; after that each thread touches only the session of its own clock, which is
-// what the library allows.
+// what the library allows, and the opening of sessions goes one at a time (LockSnmpSessionOpening).
 OpenClockReader SnmpClockReaders(const std::vector<std::string> &objectIds, const ReadAccess &access);

@@ -28,6 +28,8 @@ struct CReadingEngine::State
     size_t NextToHandOn = 0;
     size_t HandedOn = 0;
 
+    // The clocks in the order in which they are taken; NextClock is the next place in it.
+    std::vector<size_t> StartOrder;
     std::atomic<size_t> NextClock{0};
     std::atomic<int> ClocksDone{0};
     std::atomic<int> ClocksUnknown{0};
@@ -133,9 +135,10 @@ struct CReadingEngine::State
     void ReadClocks(const OpenClockReader &open)
     {
         for (;;) {
-            const size_t clock = NextClock++;
-            if (clock >= Plan.Peers.size() || IsStopped())
+            const size_t next = NextClock++;
+            if (next >= StartOrder.size() || IsStopped())
                 return;
+            const size_t clock = StartOrder[next];
             std::optional<ClockValues> row = ReadClock(open, clock);
             if (!row)
                 return;
@@ -158,6 +161,24 @@ struct CReadingEngine::State
             }
         }
         return !IsStopped();
+    }
+
+    // The plan's ReadFirst clocks, then every other clock in inventory order.
+    void OrderClocks()
+    {
+        const size_t clocks = Plan.Peers.size();
+        std::vector<bool> taken(clocks, false);
+        StartOrder.reserve(clocks);
+        for (const int first : Plan.ReadFirst) {
+            if (first < 0 || static_cast<size_t>(first) >= clocks || taken[static_cast<size_t>(first)])
+                continue;
+            taken[static_cast<size_t>(first)] = true;
+            StartOrder.push_back(static_cast<size_t>(first));
+        }
+        for (size_t clock = 0; clock < clocks; ++clock) {
+            if (!taken[clock])
+                StartOrder.push_back(clock);
+        }
     }
 
     // Each clock in flight holds a socket; a reading that took every descriptor would see clocks fail
@@ -214,6 +235,7 @@ CReadingEngine::CReadingEngine(ReadingPlan plan, RowSink onRow, EndSink onEnd, F
     m_state->OnEnd = std::move(onEnd);
     m_state->OnFail = std::move(onFail);
     m_state->Done.resize(m_state->Plan.Peers.size());
+    m_state->OrderClocks();
     PrepareSnmpLibrary();
     // The thread keeps the state alive, so that an engine that is gone before its threads have ended
     // leaves them nothing freed to touch.

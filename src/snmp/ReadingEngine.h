@@ -20,6 +20,10 @@ struct ReadingPlan
     std::vector<std::string> ObjectIds;
     // Clocks in flight at once; 1 reads one clock after another.
     int Concurrency = 64;
+    // Clocks (indexes into Peers) that are asked before the others, in this order; the rest follow in
+    // inventory order. Only which clock a free place in flight takes next follows it: the rows are handed
+    // on as InInventoryOrder says. An index out of range, or one given twice, is left out.
+    std::vector<int> ReadFirst;
     // How the clocks are asked, and the encoding of their texts; a site's settings say which.
     ReadAccess Access = ReadAccessOf(ClockAdminSettings{});
     std::string ClockEncoding = ClockAdminSettings{}.ClockEncoding;
@@ -51,11 +55,12 @@ struct ClockValues
 };
 
 // Reads every clock of a plan: up to Concurrency clocks at once, each on a thread of its own with a
-// session of its own; for each clock its items in catalogue order, one request at a time, a failed or
-// empty value asked once more after the pause, a second failure ending the clock at that item. The rows
-// are handed on in inventory order, each as soon as it and every row before it are done (or, unless the
-// plan asks for inventory order, each as soon as its clock is done). The clocks in
-// flight are fewer than Concurrency when the descriptor limit leaves fewer sockets.
+// session of its own, the plan's ReadFirst clocks first and then the others in inventory order; for
+// each clock its items in catalogue order, one request at a time, a failed or empty value asked once
+// more after the pause, a second failure ending the clock at that item. The rows are handed on in
+// inventory order, each as soon as it and every row before it are done (or, unless the plan asks for
+// inventory order, each as soon as its clock is done). The clocks in flight are fewer than Concurrency
+// when the descriptor limit leaves fewer sockets.
 // A failure on this machine's side (no socket, no thread) ends the reading: it is never taken for a
 // clock that does not answer.
 class CReadingEngine

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Site;
+struct SiteReading;
 
 // What a reading of the site's whole inventory reads: every clock's IP text and every catalogue item's
 // object identifier.
@@ -13,4 +14,7 @@ struct SiteReadingPlan
 {
     ReadingPlan Plan;
 };
-SiteReadingPlan PlanReadingOf(const Site &site);
+// With a previous reading of the same inventory, the clocks that answered none of its items are read
+// first (ReadFirst), so that their waits for an answer run beside the reading of the others instead of
+// after it. A previous reading of another number of clocks is not used.
+SiteReadingPlan PlanReadingOf(const Site &site, const SiteReading *previous = nullptr);

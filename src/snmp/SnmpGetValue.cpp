@@ -1,21 +1,37 @@
 #include "snmp/SnmpGetValue.h"
 
+#include "snmp/SnmpSessionLock.h"
 #include "snmp/ValueRendering.h"
 
 #include <cstring>
 #include <string>
 
+namespace {
+
+// snmp_close unlinks the session from the library's global list, which snmp_open links into.
+void CloseSession(netsnmp_session *handle)
+{
+    const std::unique_lock opening = LockSnmpSessionOpening();
+    snmp_close(handle);
+}
+
+} // namespace
+
 bool SnmpGetValue(const char *peer, const char *objectId, char *value, const ReadAccess &access)
 {
-    init_snmp("snmpdemoapp");
-
     std::string peerName = peer;
     ReadAccess sessionAccess = access;
     netsnmp_session session;
-    PrepareReadSession(session, peerName, sessionAccess);
 
     SOCK_STARTUP;
-    netsnmp_session *handle = snmp_open(&session);
+    netsnmp_session *handle = nullptr;
+    {
+        // Net-SNMP's initialisation and opening are not safe on several threads at once.
+        const std::unique_lock opening = LockSnmpSessionOpening();
+        init_snmp("snmpdemoapp");
+        PrepareReadSession(session, peerName, sessionAccess);
+        handle = snmp_open(&session);
+    }
     if (!handle) {
         SOCK_CLEANUP;
         return false;
@@ -26,7 +42,7 @@ bool SnmpGetValue(const char *peer, const char *objectId, char *value, const Rea
     size_t nameLength = MAX_OID_LEN;
     if (!snmp_parse_oid(objectId, name, &nameLength)) {
         snmp_free_pdu(request);
-        snmp_close(handle);
+        CloseSession(handle);
         SOCK_CLEANUP;
         return false;
     }
@@ -43,7 +59,7 @@ bool SnmpGetValue(const char *peer, const char *objectId, char *value, const Rea
 
     if (response)
         snmp_free_pdu(response);
-    snmp_close(handle);
+    CloseSession(handle);
     SOCK_CLEANUP;
     return ok;
 }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +64,17 @@ std::vector<std::vector<std::string>> AlarmsCsv(const std::string &site, bool al
     const CliResult listed = RunCli(arguments, site);
     EXPECT_EQ(listed.Status, 0) << listed.Err;
     return ParseCsv(listed.Out);
+}
+
+// When each request reached a clock started with --request-log, in nanoseconds of the monotonic clock
+// that every process shares.
+std::vector<long long> Arrivals(const std::string &requestLog)
+{
+    std::vector<long long> arrived;
+    std::ifstream log(requestLog);
+    for (long long at = 0, answered = 0; log >> at >> answered;)
+        arrived.push_back(at);
+    return arrived;
 }
 
 } // namespace
@@ -197,6 +209,38 @@ TEST(WatchCommand, AClockThatFallsSilentIsLostAfterTheSetReadingsAndASecondWatch
     const std::string log = FileText(site.File("clockadmin.log"));
     EXPECT_NE(LineWith(log, {lost}), "");
     EXPECT_NE(LineWith(log, {"监视无法启动: " + holder}), "");
+}
+
+// One clock at a time: the first reading asks the clocks in inventory order, the second asks first the
+// clock that answered nothing in the first, so that its wait does not come after every other clock.
+TEST(WatchCommand, TheNextReadingAsksFirstTheClocksThatAnsweredNothing)
+{
+    TemporaryFolder notes;
+    SimClockFleet fleet;
+    const std::string answering = notes.File("answering.log"), late = notes.File("late.log");
+    // The late clock answers each request after every try of it has been given up.
+    const std::vector<std::string> clocks = {
+        fleet.Start(StandardClockValues(0), {"--delay", "1", "--request-log", answering}),
+        fleet.Start(StandardClockValues(1), {"--delay", "600", "--request-log", late})};
+    CWatchSite site(clocks, "ReadingConcurrency=1\nReadTimeoutMs=100\nReadRetries=0\n");
+
+    const CliResult watched = RunCli({"--site", site.Path(), "watch", "--cycles", "2", "--interval", "10"},
+                                     site.Path());
+    EXPECT_EQ(watched.Status, 0) << watched.Err;
+    EXPECT_EQ(Count(watched.Out, "2 台时钟，1 台未知；"), 2u) << watched.Out;
+
+    // Each reading asks the late clock twice (the second attempt after the pause), and the other clock
+    // once for each item. A request is noted once its late answer has gone.
+    EXPECT_TRUE(WaitFor([&] { return Arrivals(late).size() >= 4; }, std::chrono::seconds(10)));
+    const std::vector<long long> lateAsked = Arrivals(late), asked = Arrivals(answering);
+    ASSERT_EQ(lateAsked.size(), 4u);
+    const auto before = [&](long long moment) {
+        return std::count_if(asked.begin(), asked.end(), [&](long long at) { return at < moment; });
+    };
+    const auto firstReading = before(lateAsked[0]);
+    EXPECT_GT(firstReading, 0);
+    EXPECT_EQ(before(lateAsked[3]), firstReading) << "the second reading asked the answering clock before the late one";
+    EXPECT_EQ(static_cast<long>(asked.size()), 2 * firstReading);
 }
 
 TEST(WatchCommand, ASignalStopsAReadingUnderWayAndLetsTheLockGo)

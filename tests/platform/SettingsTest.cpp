@@ -50,8 +50,8 @@ TEST(Settings, ReadingConcurrencyTakesAWholeNumberOrKeepsItsDefaultWithALogLine)
         int Expected;
         bool Problem;
     } cases[] = {
-        {"8", 8, false}, {"1", 1, false}, {"500", 500, false}, {"0", 64, true},
-        {"-3", 64, true}, {"501", 64, true}, {"abc", 64, true}, {"12x", 64, true}, {"", 64, true},
+        {"8", 8, false},  {"1", 1, false},    {"500", 500, false}, {"1000", 1000, false}, {"0", 64, true},
+        {"-3", 64, true}, {"1001", 64, true}, {"abc", 64, true},   {"12x", 64, true},     {"", 64, true},
     };
     for (const auto &c : cases) {
         TemporaryFolder folder;

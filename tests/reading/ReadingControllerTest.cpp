@@ -616,3 +616,38 @@ TEST_F(ReadingControllerTest, AFinishedReadingIsAnnouncedWithItsSiteAndWhatItFou
     EXPECT_EQ(announced[0].Found.Clocks[2]->FailedItem, 0u);
     EXPECT_EQ(announced[0].Found.Clocks[0]->Values, console.Reading().ShownReading().Clocks[0]->Values);
 }
+
+// The clocks that answered nothing in the reading the grid shows are asked first by the next reading;
+// the grid shows what it would have shown without that.
+TEST_F(ReadingControllerTest, TheNextReadingAsksFirstTheClocksThatAnsweredNothingInTheOneShown)
+{
+    console.Reading().Concurrency = 1; // one clock after another: the order of the requests is the order taken
+    const std::vector<std::string> peers = fleet.StartStandard(4);
+    fleet.SetSilent(peers[2], true);
+    SetInventory(console, peers);
+    SetReadTries(console, 50, 0);
+    SetCatalogue(console, FiveItems());
+    SetUpGrid(console.Grid, *console.CurrentSite());
+    const auto clocksAsked = [this] {
+        std::lock_guard lock(requests.Mutex);
+        std::vector<std::string> asked;
+        for (const std::string &peer : requests.Peers) {
+            if (std::find(asked.begin(), asked.end(), peer) == asked.end())
+                asked.push_back(peer);
+        }
+        return asked;
+    };
+
+    ASSERT_TRUE(ReadAllClocks(console));
+    EXPECT_EQ(clocksAsked(), peers);
+    std::vector<std::vector<QString>> shown;
+    for (int row = 0; row < 4; ++row)
+        shown.push_back(RowTexts(console.Grid, row));
+    EXPECT_EQ(shown[2][7], QString::fromUtf8("未知"));
+
+    requests.Reset();
+    ASSERT_TRUE(ReadAllClocks(console));
+    EXPECT_EQ(clocksAsked(), (std::vector<std::string>{peers[2], peers[0], peers[1], peers[3]}));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(RowTexts(console.Grid, row), shown[static_cast<size_t>(row)]) << row;
+}

@@ -2,8 +2,11 @@
 #include "RequestCounter.h"
 #include "SimClockFleet.h"
 #include "TestSupport.h"
+#include "site/Site.h"
 #include "snmp/ReadingEngine.h"
+#include "snmp/SiteReadingPlan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -185,6 +188,108 @@ TEST(ReadingEngine, SilentClocksOverlapAndHoldBackNoOtherClock)
     EXPECT_EQ(liveReads, 6u * 5u);
     for (const std::string &peer : silent)
         EXPECT_EQ(attempts[peer], 2) << peer;
+}
+
+// Which clock a free place in flight takes next is all that ReadFirst changes: one clock at a time, the
+// requests and the rows handed on as done follow it, while rows in inventory order stay as without it.
+TEST(ReadingEngine, ReadFirstClocksAreAskedBeforeTheOthersAndTheRowsStayAsWithout)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> peers = fleet.StartStandard(6);
+    fleet.SetSilent(peers[2], true);
+    fleet.SetSilent(peers[5], true);
+    ReadingPlan plan;
+    plan.Peers = peers;
+    plan.ObjectIds = FiveItems();
+    plan.RetryPause = 50ms;
+    plan.Access.TimeoutMs = 50;
+    plan.Access.Retries = 0;
+    plan.Concurrency = 1;
+    const std::vector<ClockValues> without = ReadFleet(plan);
+    ASSERT_EQ(without.size(), peers.size());
+    EXPECT_EQ(without[2].Found.FailedItem, 0u);
+    EXPECT_EQ(without[5].Found.FailedItem, 0u);
+
+    struct Case
+    {
+        const char *Name;
+        std::vector<int> ReadFirst;
+        std::vector<int> Taken; // the clocks in the order they are asked
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 1, 2, 3, 4, 5}},
+        {"the silent clocks, the last one first", {5, 2}, {5, 2, 0, 1, 3, 4}},
+        {"an answering clock too", {4, 2}, {4, 2, 0, 1, 3, 5}},
+        {"out of range or given twice: left out", {3, -1, 6, 3, 5}, {3, 5, 0, 1, 2, 4}},
+    };
+    for (const Case &c : cases) {
+        for (const bool inInventoryOrder : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (inInventoryOrder ? ", rows in inventory order" : ", rows as done"));
+            plan.ReadFirst = c.ReadFirst;
+            plan.InInventoryOrder = inInventoryOrder;
+            RequestCounter watch;
+            plan.Readers = watch.Source();
+            const std::vector<ClockValues> rows = ReadFleet(plan);
+
+            std::vector<std::string> asked; // each clock once, in the order of its requests
+            for (const std::string &peer : watch.Peers) {
+                if (std::find(asked.begin(), asked.end(), peer) == asked.end())
+                    asked.push_back(peer);
+                else
+                    EXPECT_EQ(peer, asked.back()) << "a clock asked again after another one";
+            }
+            std::vector<std::string> expectedAsked;
+            for (const int clock : c.Taken)
+                expectedAsked.push_back(peers[static_cast<size_t>(clock)]);
+            EXPECT_EQ(asked, expectedAsked);
+
+            ASSERT_EQ(rows.size(), peers.size());
+            std::vector<int> handedOn;
+            for (const ClockValues &row : rows)
+                handedOn.push_back(row.Clock);
+            const std::vector<int> inventoryOrder = {0, 1, 2, 3, 4, 5};
+            EXPECT_EQ(handedOn, inInventoryOrder ? inventoryOrder : c.Taken);
+            for (const ClockValues &row : rows) {
+                const ClockValues &same = without[static_cast<size_t>(row.Clock)];
+                EXPECT_EQ(row.Found.Values, same.Found.Values) << row.Clock;
+                EXPECT_EQ(row.Found.FailedItem, same.Found.FailedItem) << row.Clock;
+            }
+        }
+    }
+}
+
+// A site's plan puts first the clocks that answered no item in the reading before, in inventory order;
+// a clock that stopped at a later item, or was not read, is not among them.
+TEST(ReadingEngine, ASitesPlanReadsFirstTheClocksThatAnsweredNothingLastTime)
+{
+    Site site;
+    for (int i = 0; i < 6; ++i) {
+        InventoryClock clock;
+        clock.IpText = "127.0.0.1:" + std::to_string(20000 + i);
+        site.DeviceInventory.push_back(clock);
+    }
+    site.ColumnCatalogue = {{"亮度等级", ClockOid(21), "1.0", 10}, {"主服务器", ClockOid(8), "1.0", 10}};
+    const auto failedAt = [](std::optional<size_t> item) {
+        ClockReading found;
+        found.FailedItem = item;
+        if (item != 0u)
+            found.Values = {"9"};
+        return std::optional<ClockReading>(found);
+    };
+    SiteReading previous;
+    previous.Clocks = {failedAt(std::nullopt), failedAt(0), std::nullopt, failedAt(1), failedAt(0), failedAt(0)};
+
+    EXPECT_EQ(PlanReadingOf(site).Plan.ReadFirst, std::vector<int>{});
+    const ReadingPlan plan = PlanReadingOf(site, &previous).Plan;
+    EXPECT_EQ(plan.ReadFirst, (std::vector<int>{1, 4, 5}));
+    EXPECT_EQ(plan.Peers.size(), 6u);
+    EXPECT_EQ(plan.Peers[4], "127.0.0.1:20004");
+
+    // A reading of another inventory says nothing about this one's clocks.
+    previous.Clocks.pop_back();
+    EXPECT_EQ(PlanReadingOf(site, &previous).Plan.ReadFirst, std::vector<int>{});
+    const SiteReading none;
+    EXPECT_EQ(PlanReadingOf(site, &none).Plan.ReadFirst, std::vector<int>{});
 }
 
 TEST(ReadingEngine, NoRowAfterAStopAndTheThreadsEndSoon)
