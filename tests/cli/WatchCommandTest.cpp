@@ -25,6 +25,18 @@ size_t Count(const std::string &text, const std::string &part)
     return count;
 }
 
+// Whether the process has a socket open.
+bool HasSocketOpen(pid_t process)
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Waits until the watcher has finished this many readings; a watch reads every ten seconds at most.
 testing::AssertionResult WaitForReadings(const CCliProcess &watcher, size_t readings)
 {
@@ -250,6 +262,8 @@ TEST(WatchCommand, ASignalStopsAReadingUnderWayAndLetsTheLockGo)
     CCliProcess watcher({"--site", site.Path(), "watch"}, site.Path());
     ASSERT_TRUE(WaitFor([&] { return Contains(watcher.Out(), "监视启动"); }, std::chrono::seconds(60)))
         << watcher.Err();
+    // The reading is under way once its session's socket is open: the watch opens none of its own.
+    ASSERT_TRUE(WaitFor([&] { return HasSocketOpen(watcher.Pid()); }, std::chrono::seconds(60))) << watcher.Out();
     watcher.Signal(SIGTERM);
     EXPECT_EQ(watcher.Wait(), 0) << watcher.Err();
     EXPECT_NE(LineWith(watcher.Out(), {"监视停止（收到 SIGTERM，放弃了正在进行的读取）"}), "") << watcher.Out();
