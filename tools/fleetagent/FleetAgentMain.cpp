@@ -14,6 +14,7 @@
 // datagram of lines "PORT CHANGE" or "FIRST-LAST CHANGE" (FleetChanges.h), on the loopback range only.
 
 #include "ControlPort.h"
+#include "ParentWatch.h"
 #include "FleetChanges.h"
 #include "FleetClocks.h"
 #include "SnmpGetMessage.h"
@@ -32,7 +33,6 @@
 #include <sstream>
 #include <string>
 #include <sys/epoll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -163,8 +163,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--exit-with-parent") {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() == 1)
+            if (!EndWithParent())
                 return 0;
             continue;
         }

@@ -21,6 +21,7 @@
 #include "ClockStore.h"
 #include "ClockValues.h"
 #include "ControlPort.h"
+#include "ParentWatch.h"
 #include "snmpset/SnmpConfigFolder.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -42,7 +43,6 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -243,8 +243,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--exit-with-parent") {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() == 1)
+            if (!EndWithParent())
                 return 0;
             continue;
         }
