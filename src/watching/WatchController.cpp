@@ -144,8 +144,9 @@ void CWatchController::StartReadingWhenDue()
         return;
     }
     const std::chrono::seconds interval(m_host.CurrentSite()->Settings.WatchIntervalSeconds);
-    m_nextReading = now + interval;
     m_host.Reading().Toggle();
+    // Counted from when the reading has started, so that the next one never comes sooner than the interval.
+    m_nextReading = std::chrono::steady_clock::now() + interval;
     m_due.start(interval);
 }
 
