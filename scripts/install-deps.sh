@@ -7,10 +7,12 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsnmp-dev snmp snmpd
-  libfreexl-dev libsqlite3-dev libgsf-1-dev
+  libfreexl-dev libsqlite3-dev libgsf-1-dev libxlsxwriter-dev libreoffice-calc-nogui
+  qt6-charts-dev
+  prometheus-cpp-dev prometheus
   libgtest-dev googletest
   fonts-wqy-microhei
-  python3 python3-xlwt python3-xlrd
+  python3 python3-xlwt python3-xlrd python3-openpyxl
   xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -50,6 +50,17 @@ void ReadClockEncoding(const std::string &value, ClockAdminSettings &settings)
                                 + " 不可用（不认识的编码），取默认值 " + settings.ClockEncoding);
 }
 
+void ReadRecordFormat(const std::string &value, ClockAdminSettings &settings)
+{
+    if (value == "xls" || value == "xlsx") {
+        settings.RecordFormat = value == "xls" ? RecordFileFormat::Xls : RecordFileFormat::Xlsx;
+        return;
+    }
+    settings.Problems.push_back(std::string(SettingsFileName) + ": RecordFormat=" + value
+                                + " 不可用（应为 xls 或 xlsx），取默认值 "
+                                + (settings.RecordFormat == RecordFileFormat::Xls ? "xls" : "xlsx"));
+}
+
 } // namespace
 
 ClockAdminSettings LoadSettings(const std::string &path)
@@ -85,6 +96,12 @@ ClockAdminSettings LoadSettings(const std::string &path)
         else if (key == "WatchIntervalSeconds")
             ReadWholeNumber(key, value, MinWatchIntervalSeconds, MaxWatchIntervalSeconds, settings.WatchIntervalSeconds,
                             settings.Problems);
+        else if (key == "HistoryDays")
+            ReadWholeNumber(key, value, 1, MaxHistoryDays, settings.HistoryDays, settings.Problems);
+        else if (key == "RecordFormat")
+            ReadRecordFormat(value, settings);
+        else if (key == "SiteName")
+            settings.SiteName = value;
     }
     for (const std::string &problem : settings.Problems)
         SiteLog::Write(problem);

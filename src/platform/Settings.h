@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+enum class RecordFileFormat {
+    Xls,
+    Xlsx,
+};
+
 // The console's settings, read from "clockadmin.ini" in the current directory.
 // A missing file or key keeps the default shown here.
 struct ClockAdminSettings
@@ -23,6 +28,12 @@ struct ClockAdminSettings
     // read every WatchIntervalSeconds while it is watched.
     int LostAfterReadings = 2;
     int WatchIntervalSeconds = 60;
+    // The site's store keeps readings, value changes and cleared alarms this many days.
+    int HistoryDays = 400;
+    // The workbook format of records: the .xls of old, or .xlsx.
+    RecordFileFormat RecordFormat = RecordFileFormat::Xls;
+    // How the site names itself to a metrics server; empty: the site folder's name.
+    std::string SiteName;
 
     // What was wrong in the file: a key whose value cannot be used keeps its default, and says so here
     // (and in the site log).
@@ -36,6 +47,7 @@ inline constexpr int MaxLostAfterReadings = 1000;
 // Shorter intervals would have a fleet of thousands read again before its last reading has ended.
 inline constexpr int MinWatchIntervalSeconds = 10;
 inline constexpr int MaxWatchIntervalSeconds = 86400;
+inline constexpr int MaxHistoryDays = 36500;
 
 inline constexpr const char *SettingsFileName = "clockadmin.ini";
 

@@ -153,14 +153,24 @@ std::optional<int64_t> WallSeconds(std::string_view text)
     return sys_days(date).time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
 }
 
+HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const ValueTiming &timing)
+{
+    const std::optional<double> offset = ClockOffsetSeconds(value, timing);
+    if (!offset)
+        return {};
+    return {std::abs(*offset) <= rule.OffsetLimitSeconds, offset};
+}
+
+} // namespace
+
 // The clock's text is this computer's local time: both sides are compared as wall clocks, the computer's
 // at the reference moment. (mktime would do the same per value, but it looks at the time zone's file
 // anew at every call, which for a fleet of thousands costs more than the rest of the judgement.)
-HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const ValueTiming &timing)
+std::optional<double> ClockOffsetSeconds(std::string_view value, const ValueTiming &timing)
 {
     const std::optional<int64_t> clock = WallSeconds(value);
     if (!clock)
-        return {};
+        return std::nullopt;
     // The clock wrote its time about when the request reached it: half the round trip before the answer.
     using namespace std::chrono;
     const duration<double> reference = timing.AnsweredAt.time_since_epoch()
@@ -168,12 +178,9 @@ HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const 
     const std::time_t whole = static_cast<std::time_t>(std::floor(reference.count()));
     std::tm local{};
     if (!localtime_r(&whole, &local))
-        return {};
-    const double offset = static_cast<double>(*clock) - (reference.count() + static_cast<double>(local.tm_gmtoff));
-    return {std::abs(offset) <= rule.OffsetLimitSeconds, offset};
+        return std::nullopt;
+    return static_cast<double>(*clock) - (reference.count() + static_cast<double>(local.tm_gmtoff));
 }
-
-} // namespace
 
 ParsedHealthRule ParseHealthRule(const std::string &text)
 {

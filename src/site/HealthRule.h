@@ -54,3 +54,7 @@ struct HealthVerdict
 // Judges one value read under the rule. A value that is not what the rule reads (no number for a range,
 // no date and time for 时差) does not satisfy it.
 HealthVerdict JudgeHealth(const HealthRule &rule, std::string_view value, const ValueTiming &timing);
+
+// How many seconds a clock's date and time "YYYY-MM-DD HH:MM:SS" (this computer's local time) is ahead of
+// this computer's, as a 时差 rule judges it; none for a value that is no date and time.
+std::optional<double> ClockOffsetSeconds(std::string_view value, const ValueTiming &timing);

@@ -14,6 +14,9 @@ TEST(Settings, MissingFileGivesEveryDefault)
     EXPECT_EQ(settings.ClockEncoding, "GBK");
     EXPECT_EQ(settings.LostAfterReadings, 2);
     EXPECT_EQ(settings.WatchIntervalSeconds, 60);
+    EXPECT_EQ(settings.HistoryDays, 400);
+    EXPECT_EQ(settings.RecordFormat, RecordFileFormat::Xls);
+    EXPECT_EQ(settings.SiteName, "");
 }
 
 TEST(Settings, FileOverridesOnlyTheKeysItHolds)
@@ -141,6 +144,7 @@ TEST(Settings, WholeNumbersInTheirRangesAreTakenOthersKeepTheDefaultWithAProblem
         {"ReadRetries", &ClockAdminSettings::ReadRetries, "0 到 10"},
         {"LostAfterReadings", &ClockAdminSettings::LostAfterReadings, "1 到 1000"},
         {"WatchIntervalSeconds", &ClockAdminSettings::WatchIntervalSeconds, "10 到 86400"},
+        {"HistoryDays", &ClockAdminSettings::HistoryDays, "1 到 36500"},
     };
     const struct
     {
@@ -158,7 +162,9 @@ TEST(Settings, WholeNumbersInTheirRangesAreTakenOthersKeepTheDefaultWithAProblem
         {"LostAfterReadings", "", -1},       {"WatchIntervalSeconds", "10", 10},  {"WatchIntervalSeconds", "300", 300},
         {"WatchIntervalSeconds", "86400", 86400}, {"WatchIntervalSeconds", "9", -1},
         {"WatchIntervalSeconds", "86401", -1},    {"WatchIntervalSeconds", "60s", -1},
-        {"WatchIntervalSeconds", "1.5", -1},
+        {"WatchIntervalSeconds", "1.5", -1},      {"HistoryDays", "1", 1},
+        {"HistoryDays", "36500", 36500},          {"HistoryDays", "0", -1},
+        {"HistoryDays", "36501", -1},             {"HistoryDays", "30d", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);
@@ -181,5 +187,34 @@ TEST(Settings, WholeNumbersInTheirRangesAreTakenOthersKeepTheDefaultWithAProblem
         }
         const std::string log = FileText(folder.File("clockadmin.log"));
         EXPECT_EQ(log.find(std::string(c.Key) + "=" + c.Value + " 不可用") != std::string::npos, c.Expected < 0) << log;
+    }
+}
+
+TEST(Settings, RecordFormatIsXlsOrXlsxSiteNameIsTakenAsWritten)
+{
+    const struct
+    {
+        const char *Lines;
+        RecordFileFormat Format;
+        std::string SiteName;
+        bool Problem;
+    } cases[] = {
+        {"RecordFormat=xlsx\n", RecordFileFormat::Xlsx, "", false},
+        {"RecordFormat=xls\n", RecordFileFormat::Xls, "", false},
+        {"RecordFormat=XLSX\n", RecordFileFormat::Xls, "", true},
+        {"RecordFormat=csv\n", RecordFileFormat::Xls, "", true},
+        {"SiteName= 一号站 \"东区\" \n", RecordFileFormat::Xls, "一号站 \"东区\"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Lines);
+        TemporaryFolder folder;
+        CurrentDirectory here(folder.Path());
+        std::ofstream(folder.File("clockadmin.ini")) << c.Lines;
+        const ClockAdminSettings settings = LoadSettings(folder.File("clockadmin.ini"));
+        EXPECT_EQ(settings.RecordFormat, c.Format);
+        EXPECT_EQ(settings.SiteName, c.SiteName);
+        ASSERT_EQ(settings.Problems.size(), c.Problem ? 1u : 0u);
+        if (c.Problem)
+            EXPECT_NE(settings.Problems[0].find("不可用（应为 xls 或 xlsx），取默认值 xls"), std::string::npos);
     }
 }
