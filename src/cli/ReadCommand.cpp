@@ -5,7 +5,8 @@
 #include "cli/CsvFile.h"
 #include "cli/CsvText.h"
 #include "cli/FullReading.h"
-#include "cli/ReadingRecorder.h"
+#include "store/ReadingRecording.h"
+#include "store/SiteStore.h"
 #include "cli/CommandSite.h"
 #include "cli/TextTable.h"
 #include "platform/Clock.h"
@@ -92,8 +93,10 @@ int CReadCommand::Run(const ClockAdminSettings &settings)
         std::fprintf(stderr, "%s\n", reading.LocalFailure.c_str());
         return CliStatus::Failure;
     }
-    const std::string unrecorded = CReadingRecorder(ReadingPurpose::Read)
-                                       .Record(*site, reading.Found, ReadingOutcome::Complete, Clock::Current().Now());
+    RecordedReading recorded;
+    const std::string unrecorded = CReadingRecording(SiteStorePath()).Record(
+        *site, reading.Found,
+        {ReadingProgram::Cli, ReadingPurpose::Read, ReadingOutcome::Complete, Clock::Current().Now()}, recorded);
     const std::vector<std::string> header = RecordColumnNames(*site);
     const RecordRows rows = MakeRecord(*site, reading.Found);
 

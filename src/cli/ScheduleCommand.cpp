@@ -3,7 +3,8 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
-#include "cli/ReadingRecorder.h"
+#include "store/ReadingRecording.h"
+#include "store/SiteStore.h"
 #include "cli/ServiceOutput.h"
 #include "cli/StopSignal.h"
 #include "site/Schedule.h"
@@ -18,7 +19,7 @@ namespace {
 
 using ServiceOutput::Report;
 
-void RunScheduledReading(const Site &site, CReadingRecorder &recorder)
+void RunScheduledReading(const Site &site, CReadingRecording &recording)
 {
     const size_t clocks = site.DeviceInventory.size();
     Report("定时读取开始: " + std::to_string(clocks) + " 台时钟");
@@ -32,7 +33,11 @@ void RunScheduledReading(const Site &site, CReadingRecorder &recorder)
     Report("定时读取完成: " + std::to_string(clocks) + " 台时钟，" + std::to_string(reading.UnknownClocks) + " 台未知");
     // AutoSaveRecords writes the outcome to the site log itself.
     ServiceOutput::Print(AutoSaveRecords(site, reading.Found).Message);
-    if (const std::string problem = recorder.Record(site, reading.Found, ReadingOutcome::Complete, ended); !problem.empty())
+    RecordedReading recorded;
+    if (const std::string problem = recording.Record(
+            site, reading.Found, {ReadingProgram::Cli, ReadingPurpose::Schedule, ReadingOutcome::Complete, ended},
+            recorded);
+        !problem.empty())
         ServiceOutput::ReportProblem(problem);
 }
 
@@ -78,13 +83,13 @@ int CScheduleCommand::Run(const ClockAdminSettings &settings)
     Report("定时服务启动: 站点 " + std::filesystem::current_path(ignored).string() + "，" + std::to_string(times.size())
            + " 个定时时间，" + std::to_string(site.DeviceInventory.size()) + " 台时钟");
 
-    CReadingRecorder recorder(ReadingPurpose::Schedule);
+    CReadingRecording recording(SiteStorePath());
     CScheduleTrigger trigger;
     while (!StopSignal::Requested()) {
         const Clock::TimePoint now = Clock::Current().Now();
         // After a run the next tick comes at once: a time that fell during the run is still due.
         if (trigger.Tick(now, times)) {
-            RunScheduledReading(site, recorder);
+            RunScheduledReading(site, recording);
             continue;
         }
         StopSignal::WaitUntil(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));

@@ -4,7 +4,8 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
-#include "cli/ReadingRecorder.h"
+#include "store/ReadingRecording.h"
+#include "store/SiteStore.h"
 #include "cli/ServiceOutput.h"
 #include "store/SiteStore.h"
 #include "cli/StopSignal.h"
@@ -50,11 +51,14 @@ void ReportCycle(const WatchCycle &cycle, size_t unrecorded)
 }
 
 // Records the reading as it ends, and says so when the store would not take it; the moment it ended.
-Clock::TimePoint RecordReading(CReadingRecorder &recorder, const Site &site, const FullReading &reading,
+Clock::TimePoint RecordReading(CReadingRecording &recording, const Site &site, const FullReading &reading,
                                ReadingOutcome outcome)
 {
     const Clock::TimePoint ended = Clock::Current().Now();
-    if (const std::string problem = recorder.Record(site, reading.Found, outcome, ended); !problem.empty())
+    RecordedReading recorded;
+    if (const std::string problem =
+            recording.Record(site, reading.Found, {ReadingProgram::Cli, ReadingPurpose::Watch, outcome, ended}, recorded);
+        !problem.empty())
         ReportProblem(problem);
     return ended;
 }
@@ -138,7 +142,7 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
            + " 条告警条件，每 " + std::to_string(interval.count()) + " 秒读取一次，恢复 "
            + std::to_string(watch.RestoredAlarms()) + " 个未解除的告警");
 
-    CReadingRecorder recorder(ReadingPurpose::Watch, store);
+    CReadingRecording recording(store);
     int readings = 0;
     bool abandoned = false;
     // The clocks that answered nothing in the last reading are asked first in the next.
@@ -151,7 +155,7 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
         if (reading.Stopped) {
             // What it found so far is kept as a stopped reading.
             if (reading.LocalFailure.empty())
-                RecordReading(recorder, site, reading, ReadingOutcome::Stopped);
+                RecordReading(recording, site, reading, ReadingOutcome::Stopped);
             abandoned = true;
             break;
         }
@@ -160,7 +164,7 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
             // The clocks were not all asked: judging would take them for silent ones.
             ReportProblem("监视读取失败: " + reading.LocalFailure + "，下次读取时再试");
         } else {
-            const Clock::TimePoint now = RecordReading(recorder, site, reading, ReadingOutcome::Complete);
+            const Clock::TimePoint now = RecordReading(recording, site, reading, ReadingOutcome::Complete);
             ReportCycle(watch.TakeReading(site, reading.Found, now), watch.UnrecordedEvents());
             ServiceOutput::Print("监视读取完成（用时 " + SecondsText(now - started)
                                  + " 秒）: " + std::to_string(site.DeviceInventory.size()) + " 台时钟，"

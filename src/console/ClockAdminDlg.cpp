@@ -23,8 +23,10 @@
 #include "reading/ClockGridModel.h"
 #include "reading/GridSetUp.h"
 #include "reading/ReadingController.h"
+#include "recording/HistoryRecorder.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "store/SiteStore.h"
 #include "watch/AlarmCounts.h"
 #include "watching/AlarmDlg.h"
 #include "watching/WatchController.h"
@@ -113,6 +115,7 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     setWindowIcon(ConsoleIcon());
     ConnectControls();
     ConnectWatch();
+    ConnectHistory();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
 }
@@ -125,6 +128,10 @@ CClockAdminDlg::~CClockAdminDlg()
     disconnect(m_watch.get(), nullptr, this, nullptr);
     m_watch.reset();
     m_reading.reset();
+    // What has been handed to the store's thread is recorded before the console goes.
+    if (m_history)
+        disconnect(m_history.get(), nullptr, this, nullptr);
+    m_history.reset();
 }
 
 void CClockAdminDlg::AddStatusLine()
@@ -237,6 +244,31 @@ void CClockAdminDlg::ConnectControls()
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
+}
+
+void CClockAdminDlg::ConnectHistory()
+{
+    connect(m_reading.get(), &CReadingController::ReadingEnded, this, &CClockAdminDlg::RecordReading);
+}
+
+void CClockAdminDlg::RecordReading(const std::shared_ptr<const Site> &site, const SiteReading &reading,
+                                   ReadingPurpose purpose, ReadingOutcome outcome,
+                                   std::chrono::system_clock::time_point ended)
+{
+    if (!m_history) {
+        // The store of the site folder the console works in, made by the first reading.
+        m_history = std::make_unique<CHistoryRecorder>(SiteStorePath());
+        connect(m_history.get(), &CHistoryRecorder::Recorded, this,
+                [this](const std::shared_ptr<const Site> &recordedSite, const RecordedReading &recorded) {
+                    if (recordedSite == m_site)
+                        ClockModelOf(*m_grid).ShowSilentSince(recorded.SilentSince);
+                });
+        connect(m_history.get(), &CHistoryRecorder::Failed, this, [this](const QString &problem) {
+            SiteLog::Write(problem.toStdString());
+            m_statusLine->ShowText(problem, StatusKind::Notice, true);
+        });
+    }
+    m_history->Record(site, reading, purpose, outcome, ended);
 }
 
 void CClockAdminDlg::ConnectWatch()
@@ -456,7 +488,7 @@ void CClockAdminDlg::OnTick()
     }
     if (!m_scheduleTrigger.Tick(now, times))
         return;
-    ToggleReading(*this);
+    ToggleReading(*this, ReadingPurpose::Schedule);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
     const AutoSaveOutcome saved = AutoSaveRecords(*m_site, m_reading->ShownReading());
     m_statusLine->ShowText(QString::fromStdString(saved.Message), StatusKind::Saving, !saved.Saved);

@@ -4,18 +4,21 @@
 #include "commands/ConsoleFields.h"
 #include "platform/Settings.h"
 #include "reading/ReadingHost.h"
+#include "site/Reading.h"
 #include "site/Schedule.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CAlarmDlg;
 class CColorListCtrl;
+class CHistoryRecorder;
 class CReadingController;
 class CSegmentClock;
 class CStatusLine;
@@ -90,6 +93,8 @@ public:
     void OpenAlarmWindow();
     // Highlights the row of the clock with this IP text and 编号, as the operator's click would.
     void PickClock(const QString &ip, const QString &number);
+    // The writer of every reading into the site's store; none before the first reading has ended.
+    CHistoryRecorder *HistoryRecorder() const { return m_history.get(); }
 
     // The question asked before closing, or empty when the console closes at once.
     QString CloseQuestion() const;
@@ -132,6 +137,10 @@ private:
     // is another watcher's) or stops.
     void ToggleWatching(bool on);
     void ConnectWatch();
+    // Every reading that ends goes to the site's store, on the recorder's thread.
+    void ConnectHistory();
+    void RecordReading(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
+                       ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
     // While watching, the title and the status line sum the active alarms up ("告警 3 台（未确认 2）").
     void ShowAlarmSummary();
     // The box off without its handler, as when watching could not start.
@@ -154,6 +163,8 @@ private:
     std::unique_ptr<CWriteRunner> m_writes;
     // After the reading, whose finished readings it takes.
     std::unique_ptr<CWatchController> m_watch;
+    // After the reading, whose ended readings it records.
+    std::unique_ptr<CHistoryRecorder> m_history;
     CAlarmDlg *m_alarmWindow = nullptr;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;
