@@ -6,6 +6,7 @@
 #include "reading/ReadingHost.h"
 #include "site/Reading.h"
 #include "site/Schedule.h"
+#include "watch/Alarm.h"
 
 #include <QDialog>
 #include <QHash>
@@ -21,6 +22,7 @@ class CColorListCtrl;
 class CHistoryRecorder;
 class CReadingController;
 class CSegmentClock;
+class CServiceViewer;
 class CStatusLine;
 class CWatchController;
 class CWriteRunner;
@@ -88,6 +90,8 @@ public:
     CWriteRunner &Writes() override { return *m_writes; }
     // Continuous watching, which "连续监视" turns on and off.
     CWatchController &Watch() { return *m_watch; }
+    // The console as the viewer of clockadmin-cli watch, while that watches the site.
+    CServiceViewer &Viewer() { return *m_viewer; }
     // The window "告警", which the button "告警" (or a click on the alarms' summary) opens; none until then.
     CAlarmDlg *AlarmWindow() const { return m_alarmWindow; }
     void OpenAlarmWindow();
@@ -141,8 +145,13 @@ private:
     void ConnectHistory();
     void RecordReading(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
                        ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
-    // While watching, the title and the status line sum the active alarms up ("告警 3 台（未确认 2）").
+    // While watching, or viewing the service's watch, the title and the status line sum the active alarms
+    // up ("告警 3 台（未确认 2）").
     void ShowAlarmSummary();
+    void ConnectViewer();
+    // The alarms that the console shows: its own watch's, or the service's while it views that.
+    const std::vector<Alarm> &ShownAlarms() const;
+    bool AlarmsAreShown() const;
     // The box off without its handler, as when watching could not start.
     void UncheckWatchBox();
 
@@ -163,6 +172,7 @@ private:
     std::unique_ptr<CWriteRunner> m_writes;
     // After the reading, whose finished readings it takes.
     std::unique_ptr<CWatchController> m_watch;
+    std::unique_ptr<CServiceViewer> m_viewer;
     // After the reading, whose ended readings it records.
     std::unique_ptr<CHistoryRecorder> m_history;
     CAlarmDlg *m_alarmWindow = nullptr;

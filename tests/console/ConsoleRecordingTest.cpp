@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ConsoleHistoryTest : public testing::Test
+class ConsoleRecordingTest : public testing::Test
 {
 protected:
     void StartConsole(const std::vector<std::string> &peers)
@@ -76,7 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(ConsoleHistoryTest, EveryReadingByHandIsRecordedAndASilentClockSaysWhenItLastAnswered)
+TEST_F(ConsoleRecordingTest, EveryReadingByHandIsRecordedAndASilentClockSaysWhenItLastAnswered)
 {
     const std::vector<std::string> peers = fleet.StartStandard(2);
     StartConsole(peers);
@@ -117,7 +117,7 @@ TEST_F(ConsoleHistoryTest, EveryReadingByHandIsRecordedAndASilentClockSaysWhenIt
     EXPECT_TRUE(ToolTip(1, 7).isEmpty());
 }
 
-TEST_F(ConsoleHistoryTest, AStoppedReadingIsRecordedWithTheClocksItReached)
+TEST_F(ConsoleRecordingTest, AStoppedReadingIsRecordedWithTheClocksItReached)
 {
     std::vector<std::string> peers = {fleet.Start(StandardClockValues(0))};
     for (int i = 1; i < 4; ++i)
@@ -140,7 +140,7 @@ TEST_F(ConsoleHistoryTest, AStoppedReadingIsRecordedWithTheClocksItReached)
     EXPECT_EQ(clocks[0].Readings, 0) << "a stopped reading is no complete one";
 }
 
-TEST_F(ConsoleHistoryTest, AStoreThatWillNotTakeTheReadingIsNamedOnTheStatusLineAndInTheSiteLog)
+TEST_F(ConsoleRecordingTest, AStoreThatWillNotTakeTheReadingIsNamedOnTheStatusLineAndInTheSiteLog)
 {
     StartConsole(fleet.StartStandard(1));
     std::filesystem::create_directory(StorePath());
