@@ -14,6 +14,7 @@
 #include "site/Site.h"
 #include "store/ClockHistory.h"
 #include "store/HistoryListing.h"
+#include "StoreBench.h"
 #include "store/HistoryStore.h"
 #include "store/ReadingHistory.h"
 #include "store/SqlStatement.h"
@@ -34,10 +35,6 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using std::chrono::system_clock;
 
-double MillisecondsSince(Steady::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 Site BenchSite(int clocks, int items)
 {
@@ -82,12 +79,6 @@ std::vector<std::string> ClockValues(int clock, int items, system_clock::time_po
     return values;
 }
 
-bool Check(bool ok, const std::string &error)
-{
-    if (!ok)
-        std::fprintf(stderr, "%s\n", error.c_str());
-    return ok;
-}
 
 double Median(std::vector<double> values)
 {
