@@ -77,7 +77,7 @@ bool CHistoryStore::Open(const std::string &path, HistoryAccess access, std::str
     if (stat(path.c_str(), &status) != 0) {
         const int reason = errno;
         if (reason == ENOENT && !writing)
-            return Fail(StoreName(path) + "还不存在：本站点还没有监视过", error);
+            return Fail(StoreName(path) + "还不存在：本站点还没有读取或监视过", error);
         if (reason != ENOENT)
             return Fail("无法打开" + StoreName(path) + "：" + SystemErrorText(reason), error);
         // Made here rather than by SQLite, which tries to open a file it could not make read-only
@@ -102,7 +102,7 @@ bool CHistoryStore::Open(const std::string &path, HistoryAccess access, std::str
         return Fail(problem, error);
     if (!writing) {
         if (version == 0)
-            return Fail(StoreName(path) + "是空的：本站点还没有监视过", error);
+            return Fail(StoreName(path) + "是空的：本站点还没有读取或监视过", error);
         return true;
     }
     if (const int result = ExecuteSql(m_db, "PRAGMA foreign_keys = ON"); result != SQLITE_OK)

@@ -178,7 +178,7 @@ TEST(AckCommand, NeedsOneAlarmOrAllAndAStore)
     CWatchSite site({"127.0.0.1:1601"}, "");
     const CliResult none = RunCli({"ack", "1"}, site.Path());
     EXPECT_EQ(none.Status, 1);
-    EXPECT_TRUE(Contains(none.Err, "还不存在：本站点还没有监视过"));
+    EXPECT_TRUE(Contains(none.Err, "还不存在：本站点还没有读取或监视过"));
     EXPECT_EQ(FolderEntries(site.Path()), (std::vector<std::string>{"ZZ.dat", "clockadmin.ini", "基表.xls"}));
 
     for (const std::vector<std::string> &arguments : {std::vector<std::string>{"ack"},

@@ -115,7 +115,7 @@ TEST(AlarmsCommand, ASiteNeverWatchedHasNoAlarmsAndAStoreThatCannotBeReadIsAFail
     const CliResult table = RunCli({"--site", site.Path(), "alarms"}, site.Path());
     EXPECT_EQ(table.Status, 0);
     EXPECT_EQ(table.Out, "没有未解除的告警\n");
-    EXPECT_TRUE(Contains(table.Err, "历史数据库“" + site.File(HistoryFileName) + "”还不存在：本站点还没有监视过"));
+    EXPECT_TRUE(Contains(table.Err, "历史数据库“" + site.File(HistoryFileName) + "”还不存在：本站点还没有读取或监视过"));
     const CliResult all = RunCli({"--site", site.Path(), "alarms", "--all"}, site.Path());
     EXPECT_EQ(all.Out, "没有告警\n");
     const CliResult csv = RunCli({"--site", site.Path(), "alarms", "--csv", "-"}, site.Path());
