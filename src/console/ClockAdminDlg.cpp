@@ -11,6 +11,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
 #include "controls/StatusLine.h"
+#include "history/HistoryWindows.h"
 #include "platform/Clock.h"
 #include "controls/MessageBox.h"
 #include "platform/Settings.h"
@@ -25,6 +26,7 @@
 #include "reading/ReadingController.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "store/SiteStore.h"
 #include "watch/AlarmCounts.h"
 #include "watching/AlarmDlg.h"
 #include "watching/WatchController.h"
@@ -235,7 +237,12 @@ void CClockAdminDlg::ConnectControls()
         if (IsWriteButton(control.key()))
             control.value()->installEventFilter(this);
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
-    m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
+    // A clock's history: "历史记录" in the grid's menu, or a double click on its row.
+    const ShowClockHistory showHistory = [this](int clock) { OpenClockHistory(*this, m_site, clock, SiteStorePath()); };
+    m_grid->SetContextMenuHandler(
+        [this, showHistory](const QPoint &position) { ShowAddressMenu(*this, position, showHistory); });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+            [showHistory](const QModelIndex &index) { showHistory(index.row()); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
 }
 
