@@ -38,8 +38,7 @@ struct StoredAnswerChange
 
 // One clock's story from a moment on (or all of it): in time order, each item's value and the answering
 // state that held at the moment first (with its own, earlier time), then every change after it; the alarms
-// of the clock that were active at any time from the moment on; the times of the readings from the
-// moment on.
+// of the clock that were active at any time from the moment on.
 struct ClockHistory
 {
     bool Known = false; // the store has readings of the clock
@@ -48,7 +47,8 @@ struct ClockHistory
     std::vector<StoredValueChange> Changes;
     std::vector<StoredAnswerChange> Answers;
     std::vector<StoredAlarm> Alarms;
-    std::vector<std::chrono::system_clock::time_point> Readings;
+    // When the store's latest reading started: the history runs up to it.
+    std::optional<std::chrono::system_clock::time_point> LatestReading;
 };
 
 bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock,

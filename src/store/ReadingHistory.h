@@ -87,13 +87,18 @@ private:
     struct ClockState
     {
         int64_t Id = 0;
+        std::string Location;
+        std::string Floor;
         std::vector<std::optional<StoredValue>> Values; // by item id
         std::optional<AnswerState> Answer;
         std::optional<std::chrono::system_clock::time_point> LastAnswer;
-        std::optional<std::chrono::system_clock::time_point> SilentSince;
     };
+    class CStatements;
 
-    bool Reload(std::string &error);
+    // Takes the clocks' latest values and states from the store; SQLite's result code.
+    int Reload();
+    int ItemId(CStatements &statements, const std::string &name, int64_t &id);
+    int ClockOf(CStatements &statements, const struct InventoryClock &clock, ClockState *&state);
 
     CHistoryStore &m_store;
     int64_t m_lastReadingId = -1; // -1: nothing loaded yet

@@ -24,6 +24,10 @@ struct WatchSnapshot
     SiteReading Reading;
 };
 
+// The reading as the store keeps it in watch_snapshot.data: a format of this program's own.
+std::string WatchSnapshotData(const Site &site, const SiteReading &reading,
+                              std::chrono::system_clock::time_point ended);
+
 // The watcher's latest reading when its id is above afterId; nothing (and no error) otherwise.
 bool LoadWatchSnapshot(CHistoryStore &store, int64_t afterId, std::optional<WatchSnapshot> &snapshot,
                        std::string &error);
