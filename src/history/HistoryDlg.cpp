@@ -166,18 +166,24 @@ void CHistoryDlg::ShowLoad(HistoryLoad &&load)
     } else {
         m_status->setStyleSheet(QString());
         m_view = std::move(load.View);
-        // "7 天内读取 10080 次，值变化 35 次", "共读取 …" for all of it.
+        // "7 天内值变化 35 次，告警 2 次；最近读取 2026-03-04 05:06:07", "共…" for all of it.
         const QString within = m_range == HistoryRange::All
             ? QString::fromUtf8("共")
             : QString::fromUtf8("%1内").arg(QString::fromUtf8(RangeCaption(m_range)));
-        const auto changes = std::count_if(m_view.Rows.begin(), m_view.Rows.end(),
-                                           [](const HistoryRow &row) { return row.What == HistoryRow::Kind::Value; });
+        const auto count = [this](HistoryRow::Kind kind) {
+            return std::count_if(m_view.Rows.begin(), m_view.Rows.end(),
+                                 [kind](const HistoryRow &row) { return row.What == kind; });
+        };
         if (!m_view.Known)
             m_status->setText(QString::fromUtf8("历史数据库中还没有这台时钟的读取记录"));
-        else if (m_view.Readings == 0)
+        else if (!m_view.LatestReading)
             m_status->setText((m_range == HistoryRange::All ? QString() : within) + QString::fromUtf8("没有读取"));
         else
-            m_status->setText(within + QString::fromUtf8("读取 %1 次，值变化 %2 次").arg(m_view.Readings).arg(changes));
+            m_status->setText(within
+                              + QString::fromUtf8("值变化 %1 次，告警 %2 次；最近读取 %3")
+                                    .arg(count(HistoryRow::Kind::Value))
+                                    .arg(count(HistoryRow::Kind::AlarmRaised))
+                                    .arg(Text(FormatLocalTime(*m_view.LatestReading, "%Y-%m-%d %H:%M:%S"))));
     }
     m_charts->ShowView(m_view);
     m_model->ShowRows(m_view.Rows);

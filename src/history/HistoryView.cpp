@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "site/HealthRule.h"
+#include "site/RecordColumns.h"
 #include "site/Site.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ namespace {
 using TimePoint = std::chrono::system_clock::time_point;
 using std::chrono::milliseconds;
 
-// A stretch between two readings further apart than this many typical ones is a stretch nobody read.
-constexpr int GapReadings = 3;
-// The typical stretch between readings when the window has only one.
-constexpr milliseconds LoneReadingSpan = std::chrono::seconds(60);
-
 const char *const AnswerItem = "应答";
 
 double AxisX(TimePoint moment)
@@ -26,67 +22,20 @@ double AxisX(TimePoint moment)
     return static_cast<double>(std::chrono::duration_cast<milliseconds>(moment.time_since_epoch()).count());
 }
 
-struct Interval
-{
-    TimePoint From;
-    TimePoint To;
-};
-
-// The stretches that the readings cover: from each reading to the next while they are not too far apart,
-// and a typical stretch after the last one and after each before a gap (never past now).
-std::vector<Interval> ReadStretches(std::vector<TimePoint> readings, TimePoint now)
-{
-    std::vector<Interval> stretches;
-    if (readings.empty())
-        return stretches;
-    std::sort(readings.begin(), readings.end());
-    std::vector<TimePoint::duration> gaps;
-    gaps.reserve(readings.size());
-    for (size_t i = 1; i < readings.size(); ++i)
-        gaps.push_back(readings[i] - readings[i - 1]);
-    TimePoint::duration typical = LoneReadingSpan;
-    if (!gaps.empty()) {
-        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-        typical = std::max<TimePoint::duration>(gaps[gaps.size() / 2], milliseconds(1));
-    }
-    const TimePoint::duration limit = typical * GapReadings;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const bool nextIsNear = i + 1 < readings.size() && readings[i + 1] - readings[i] <= limit;
-        const TimePoint to = nextIsNear ? readings[i + 1] : std::max(readings[i], std::min(readings[i] + typical, now));
-        if (!stretches.empty() && stretches.back().To >= readings[i])
-            stretches.back().To = std::max(stretches.back().To, to);
-        else
-            stretches.push_back({readings[i], to});
-    }
-    return stretches;
-}
-
-// How the clock answered over the read stretches: each answer state holds from its change to the next.
-std::vector<AvailabilitySpan> AvailabilityOf(const ClockHistory &history, TimePoint from,
-                                             const std::vector<Interval> &stretches)
+// How the clock answered: each state from its change to the next, the last up to end.
+std::vector<AvailabilitySpan> AvailabilityOf(const ClockHistory &history, TimePoint from, TimePoint end)
 {
     std::vector<AvailabilitySpan> spans;
-    std::vector<StoredAnswerChange> answers = history.Answers;
-    std::stable_sort(answers.begin(), answers.end(),
-                     [](const StoredAnswerChange &a, const StoredAnswerChange &b) { return a.At < b.At; });
-    size_t next = 0;
+    const std::vector<StoredAnswerChange> &answers = history.Answers;
     for (size_t k = 0; k < answers.size(); ++k) {
-        const TimePoint start = std::max(answers[k].At, from);
-        const TimePoint end = k + 1 < answers.size() ? answers[k + 1].At : TimePoint::max();
-        if (end <= start)
+        const TimePoint spanFrom = std::max(answers[k].At, from);
+        const TimePoint spanTo = k + 1 < answers.size() ? std::min(answers[k + 1].At, end) : end;
+        if (spanTo < spanFrom || (spanTo == spanFrom && k + 1 < answers.size()))
             continue;
-        while (next < stretches.size() && stretches[next].To <= start)
-            ++next;
-        for (size_t s = next; s < stretches.size() && stretches[s].From < end; ++s) {
-            const TimePoint spanFrom = std::max(start, stretches[s].From);
-            const TimePoint spanTo = std::min(end, stretches[s].To);
-            if (spanTo <= spanFrom)
-                continue;
-            if (!spans.empty() && spans.back().State == answers[k].State && spans.back().To == spanFrom)
-                spans.back().To = spanTo;
-            else
-                spans.push_back({spanFrom, spanTo, answers[k].State});
-        }
+        if (!spans.empty() && spans.back().State == answers[k].State)
+            spans.back().To = spanTo;
+        else
+            spans.push_back({spanFrom, spanTo, answers[k].State});
     }
     return spans;
 }
@@ -272,34 +221,43 @@ HistoryView BuildHistoryView(const ClockHistory &history, const Site &site, std:
     HistoryView view;
     view.Known = history.Known;
     view.To = now;
+    // A clock's value and answer come a little after its reading started: the lines run to the latest of them.
+    std::optional<TimePoint> end = history.LatestReading;
+    for (const StoredValueChange &change : history.Changes)
+        end = std::max(end.value_or(change.At), change.At);
+    for (const StoredAnswerChange &answer : history.Answers)
+        end = std::max(end.value_or(answer.At), answer.At);
     if (start) {
         view.From = *start;
     } else {
-        view.From = now;
-        if (!history.Readings.empty())
-            view.From = std::min(view.From, *std::min_element(history.Readings.begin(), history.Readings.end()));
+        view.From = end ? std::min(*end, now) : now;
+        for (const StoredValueChange &change : history.Changes)
+            view.From = std::min(view.From, change.At);
         for (const StoredAnswerChange &answer : history.Answers)
             view.From = std::min(view.From, answer.At);
     }
-    view.Readings = history.Readings.size();
-    const std::vector<Interval> stretches = ReadStretches(history.Readings, now);
-    view.Availability = AvailabilityOf(history, view.From, stretches);
+    if (history.LatestReading && *history.LatestReading >= view.From)
+        view.LatestReading = history.LatestReading;
 
-    std::vector<std::string> offsetItems;
-    for (const CatalogueItem &item : site.ColumnCatalogue)
-        if (item.Rule && item.Rule->What == HealthRule::Kind::ClockOffset)
-            offsetItems.push_back(item.ItemName);
-    AddRows(history, offsetItems, view.From, view.Rows);
-    if (stretches.empty())
-        return view;
-
-    // The lines end at the window's last reading: what came after it nobody knows.
-    const double from = AxisX(view.From);
-    const double end = AxisX(*std::max_element(history.Readings.begin(), history.Readings.end()));
-    std::vector<ItemChanges> items = ChangesByItem(history);
+    // The store names each item as the record's column; the catalogue's entry j is column 7 + j.
+    const std::vector<std::string> columns = RecordColumnNames(site);
     std::unordered_map<std::string, size_t> catalogueOrder;
-    for (size_t i = 0; i < site.ColumnCatalogue.size(); ++i)
-        catalogueOrder.try_emplace(site.ColumnCatalogue[i].ItemName, i);
+    std::vector<std::string> offsetItems;
+    for (size_t j = 0; j < site.ColumnCatalogue.size() && InventoryFieldCount + j < columns.size(); ++j) {
+        const std::string &name = columns[InventoryFieldCount + j];
+        catalogueOrder.try_emplace(name, j);
+        const std::optional<HealthRule> &rule = site.ColumnCatalogue[j].Rule;
+        if (rule && rule->What == HealthRule::Kind::ClockOffset)
+            offsetItems.push_back(name);
+    }
+    AddRows(history, offsetItems, view.From, view.Rows);
+    if (!end || *end < view.From)
+        return view;
+    view.Availability = AvailabilityOf(history, view.From, *end);
+
+    const double from = AxisX(view.From);
+    const double lineEnd = AxisX(*end);
+    std::vector<ItemChanges> items = ChangesByItem(history);
     std::stable_sort(items.begin(), items.end(), [&](const ItemChanges &a, const ItemChanges &b) {
         const auto rank = [&](const std::string &item) {
             const auto found = catalogueOrder.find(item);
@@ -326,10 +284,9 @@ HistoryView BuildHistoryView(const ClockHistory &history, const Site &site, std:
             }
             samples.push_back({x, *number});
         }
-        if (offsetItem && !samples.empty())
-            view.Offsets.push_back(PlotOf(item.Item, samples, from, end));
-        else if (!offsetItem && numeric && !samples.empty())
-            view.Plots.push_back(PlotOf(item.Item, samples, from, end));
+        if (samples.empty() || (!offsetItem && !numeric))
+            continue;
+        (offsetItem ? view.Offsets : view.Plots).push_back(PlotOf(item.Item, samples, from, lineEnd));
     }
     return view;
 }

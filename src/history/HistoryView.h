@@ -45,8 +45,8 @@ struct PlotPoint
     bool operator==(const PlotPoint &) const = default;
 };
 
-// How the clock answered from From to To: the readings in that stretch found it so. A stretch without
-// readings (nobody read the site) has no span.
+// How the clock answered from From to To: from the reading that found it so to the next that found it
+// otherwise, the last up to the store's latest reading.
 struct AvailabilitySpan
 {
     std::chrono::system_clock::time_point From;
@@ -55,7 +55,7 @@ struct AvailabilitySpan
 };
 
 // One item's values over the window as a step line: each value holds from its change to the next one,
-// the last up to the window's last reading. A line of more changes than the window has room for keeps,
+// the last up to the store's latest reading. A line of more changes than the window has room for keeps,
 // in each of its stretches, the first and last value, the lowest and the highest.
 struct ItemPlot
 {
@@ -90,7 +90,8 @@ struct HistoryView
     std::chrono::system_clock::time_point From; // the time axis
     std::chrono::system_clock::time_point To;
     bool Known = false; // the store has readings of the clock
-    size_t Readings = 0; // the site's readings in the window
+    // The store's latest reading, when it is in the window: the lines end there.
+    std::optional<std::chrono::system_clock::time_point> LatestReading;
     std::vector<AvailabilitySpan> Availability;
     // Items whose every value in the window is a number, in catalogue order (items the catalogue no
     // longer has after them).
@@ -106,8 +107,9 @@ inline constexpr size_t PlotPointBudget = 4000;
 // The caption of an answer state in the window.
 const char *AnswerCaption(AnswerState state);
 
-// The window's view of a clock's history loaded from `from` on (none: all of it) at `now`. The site's
-// catalogue gives the order of the plots and which items have a 时差 rule.
+// The window's view of a clock's history loaded from `start` on (none: all of it) at `now`. The site's
+// catalogue gives the order of the plots and which items have a 时差 rule (the store names the items as
+// the records do, see RecordColumnNames).
 HistoryView BuildHistoryView(const ClockHistory &history, const Site &site,
-                             std::optional<std::chrono::system_clock::time_point> from,
+                             std::optional<std::chrono::system_clock::time_point> start,
                              std::chrono::system_clock::time_point now);
