@@ -34,9 +34,11 @@ const char *RangeCaption(HistoryRange range)
 
 } // namespace
 
-CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, std::string storePath, QWidget *parent)
+CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, std::string storePath, HistoryRange range,
+                         QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)
     , m_site(std::move(site))
+    , m_range(range)
     , m_charts(new CHistoryCharts)
     , m_model(new CHistoryTableModel(this))
     , m_table(new QTableView(this))
@@ -157,6 +159,7 @@ void CHistoryDlg::ShowLoad(HistoryLoad &&load)
     // A range chosen since is on its way.
     if (load.Request.Range != m_range)
         return;
+    const auto started = std::chrono::steady_clock::now();
     m_loading = false;
     if (!load.Succeeded) {
         m_status->setStyleSheet(QStringLiteral("color: rgb(204, 0, 0)"));
@@ -187,5 +190,7 @@ void CHistoryDlg::ShowLoad(HistoryLoad &&load)
     }
     m_charts->ShowView(m_view);
     m_model->ShowRows(m_view.Rows);
+    m_timings = {load.LoadTime, load.BuildTime,
+                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)};
     emit Loaded();
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,14 @@ class QLabel;
 class QTableView;
 struct Site;
 
+// How long the last load took: the store's part and the view's (on the loader's thread), and showing it.
+struct HistoryTimings
+{
+    std::chrono::microseconds Store{0};
+    std::chrono::microseconds View{0};
+    std::chrono::microseconds Show{0};
+};
+
 // The window "历史记录" of one clock: how it answered, its numeric items and its 时差 over the chosen range
 // ("1 天", "7 天", "30 天", "全部"), and its value changes and alarms in a table, newest first. It reads
 // the site's store through a connection of its own, opened read-only on its own thread, and follows new
@@ -29,7 +38,8 @@ class CHistoryDlg : public QDialog
     Q_OBJECT
 
 public:
-    CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, std::string storePath, QWidget *parent = nullptr);
+    CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, std::string storePath,
+                HistoryRange range = DefaultHistoryRange, QWidget *parent = nullptr);
     ~CHistoryDlg() override;
 
     const ClockIdentity &Clock() const { return m_clock; }
@@ -42,6 +52,7 @@ public:
     // Whether a load is under way, and the last one's outcome.
     bool IsLoading() const { return m_loading; }
     const HistoryView &View() const { return m_view; }
+    const HistoryTimings &LastTimings() const { return m_timings; }
     // What stands above the charts: the readings in the range, or why there is nothing to show.
     QString StatusText() const;
 
@@ -70,6 +81,7 @@ private:
     HistoryRange m_range = HistoryRange::Week;
     bool m_loading = false;
     HistoryView m_view;
+    HistoryTimings m_timings;
     CHistoryCharts *m_charts = nullptr;
     CHistoryTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;

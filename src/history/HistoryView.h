@@ -32,6 +32,9 @@ inline constexpr HistoryRangeChoice HistoryRanges[] = {
     {HistoryRange::All, "全部", 0},
 };
 
+// What a window shows first.
+inline constexpr HistoryRange DefaultHistoryRange = HistoryRange::Week;
+
 // Where the range begins, counted back from now; none for all of it.
 std::optional<std::chrono::system_clock::time_point> RangeStart(HistoryRange range,
                                                                 std::chrono::system_clock::time_point now);

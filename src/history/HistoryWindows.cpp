@@ -27,7 +27,7 @@ CHistoryDlg *CHistoryWindows::Open(std::shared_ptr<const Site> site, size_t cloc
     if (window) {
         window->SetSite(std::move(site));
     } else {
-        window = new CHistoryDlg(std::move(site), clockIndex, storePath, &m_owner);
+        window = new CHistoryDlg(std::move(site), clockIndex, storePath, DefaultHistoryRange, &m_owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->show();
