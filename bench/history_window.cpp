@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,18 +56,19 @@ Site BenchSite(const Options &options)
 {
     Site site;
     for (int i = 0; i < options.Clocks; ++i)
-        site.DeviceInventory.push_back(InventoryClock{"10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1),
-                                                      std::to_string(1001 + i), "一号楼 " + std::to_string(i / 20 + 1) + " 层",
-                                                      std::to_string(i / 20 + 1) + "F", "", "", ""});
+        site.DeviceInventory.push_back(InventoryClock{
+            "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), std::to_string(1001 + i),
+            "一号楼 " + std::to_string(i / 20 + 1) + " 层", std::to_string(i / 20 + 1) + "F", "", "", ""});
     const auto item = [](const char *name, int object, const char *rule) {
         return CatalogueItem{name, ".1.3.6.1.4.1.12.807.3.1.1.2." + std::to_string(object) + ".0", "1.0", 10,
                              rule ? ParseHealthRule(rule).Rule : std::nullopt};
     };
     site.ColumnCatalogue = {
-        item("时钟时间", 5, "时差±2"),   item("同步状态", 10, "=已同步|同步中"), item("亮度等级", 21, "0..20"),
-        item("主服务器地址", 2, nullptr), item("备服务器地址", 3, nullptr),     item("同步周期", 18, nullptr),
-        item("版面", 24, nullptr),        item("温度", 30, "-10..60"),         item("软件版本", 19, nullptr),
-        item("倒计时", 20, nullptr),
+        item("时钟时间", 5, "时差±2"),    item("同步状态", 10, "=已同步|同步中"),
+        item("亮度等级", 21, "0..20"),    item("主服务器地址", 2, nullptr),
+        item("备服务器地址", 3, nullptr), item("同步周期", 18, nullptr),
+        item("版面", 24, nullptr),        item("温度", 30, "-10..60"),
+        item("软件版本", 19, nullptr),    item("倒计时", 20, nullptr),
     };
     if (options.Counter)
         site.ColumnCatalogue.push_back(item("运行计数", 31, nullptr));
@@ -258,8 +260,9 @@ int main(int argc, char **argv)
     TimingApplication application(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: history_window [--clocks N] [--days D] [--interval S] [--store FILE] [--counter] "
-                             "[--opens K]\n");
+        std::fprintf(stderr,
+                     "usage: history_window [--clocks N] [--days D] [--interval S] [--store FILE] [--counter] "
+                     "[--opens K]\n");
         return 2;
     }
     std::filesystem::path temporary;
@@ -283,7 +286,8 @@ int main(int argc, char **argv)
         if (!Fill(options, *site, first, took))
             return 1;
         std::error_code ignored;
-        std::printf("filled in %.0f s (%.1f ms a reading), store %.1f MiB (with its -wal)\n", took, took * 1e3 / readings,
+        std::printf("filled in %.0f s (%.1f ms a reading), store %.1f MiB (with its -wal)\n", took,
+                    took * 1e3 / readings,
                     static_cast<double>(std::filesystem::file_size(options.StorePath)
                                         + std::filesystem::file_size(options.StorePath + "-wal", ignored))
                         / 1048576);
@@ -308,8 +312,9 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("30-day window: shown within %.1f ms at worst, longest user-interface stretch %.1f ms; peak memory %.1f MiB\n",
-                worstShown, worstGap, PeakResidentMiB());
+    std::printf(
+        "30-day window: shown within %.1f ms at worst, longest user-interface stretch %.1f ms; peak memory %.1f MiB\n",
+        worstShown, worstGap, PeakResidentMiB());
     if (!temporary.empty())
         std::filesystem::remove_all(temporary);
     return 0;

@@ -239,8 +239,9 @@ void CClockAdminDlg::ConnectControls()
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
     // A clock's history: "历史记录" in the grid's menu, or a double click on its row.
     const ShowClockHistory showHistory = [this](int clock) { OpenClockHistory(*this, m_site, clock, SiteStorePath()); };
-    m_grid->SetContextMenuHandler(
-        [this, showHistory](const QPoint &position) { ShowAddressMenu(*this, position, showHistory); });
+    m_grid->SetContextMenuHandler([this, showHistory](const QPoint &position) {
+        ShowAddressMenu(*this, position, showHistory);
+    });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
             [showHistory](const QModelIndex &index) { showHistory(index.row()); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -97,8 +96,9 @@ std::pair<double, double> ValueRange(const std::vector<PlotPoint> &points)
 {
     if (points.empty())
         return {0, 1};
-    const auto [lowest, highest] = std::minmax_element(
-        points.begin(), points.end(), [](const PlotPoint &a, const PlotPoint &b) { return a.Y < b.Y; });
+    const auto [lowest,
+                highest] = std::minmax_element(points.begin(), points.end(),
+                                               [](const PlotPoint &a, const PlotPoint &b) { return a.Y < b.Y; });
     const double low = lowest->Y, high = highest->Y;
     if (high - low < 1e-9)
         return {low - 1, high + 1};
@@ -201,7 +201,7 @@ void CHistoryCharts::ShowTimeRange(QDateTimeAxis &axis, const HistoryView &view)
     if (to <= from)
         to = from.addSecs(60);
     const qint64 span = from.secsTo(to);
-    axis.setFormat(span <= 2 * 86400 ? QStringLiteral("HH:mm")
+    axis.setFormat(span <= 2 * 86400        ? QStringLiteral("HH:mm")
                        : span <= 60 * 86400 ? QStringLiteral("MM-dd HH:mm")
                                             : QStringLiteral("yyyy-MM-dd"));
     axis.setRange(from, to);
@@ -219,9 +219,8 @@ void CHistoryCharts::ShowView(const HistoryView &view)
     for (const ItemPlot &plot : view.Plots)
         wanted.push_back({{Kind::Plot, plot.Item}, &plot});
     for (auto entry = m_items.begin(); entry != m_items.end();) {
-        const bool stays = std::any_of(wanted.begin(), wanted.end(), [&](const auto &each) {
-            return each.first == entry->first;
-        });
+        const bool stays = std::any_of(wanted.begin(), wanted.end(),
+                                       [&](const auto &each) { return each.first == entry->first; });
         if (stays) {
             ++entry;
             continue;

@@ -47,7 +47,8 @@ CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, st
 {
     const InventoryClock &clock = m_site->DeviceInventory.at(clockIndex);
     m_clock = {clock.IpText, clock.Number};
-    setWindowTitle(QString::fromUtf8("历史记录：编号 %1，%2，%3").arg(Text(clock.Number), Text(clock.IpText), Text(clock.Location)));
+    setWindowTitle(QString::fromUtf8("历史记录：编号 %1，%2，%3")
+                       .arg(Text(clock.Number), Text(clock.IpText), Text(clock.Location)));
     setModal(false);
 
     auto *top = new QHBoxLayout;
@@ -82,7 +83,8 @@ CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, st
     m_table->setColumnWidth(CHistoryTableModel::TimeColumn, metrics.horizontalAdvance("2026-03-04 05:06:07") + 16);
     m_table->setColumnWidth(CHistoryTableModel::ItemColumn, metrics.horizontalAdvance(QString(8, QChar(0x6587))) + 16);
     m_table->setColumnWidth(CHistoryTableModel::ValueColumn, metrics.horizontalAdvance("2026-03-04 05:06:07") + 16);
-    m_table->setColumnWidth(CHistoryTableModel::EventColumn, metrics.horizontalAdvance(QString::fromUtf8("告警 #00000")) + 16);
+    m_table->setColumnWidth(CHistoryTableModel::EventColumn,
+                            metrics.horizontalAdvance(QString::fromUtf8("告警 #00000")) + 16);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(scroll);
     splitter->addWidget(m_table);

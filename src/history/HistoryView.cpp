@@ -6,7 +6,6 @@
 #include "site/Site.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -68,14 +67,17 @@ std::vector<PlotPoint> ThinnedLine(const std::vector<Sample> &samples, double fr
     constexpr size_t PointsPerStretch = 5;
     const size_t stretches = PlotPointBudget / PointsPerStretch;
     const double width = std::max(end - from, 1.0) / static_cast<double>(stretches);
+    const auto stretchOf = [&](const Sample &sample) {
+        return std::min(static_cast<size_t>(std::max(0.0, (sample.X - from) / width)), stretches - 1);
+    };
     std::vector<PlotPoint> points;
     points.reserve(PlotPointBudget + 1);
     size_t i = 0;
     while (i < samples.size()) {
-        const auto stretch = static_cast<size_t>(std::max(0.0, (samples[i].X - from) / width));
+        const size_t stretch = stretchOf(samples[i]);
         const size_t first = i;
         size_t lowest = i, highest = i;
-        while (i < samples.size() && static_cast<size_t>(std::max(0.0, (samples[i].X - from) / width)) == stretch) {
+        while (i < samples.size() && stretchOf(samples[i]) == stretch) {
             if (samples[i].Y < samples[lowest].Y)
                 lowest = i;
             if (samples[i].Y > samples[highest].Y)
@@ -169,8 +171,9 @@ void AddRows(const ClockHistory &history, const std::vector<std::string> &offset
             rows.push_back(std::move(row));
         }
         if (alarm.Acknowledged && alarm.Acknowledged->At >= from) {
-            HistoryRow row{HistoryRow::Kind::AlarmAcknowledged, alarm.Acknowledged->At, alarm.Item, {}, "确认 " + number,
-                           "由 " + alarm.Acknowledged->By + " 确认"};
+            HistoryRow row{
+                HistoryRow::Kind::AlarmAcknowledged,     alarm.Acknowledged->At, alarm.Item, {}, "确认 " + number,
+                "由 " + alarm.Acknowledged->By + " 确认"};
             if (!alarm.Acknowledged->Remark.empty())
                 row.Note += "：" + alarm.Acknowledged->Remark;
             rows.push_back(std::move(row));
@@ -182,9 +185,8 @@ void AddRows(const ClockHistory &history, const std::vector<std::string> &offset
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
-        return rows[a].At != rows[b].At ? rows[a].At > rows[b].At : a > b;
-    });
+    std::sort(order.begin(), order.end(),
+              [&rows](size_t a, size_t b) { return rows[a].At != rows[b].At ? rows[a].At > rows[b].At : a > b; });
     std::vector<HistoryRow> sorted;
     sorted.reserve(rows.size());
     for (const size_t i : order)

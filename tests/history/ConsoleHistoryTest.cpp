@@ -59,8 +59,9 @@ protected:
     CHistoryDlg *WindowOf(const std::string &ip, const std::string &number)
     {
         CHistoryDlg *window = CHistoryWindows::Of(Console).Find({ip, number});
-        if (window)
+        if (window) {
             EXPECT_TRUE(WaitUntil([window] { return !window->IsLoading(); }));
+        }
         return window;
     }
     static double Brightness(const CHistoryDlg &window)
@@ -126,9 +127,10 @@ TEST_F(ConsoleHistoryTest, TheGridsMenuEndsWithHistoryWhichOpensTheHighlightedCl
         menu.setActiveAction(history);
         QTest::keyClick(&menu, Qt::Key_Return);
     });
-    EXPECT_EQ(items, QStringList({"-", QString::fromUtf8("IP  地址"), QString::fromUtf8("子网掩码"), "-",
-                                  QString::fromUtf8("网关地址"), "-", QString::fromUtf8("MAC 地址"), "-",
-                                  QString::fromUtf8("历史记录")}));
+    EXPECT_EQ(items,
+              QStringList({"-", QString::fromUtf8("IP  地址"), QString::fromUtf8("子网掩码"), "-",
+                           QString::fromUtf8("网关地址"), "-", QString::fromUtf8("MAC 地址"), "-",
+                           QString::fromUtf8("历史记录")}));
     CHistoryDlg *window = WindowOf("127.0.0.12", "3");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

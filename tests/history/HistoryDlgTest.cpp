@@ -173,15 +173,16 @@ TEST_F(HistoryDlgTest, TheWindowNamesItsClockAndShowsAWeekOfItsItemsOffsetAndAns
     EXPECT_TRUE(Points(*charts.AvailabilitySeries(AnswerState::Silent).upperSeries()).empty());
 
     // Newest first; of one moment the alarm above the value that raised it.
-    EXPECT_EQ(TableRows(*window), (std::vector<std::string>{
-                                      Time(t4) + "|亮度|9|变化|",
-                                      Time(t4) + "|应答|部分未知||",
-                                      Time(t3 + minutes(5)) + "|状态||确认 #1|由 operator 确认：已通知机房",
-                                      Time(t3) + "|状态|未同步|告警 #1|条件 =已同步",
-                                      Time(t3) + "|状态|未同步|变化|",
-                                      Time(t2) + "|时间|" + ClockTimeText(t2, 3) + "|变化|时差 +3.0 秒",
-                                      Time(t2) + "|亮度|7|变化|",
-                                  }));
+    EXPECT_EQ(TableRows(*window),
+              (std::vector<std::string>{
+                  Time(t4) + "|亮度|9|变化|",
+                  Time(t4) + "|应答|部分未知||",
+                  Time(t3 + minutes(5)) + "|状态||确认 #1|由 operator 确认：已通知机房",
+                  Time(t3) + "|状态|未同步|告警 #1|条件 =已同步",
+                  Time(t3) + "|状态|未同步|变化|",
+                  Time(t2) + "|时间|" + ClockTimeText(t2, 3) + "|变化|时差 +3.0 秒",
+                  Time(t2) + "|亮度|7|变化|",
+              }));
 }
 
 TEST_F(HistoryDlgTest, AClockThatWentSilentShowsTheSilenceInItsBandAndTable)
@@ -189,19 +190,19 @@ TEST_F(HistoryDlgTest, AClockThatWentSilentShowsTheSilenceInItsBandAndTable)
     const auto window = OpenWindow(1);
     const TimePoint week = now - hours(24 * 7);
     CHistoryCharts &charts = window->Charts();
-    EXPECT_EQ(Points(*charts.AvailabilitySeries(AnswerState::Answering).upperSeries()),
-              Band({{week, t2}, {t3, t4}}));
+    EXPECT_EQ(Points(*charts.AvailabilitySeries(AnswerState::Answering).upperSeries()), Band({{week, t2}, {t3, t4}}));
     EXPECT_EQ(Points(*charts.AvailabilitySeries(AnswerState::Silent).upperSeries()), Band({{t2, t3}}));
     // Its 亮度 stayed 6: one value, held from the week's start.
     const QLineSeries *brightness = charts.LineOf(CHistoryCharts::Kind::Plot, "亮度");
     ASSERT_NE(brightness, nullptr);
     EXPECT_EQ(Points(*brightness), Steps({{week, 6}, {t4, 6}}));
-    EXPECT_EQ(TableRows(*window), (std::vector<std::string>{
-                                      Time(t3) + "|失联||解除 #2|",
-                                      Time(t3) + "|应答|应答||",
-                                      Time(t2) + "|失联||告警 #2|",
-                                      Time(t2) + "|应答|无应答||最后应答 " + Time(t1),
-                                  }));
+    EXPECT_EQ(TableRows(*window),
+              (std::vector<std::string>{
+                  Time(t3) + "|失联||解除 #2|",
+                  Time(t3) + "|应答|应答||",
+                  Time(t2) + "|失联||告警 #2|",
+                  Time(t2) + "|应答|无应答||最后应答 " + Time(t1),
+              }));
 }
 
 TEST_F(HistoryDlgTest, EachRangeShowsItsOwnStretch)
@@ -220,7 +221,8 @@ TEST_F(HistoryDlgTest, EachRangeShowsItsOwnStretch)
         {"day", HistoryRange::Day, day, Steps({{day, 7}, {t4, 7}, {t4, 9}}), 5},
         {"month", HistoryRange::Month, month, Steps({{t1, 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 11},
         {"all", HistoryRange::All, t1, Steps({{t1, 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 11},
-        {"week", HistoryRange::Week, now - hours(24 * 7), Steps({{now - hours(24 * 7), 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 7},
+        {"week", HistoryRange::Week, now - hours(24 * 7),
+         Steps({{now - hours(24 * 7), 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -279,8 +281,9 @@ TEST_F(HistoryDlgTest, AStoreNotMadeYetIsSaidInTheWindowUntilAReadingMakesIt)
     CReadingHistory madeHistory(made);
     RecordedReading recorded;
     SiteReading reading{t4, {AnsweredClock(t4, "6"), AnsweredClock(t4, "6"), AnsweredClock(t4, "8")}};
-    ASSERT_TRUE(madeHistory.Record(*site, reading, {ReadingProgram::Cli, ReadingPurpose::Read, ReadingOutcome::Complete, t4},
-                                   recorded, error))
+    ASSERT_TRUE(madeHistory.Record(*site, reading,
+                                   {ReadingProgram::Cli, ReadingPurpose::Read, ReadingOutcome::Complete, t4}, recorded,
+                                   error))
         << error;
     window.Refresh();
     ASSERT_TRUE(WaitUntil([&] { return window.Charts().LineOf(CHistoryCharts::Kind::Plot, "亮度") != nullptr; }));

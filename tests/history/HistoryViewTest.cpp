@@ -77,8 +77,8 @@ TEST(HistoryView, AnItemIsPlottedWhenEveryValueInTheWindowIsANumber)
         SCOPED_TRACE(c.Name);
         ClockHistory history = AnsweringClock();
         for (size_t i = 0; i < c.Values.size(); ++i)
-            history.Changes.push_back(
-                {static_cast<int64_t>(i + 1), Start + minutes(i), "亮度", c.Values[i], std::nullopt});
+            history.Changes.push_back({static_cast<int64_t>(i + 1), Start + minutes(i), "亮度", c.Values[i],
+                                       std::nullopt});
         history.LatestReading = Start + minutes(c.Values.size());
         const HistoryView view = BuildHistoryView(history, HistorySite(1), Start, Start + hours(1));
         EXPECT_EQ(view.Plots.size(), c.Plotted ? 1u : 0u);
