@@ -10,6 +10,7 @@
 //   --store FILE  fills FILE when it does not exist yet and keeps it; a later run with the same FILE (and
 //                 the same N, D and S) times the window without filling it again
 //   --counter     one more item whose value changes at every reading (a counter, such as an uptime)
+//   --picture PNG saves the first 30-day window as it is drawn
 
 #include "ReadingBench.h"
 #include "history/HistoryCharts.h"
@@ -50,6 +51,7 @@ struct Options
     std::string StorePath;
     bool Counter = false;
     int Opens = 5;
+    std::string Picture;
 };
 
 Site BenchSite(const Options &options)
@@ -179,6 +181,13 @@ bool Fill(const Options &options, const Site &site, TimePoint first, double &too
     return true;
 }
 
+void ProcessEventsFor(milliseconds time)
+{
+    QEventLoop waiting;
+    QTimer::singleShot(time, &waiting, &QEventLoop::quit);
+    waiting.exec();
+}
+
 struct Opened
 {
     double Shown = 0; // ms from the window's making to its first view shown
@@ -187,7 +196,8 @@ struct Opened
     size_t Rows = 0, Plots = 0, Points = 0;
 };
 
-Opened OpenTimed(std::shared_ptr<const Site> site, size_t clock, const std::string &path, HistoryRange range)
+Opened OpenTimed(std::shared_ptr<const Site> site, size_t clock, const std::string &path, HistoryRange range,
+                 const std::string &picture)
 {
     auto &application = *static_cast<TimingApplication *>(QCoreApplication::instance());
     application.Forget();
@@ -212,6 +222,12 @@ Opened OpenTimed(std::shared_ptr<const Site> site, size_t clock, const std::stri
     // The first paint of the charts and the table.
     QTimer::singleShot(300, &waiting, &QEventLoop::quit);
     waiting.exec();
+    if (!picture.empty()) {
+        // Tall enough for every chart.
+        window.resize(1000, 1000);
+        ProcessEventsFor(milliseconds(300));
+        window.grab().save(QString::fromStdString(picture));
+    }
     opened.LongestGap = Milliseconds(longestGap);
     opened.LongestEvent = Milliseconds(application.Longest);
     const HistoryTimings timings = window.LastTimings();
@@ -244,6 +260,8 @@ bool ParseOptions(int argc, char **argv, Options &options)
             options.StorePath = v;
         else if (!std::strcmp(argv[i], "--opens") && (v = value()))
             options.Opens = std::atoi(v);
+        else if (!std::strcmp(argv[i], "--picture") && (v = value()))
+            options.Picture = v;
         else if (!std::strcmp(argv[i], "--counter"))
             options.Counter = true;
         else
@@ -262,7 +280,7 @@ int main(int argc, char **argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: history_window [--clocks N] [--days D] [--interval S] [--store FILE] [--counter] "
-                     "[--opens K]\n");
+                     "[--opens K] [--picture PNG]\n");
         return 2;
     }
     std::filesystem::path temporary;
@@ -301,7 +319,8 @@ int main(int argc, char **argv)
     for (int k = 0; k < options.Opens; ++k) {
         const size_t clock = (static_cast<size_t>(k) * 97 + 13) % site->DeviceInventory.size();
         for (const HistoryRange range : {HistoryRange::Month, HistoryRange::Day}) {
-            const Opened opened = OpenTimed(site, clock, options.StorePath, range);
+            const bool pictured = k == 0 && range == HistoryRange::Month;
+            const Opened opened = OpenTimed(site, clock, options.StorePath, range, pictured ? options.Picture : "");
             std::printf("%-6zu %-6s %9.1f %9.1f %8.1f %8.1f %9.1f %9.1f %7zu %6zu %7zu\n", clock,
                         range == HistoryRange::Month ? "30d" : "1d", opened.Shown, opened.Store, opened.View,
                         opened.Show, opened.LongestGap, opened.LongestEvent, opened.Rows, opened.Plots, opened.Points);

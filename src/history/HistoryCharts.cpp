@@ -13,11 +13,32 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int BandHeight = 120;
-constexpr int ItemChartHeight = 150;
+constexpr int BandHeight = 110;
+constexpr int ItemChartHeight = 140;
+// Every chart's plot area keeps these rooms around it, so that the charts share one time axis on the
+// screen: the values' labels at the left, the title above, the times below.
+constexpr int LeftRoom = 64, RightRoom = 56, TopRoom = 30, BottomRoom = 26;
+
+// A chart view whose chart's plot area keeps the rooms.
+class AlignedChartView : public QChartView
+{
+public:
+    using QChartView::QChartView;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QChartView::resizeEvent(event);
+        const QSizeF size = chart()->size();
+        chart()->setPlotArea(QRectF(QPointF(LeftRoom, TopRoom),
+                                    QPointF(std::max<qreal>(size.width() - RightRoom, LeftRoom + 1),
+                                            std::max<qreal>(size.height() - BottomRoom, TopRoom + 1))));
+    }
+};
 
 struct BandLook
 {
@@ -50,7 +71,8 @@ QChart *PlainChart()
 
 QChartView *ViewOf(QChart *chart, int height, QWidget *parent)
 {
-    auto *view = new QChartView(chart, parent);
+    auto *view = new AlignedChartView(chart, parent);
+    view->setFrameShape(QFrame::NoFrame);
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setMinimumHeight(height);
     view->setMaximumHeight(height);
@@ -91,19 +113,42 @@ QList<QPointF> BandPoints(const std::vector<AvailabilitySpan> &spans, AnswerStat
     return points;
 }
 
-// A little room above and below the values; a line of one value gets a unit either side.
-std::pair<double, double> ValueRange(const std::vector<PlotPoint> &points)
+struct ValueScale
+{
+    double Low = 0;
+    double High = 1;
+    int Ticks = 2;
+};
+
+// A scale of round steps (1, 2 or 5 times a power of ten) around the values, at most five of them, so that
+// the labels keep apart on a low chart; a line of one value gets a step either side.
+ValueScale ScaleOf(const std::vector<PlotPoint> &points)
 {
     if (points.empty())
-        return {0, 1};
-    const auto [lowest,
-                highest] = std::minmax_element(points.begin(), points.end(),
-                                               [](const PlotPoint &a, const PlotPoint &b) { return a.Y < b.Y; });
-    const double low = lowest->Y, high = highest->Y;
-    if (high - low < 1e-9)
-        return {low - 1, high + 1};
-    const double room = (high - low) * 0.08;
-    return {low - room, high + room};
+        return {};
+    double low = points.front().Y, high = low;
+    for (const PlotPoint &point : points) {
+        low = std::min(low, point.Y);
+        high = std::max(high, point.Y);
+    }
+    const double span = high - low;
+    const double rough = span > 0 ? span / 4 : std::max(std::abs(low) / 10, 1.0);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (power * factor >= rough) {
+            step = power * factor;
+            break;
+        }
+    ValueScale scale;
+    scale.Low = std::floor(low / step) * step;
+    scale.High = std::ceil(high / step) * step;
+    if (scale.High - scale.Low < step / 2) {
+        scale.Low -= step;
+        scale.High += step;
+    }
+    scale.Ticks = static_cast<int>(std::lround((scale.High - scale.Low) / step)) + 1;
+    return scale;
 }
 
 } // namespace
@@ -115,7 +160,13 @@ CHistoryCharts::CHistoryCharts(QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
     QChart *chart = PlainChart();
-    chart->setTitle(QString::fromUtf8("应答情况"));
+    // The band's key in its title (a legend would take room from the time axis).
+    QString title = QString::fromUtf8("应答情况");
+    for (const BandLook &look : BandLooks)
+        title += QStringLiteral("&nbsp;&nbsp;&nbsp;<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                     .arg(look.Colour.name(), QString::fromUtf8(AnswerCaption(look.State)));
+    chart->setTitle(title);
+    chart->legend()->hide();
     m_availabilityTime = TimeAxis(*chart);
     auto *hidden = new QValueAxis;
     hidden->setRange(0, 1);
@@ -131,7 +182,6 @@ CHistoryCharts::CHistoryCharts(QWidget *parent)
         series->attachAxis(hidden);
         m_availability[i] = series;
     }
-    chart->legend()->setAlignment(Qt::AlignRight);
     m_availabilityView = ViewOf(chart, BandHeight, this);
     m_layout->addWidget(m_availabilityView);
     m_layout->addStretch(1);
@@ -238,8 +288,9 @@ void CHistoryCharts::ShowView(const HistoryView &view)
             found = m_items.emplace(key, MakeItemChart(key)).first;
         ItemChart &chart = found->second;
         ShowTimeRange(*chart.Time, view);
-        const auto [low, high] = ValueRange(plot->Points);
-        chart.Values->setRange(low, high);
+        const ValueScale scale = ScaleOf(plot->Points);
+        chart.Values->setRange(scale.Low, scale.High);
+        chart.Values->setTickCount(scale.Ticks);
         chart.Line->replace(PointsOf(plot->Points));
         m_layout->insertWidget(m_layout->count() - 1, chart.View);
         m_order.push_back(key);

@@ -88,8 +88,9 @@ CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, st
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(scroll);
     splitter->addWidget(m_table);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({460, 230});
 
     auto *close = new QPushButton(QString::fromUtf8("关  闭"), this);
     close->setAutoDefault(false);
