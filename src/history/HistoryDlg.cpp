@@ -105,9 +105,8 @@ CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, st
 
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_ranges, &QButtonGroup::idClicked, this, [this](int id) { SetRange(static_cast<HistoryRange>(id)); });
-    m_lookForReadings.setInterval(LookForReadingsMs);
     connect(&m_lookForReadings, &QTimer::timeout, this, &CHistoryDlg::Refresh);
-    m_lookForReadings.start();
+    LookForReadingsEvery(LookForReadingsInterval);
 
     m_loader = std::make_unique<CHistoryLoader>(std::move(storePath), [this](HistoryLoad &&load) {
         auto shared = std::make_shared<HistoryLoad>(std::move(load));
@@ -131,6 +130,13 @@ void CHistoryDlg::SetRange(HistoryRange range)
     m_range = range;
     m_ranges->button(static_cast<int>(range))->setChecked(true);
     Request(true);
+}
+
+void CHistoryDlg::LookForReadingsEvery(std::chrono::milliseconds interval)
+{
+    m_lookForReadings.stop();
+    if (interval.count() > 0)
+        m_lookForReadings.start(interval);
 }
 
 void CHistoryDlg::SetSite(std::shared_ptr<const Site> site)

@@ -61,8 +61,9 @@ public:
     QTableView &Table() const { return *m_table; }
     QAbstractButton &RangeButton(HistoryRange range) const;
 
-    // How often the window looks for new readings of its own.
-    static constexpr int LookForReadingsMs = 5000;
+    // How often the window looks for new readings of its own (5 s at first); zero: never.
+    void LookForReadingsEvery(std::chrono::milliseconds interval);
+    static constexpr std::chrono::milliseconds LookForReadingsInterval{5000};
 
 public slots:
     // Loads again when the store has a reading that the window does not show yet.

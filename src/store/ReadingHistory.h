@@ -1,5 +1,6 @@
 #pragma once
 
+#include "site/Reading.h"
 #include "store/HistoryStore.h"
 
 #include <chrono>
@@ -12,19 +13,10 @@
 struct Site;
 struct SiteReading;
 
-// Who made a reading, and why: the readings table's program and purpose.
+// Who made a reading (ReadingPurpose says why): the readings table's program.
 enum class ReadingProgram {
     Console, // "clockadmin"
     Cli,     // "clockadmin-cli"
-};
-enum class ReadingPurpose {
-    Read,     // 读取 in the console, clockadmin-cli read
-    Schedule, // a scheduled reading and its record
-    Watch,    // 连续监视, clockadmin-cli watch
-};
-enum class ReadingOutcome {
-    Complete, // every clock was asked
-    Stopped,  // stopped by the operator or a signal: the clocks reached so far
 };
 
 struct ReadingRun

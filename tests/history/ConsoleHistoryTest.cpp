@@ -1,10 +1,13 @@
 #include "ConsoleFixture.h"
 #include "GuiWait.h"
 #include "HistoryTestSite.h"
+#include "SimClockFleet.h"
 #include "TestSupport.h"
+#include "WatchedSite.h"
 #include "history/HistoryCharts.h"
 #include "history/HistoryDlg.h"
 #include "history/HistoryWindows.h"
+#include "resources/ControlIds.h"
 #include "store/HistoryStore.h"
 #include "store/ReadingHistory.h"
 
@@ -136,4 +139,57 @@ TEST_F(ConsoleHistoryTest, TheGridsMenuEndsWithHistoryWhichOpensTheHighlightedCl
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Brightness(*window), 7);
     EXPECT_EQ(CHistoryWindows::Of(Console).Windows().size(), 1u);
+}
+
+namespace {
+
+// What a double click on a grid row does, on a console of its own.
+void DoubleClickRow(CClockAdminDlg &console, int row)
+{
+    QWidget *viewport = console.Grid().viewport();
+    const QPoint centre = console.Grid().visualRect(console.Grid().model()->index(row, 0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+double LastValue(const CHistoryDlg &window, const std::string &item)
+{
+    const QLineSeries *line = window.Charts().LineOf(CHistoryCharts::Kind::Plot, item);
+    return line && line->count() > 0 ? line->points().back().y() : -1;
+}
+
+} // namespace
+
+// The console started in a site folder on two simulated clocks: each reading it records reaches the open
+// history windows at once (their own look for readings is off here).
+TEST(ConsoleHistoryReadings, AReadingTheConsoleRecordsReachesTheOpenWindow)
+{
+    MessageBox::Recording boxes;
+    TemporaryFolder folder;
+    CurrentDirectory here(folder.Path());
+    SimClockFleet fleet;
+    const std::vector<std::string> peers = fleet.StartStandard(2);
+    WriteWatchedSite(peers);
+    CClockAdminDlg console;
+    console.OnInitDialog();
+    ASSERT_FALSE(console.CloseRequested());
+    console.show();
+    const auto read = [&console] {
+        qobject_cast<QAbstractButton *>(console.Control(ReadButton))->click();
+        ASSERT_TRUE(WaitUntil([&console] { return !console.Reading().IsRunning(); }));
+    };
+    read();
+    DoubleClickRow(console, 1);
+    const InventoryClock &clock = console.CurrentSite()->DeviceInventory.at(1);
+    CHistoryDlg *window = CHistoryWindows::Of(console).Find({clock.IpText, clock.Number});
+    ASSERT_NE(window, nullptr);
+    window->LookForReadingsEvery(milliseconds(0));
+    // The first reading reaches the window at its opening, or right after it if it was still being recorded.
+    ASSERT_TRUE(WaitUntil([&] { return LastValue(*window, "亮度等级") == 1; }));
+
+    fleet.SetValue(peers[1], ClockOid(21), "15");
+    read();
+    ASSERT_TRUE(WaitUntil([&] { return LastValue(*window, "亮度等级") == 15; }));
+    EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
