@@ -64,7 +64,8 @@ protected:
     }
     QString ToolTip(int row, int column) const
     {
-        return console->Grid().model()->index(row, column).data(Qt::ToolTipRole).toString();
+        // As the grid shows it when the pointer rests on the cell.
+        return console->Grid().CellToolTip(row, column);
     }
 
     MessageBox::Recording boxes;

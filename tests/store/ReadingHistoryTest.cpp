@@ -52,16 +52,22 @@ const char *const ChangesSql = "SELECT c.number, i.name, v.reading_id, v.value, 
 const char *const AnswersSql = "SELECT c.number, a.reading_id, a.state, a.last_answer_at FROM answer_changes a "
                                "JOIN clocks c ON c.id = a.clock_id ORDER BY a.reading_id, c.number";
 
-} // namespace
-
-TEST(ReadingHistory, EachClockKeepsOnlyWhatChangedAndWhenItStoppedAndStartedAnswering)
+// A store in a folder of its own, open with a writer, in a time zone of the test's own.
+class ReadingHistory : public testing::Test
 {
-    TimeZone zone("Asia/Shanghai");
+protected:
+    TimeZone zone{"Asia/Shanghai"};
     TemporaryFolder folder;
     const std::string path = folder.File(HistoryFileName);
+    OpenStore open{path};
+    CReadingHistory history{open.Store};
+};
+
+} // namespace
+
+TEST_F(ReadingHistory, EachClockKeepsOnlyWhatChangedAndWhenItStoppedAndStartedAnswering)
+{
     const Site site = HistorySite(2);
-    OpenStore open(path);
-    CReadingHistory history(open.Store);
 
     // 1: both new. 2: the same, each clock's time a minute on with the same offset (0.4 s is no change).
     // 3: 1001's brightness and offset change, 1002 is silent. 4: 1002 answers up to 状态 and stops.
@@ -102,15 +108,11 @@ TEST(ReadingHistory, EachClockKeepsOnlyWhatChangedAndWhenItStoppedAndStartedAnsw
     EXPECT_EQ(third.SilentSince[1], Moment(60, 400));
 }
 
-TEST(ReadingHistory, AWriterComparesWithWhatAnotherWriterRecordedMeanwhile)
+TEST_F(ReadingHistory, AWriterComparesWithWhatAnotherWriterRecordedMeanwhile)
 {
-    TimeZone zone("Asia/Shanghai");
-    TemporaryFolder folder;
-    const std::string path = folder.File(HistoryFileName);
     const Site site = HistorySite(1);
-    OpenStore watcher(path);
     OpenStore console(path);
-    CReadingHistory watching(watcher.Store);
+    CReadingHistory &watching = history;
     CReadingHistory reading(console.Store);
 
     Record(watching, site, ReadingAt(0, {AnsweredClock(Moment(0), "10")}));
@@ -122,14 +124,9 @@ TEST(ReadingHistory, AWriterComparesWithWhatAnotherWriterRecordedMeanwhile)
               (std::vector<std::string>{"1|10", "2|11", "4|10"}));
 }
 
-TEST(ReadingHistory, AClocksStoryFromAMomentStartsWithWhatHeldThenAndHasItsAlarms)
+TEST_F(ReadingHistory, AClocksStoryFromAMomentStartsWithWhatHeldThenAndHasItsAlarms)
 {
-    TimeZone zone("Asia/Shanghai");
-    TemporaryFolder folder;
-    const std::string path = folder.File(HistoryFileName);
     const Site site = HistorySite(2);
-    OpenStore open(path);
-    CReadingHistory history(open.Store);
     Record(history, site, ReadingAt(0, {AnsweredClock(Moment(0), "10"), AnsweredClock(Moment(0), "3")}));
     Record(history, site, ReadingAt(60, {AnsweredClock(Moment(60), "11"), SilentClock(Moment(60))}));
     Record(history, site, ReadingAt(120, {AnsweredClock(Moment(120), "11", "同步中", 3), SilentClock(Moment(120))}));
@@ -175,13 +172,9 @@ TEST(ReadingHistory, AClocksStoryFromAMomentStartsWithWhatHeldThenAndHasItsAlarm
     EXPECT_TRUE(story.Changes.empty());
 }
 
-TEST(ReadingHistory, TheWatchersLatestReadingComesBackAsItWasInTheConsolesClockOrder)
+TEST_F(ReadingHistory, TheWatchersLatestReadingComesBackAsItWasInTheConsolesClockOrder)
 {
-    TemporaryFolder folder;
-    const std::string path = folder.File(HistoryFileName);
     const Site site = HistorySite(3);
-    OpenStore open(path);
-    CReadingHistory history(open.Store);
     ClockReading partial = AnsweredClock(Moment(5), "7");
     partial.Values.resize(1);
     partial.FailedItem = 1;
@@ -226,14 +219,9 @@ TEST(ReadingHistory, TheWatchersLatestReadingComesBackAsItWasInTheConsolesClockO
     EXPECT_NE(error.find("已损坏"), std::string::npos) << error;
 }
 
-TEST(ReadingHistory, PruningKeepsTheDaysAskedForAndWhatHeldAtTheCutOnceADay)
+TEST_F(ReadingHistory, PruningKeepsTheDaysAskedForAndWhatHeldAtTheCutOnceADay)
 {
-    TimeZone zone("Asia/Shanghai");
-    TemporaryFolder folder;
-    const std::string path = folder.File(HistoryFileName);
     const Site site = HistorySite(1);
-    OpenStore open(path);
-    CReadingHistory history(open.Store);
     constexpr int Day = 24 * 60 * 60;
     // Day 0: 10, then 11; day 1: 12; day 5: 12 again (no change), day 6: 13.
     for (const auto &[at, value] : std::vector<std::pair<int, const char *>>{
@@ -279,10 +267,8 @@ TEST(ReadingHistory, PruningKeepsTheDaysAskedForAndWhatHeldAtTheCutOnceADay)
     EXPECT_EQ(QueryRows(path, "SELECT count(*) FROM value_changes WHERE reading_id = 6"), std::vector<std::string>{"0"});
 }
 
-TEST(ReadingHistory, AWriterKilledWhileItWritesLosesAtMostTheReadingUnderWay)
+TEST_F(ReadingHistory, AWriterKilledWhileItWritesLosesAtMostTheReadingUnderWay)
 {
-    TemporaryFolder folder;
-    const std::string path = folder.File(HistoryFileName);
     int64_t lastSaid = 0;
     // Killed three times at different points of its work; each restart goes on from the store.
     for (int run = 0; run < 3; ++run) {
