@@ -47,8 +47,14 @@ CHistoryDlg::CHistoryDlg(std::shared_ptr<const Site> site, size_t clockIndex, st
 {
     const InventoryClock &clock = m_site->DeviceInventory.at(clockIndex);
     m_clock = {clock.IpText, clock.Number};
-    setWindowTitle(QString::fromUtf8("历史记录：编号 %1，%2，%3")
-                       .arg(Text(clock.Number), Text(clock.IpText), Text(clock.Location)));
+    // "历史记录：编号 1201，10.1.0.12，一号楼大厅", leaving out what the inventory leaves empty.
+    QStringList names;
+    if (!clock.Number.empty())
+        names << QString::fromUtf8("编号 ") + Text(clock.Number);
+    for (const std::string *text : {&clock.IpText, &clock.Location})
+        if (!text->empty())
+            names << Text(*text);
+    setWindowTitle(QString::fromUtf8("历史记录：") + names.join(QString::fromUtf8("，")));
     setModal(false);
 
     auto *top = new QHBoxLayout;

@@ -105,7 +105,7 @@ TEST_F(ConsoleHistoryTest, ADoubleClickOnAGridRowOpensThatClocksHistoryOnce)
     CHistoryDlg *window = WindowOf("127.0.0.11", "2");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("历史记录：编号 2，127.0.0.11，"));
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("历史记录：编号 2，127.0.0.11"));
     EXPECT_EQ(Brightness(*window), 6);
 
     // Again: the same window, raised.
