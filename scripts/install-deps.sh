@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsnmp-dev snmp snmpd
   libfreexl-dev libsqlite3-dev libgsf-1-dev libxlsxwriter-dev libreoffice-calc-nogui
-  qt6-charts-dev
+  qt6-charts-dev libqt6opengl6-dev
   prometheus-cpp-dev prometheus
   libgtest-dev googletest
   fonts-wqy-microhei

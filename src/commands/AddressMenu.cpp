@@ -65,7 +65,7 @@ void RunAddressCommandOn(CommandConsole &console, int command, const std::shared
 
 } // namespace
 
-void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
+void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition, const ShowClockHistory &showHistory)
 {
     // The row that the right click has just highlighted.
     const std::shared_ptr<const Site> site = console.CurrentSite();
@@ -82,7 +82,16 @@ void ShowAddressMenu(CommandConsole &console, const QPoint &globalPosition)
         // One write run at a time: the address writes wait for the running one ("MAC 地址" sends nothing).
         action->setEnabled(item.Command == MacAddressCommand || !console.Writes().IsRunning());
     }
-    if (QAction *chosen = menu.exec(globalPosition))
+    QAction *history = nullptr;
+    const int clockIndex = HighlightedClock(console.Grid(), *site);
+    if (showHistory) {
+        history = menu.addAction(QString::fromUtf8("历史记录"));
+        history->setEnabled(clockIndex >= 0);
+    }
+    QAction *chosen = menu.exec(globalPosition);
+    if (chosen && chosen == history)
+        showHistory(clockIndex);
+    else if (chosen)
         RunAddressCommandOn(console, chosen->data().toInt(), site, clock);
 }
 

@@ -11,6 +11,7 @@
 #include "controls/IPAddressCtrl.h"
 #include "controls/SegmentClock.h"
 #include "controls/StatusLine.h"
+#include "history/HistoryWindows.h"
 #include "platform/Clock.h"
 #include "controls/MessageBox.h"
 #include "platform/Settings.h"
@@ -247,7 +248,13 @@ void CClockAdminDlg::ConnectControls()
         if (IsWriteButton(control.key()))
             control.value()->installEventFilter(this);
     onClick(SameDayBox, [this] { ToggleSameDay(*this); });
-    m_grid->SetContextMenuHandler([this](const QPoint &position) { ShowAddressMenu(*this, position); });
+    // A clock's history: "历史记录" in the grid's menu, or a double click on its row.
+    const ShowClockHistory showHistory = [this](int clock) { OpenClockHistory(*this, m_site, clock, SiteStorePath()); };
+    m_grid->SetContextMenuHandler([this, showHistory](const QPoint &position) {
+        ShowAddressMenu(*this, position, showHistory);
+    });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+            [showHistory](const QModelIndex &index) { showHistory(index.row()); });
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
 }
 
@@ -267,6 +274,7 @@ void CClockAdminDlg::RecordReading(const std::shared_ptr<const Site> &site, cons
                 [this](const std::shared_ptr<const Site> &recordedSite, const RecordedReading &recorded) {
                     if (recordedSite == m_site)
                         ClockModelOf(*m_grid).ShowSilentSince(recorded.SilentSince);
+                    RefreshClockHistories(*this);
                 });
         connect(m_history.get(), &CHistoryRecorder::Failed, this, [this](const QString &problem) {
             SiteLog::Write(problem.toStdString());
@@ -360,6 +368,8 @@ void CClockAdminDlg::ConnectViewer()
         ShowAlarmSummary();
     });
     connect(m_viewer.get(), &CServiceViewer::AlarmsChanged, this, &CClockAdminDlg::ShowAlarmSummary);
+    // The service's reading is in the store: the history windows show it too.
+    connect(m_viewer.get(), &CServiceViewer::ReadingShown, this, [this] { RefreshClockHistories(*this); });
     connect(m_viewer.get(), &CServiceViewer::Notice, this,
             [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
 }

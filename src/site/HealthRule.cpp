@@ -26,37 +26,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Digits with an optional sign and an optional decimal part: no exponent, no "inf", no hexadecimal, so
-// that what the operator reads as a number is one.
-std::optional<double> NumberOf(std::string_view text)
-{
-    text = Trimmed(text);
-    size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        ++at;
-    const size_t integral = at;
-    while (at < text.size() && IsDigit(text[at]))
-        ++at;
-    if (at == integral)
-        return std::nullopt;
-    if (at < text.size() && text[at] == '.') {
-        const size_t fraction = ++at;
-        while (at < text.size() && IsDigit(text[at]))
-            ++at;
-        if (at == fraction)
-            return std::nullopt;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    // from_chars takes no plus sign.
-    const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-    double number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return number;
-}
-
 std::string Quoted(std::string_view text)
 {
     return "“" + std::string(text) + "”";
@@ -162,6 +131,35 @@ HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const 
 }
 
 } // namespace
+
+std::optional<double> NumberOf(std::string_view text)
+{
+    text = Trimmed(text);
+    size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    const size_t integral = at;
+    while (at < text.size() && IsDigit(text[at]))
+        ++at;
+    if (at == integral)
+        return std::nullopt;
+    if (at < text.size() && text[at] == '.') {
+        const size_t fraction = ++at;
+        while (at < text.size() && IsDigit(text[at]))
+            ++at;
+        if (at == fraction)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    // from_chars takes no plus sign.
+    const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+    double number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return number;
+}
 
 // The clock's text is this computer's local time: both sides are compared as wall clocks, the computer's
 // at the reference moment. (mktime would do the same per value, but it looks at the time zone's file

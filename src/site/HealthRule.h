@@ -55,6 +55,11 @@ struct HealthVerdict
 // no date and time for 时差) does not satisfy it.
 HealthVerdict JudgeHealth(const HealthRule &rule, std::string_view value, const ValueTiming &timing);
 
+// A number as the rules read one: digits with an optional sign and an optional decimal part, blanks at
+// either end not counting; no exponent, no "inf", no hexadecimal, so that what the operator reads as a
+// number is one. None for any other text.
+std::optional<double> NumberOf(std::string_view text);
+
 // How many seconds a clock's date and time "YYYY-MM-DD HH:MM:SS" (this computer's local time) is ahead of
 // this computer's, as a 时差 rule judges it; none for a value that is no date and time.
 std::optional<double> ClockOffsetSeconds(std::string_view value, const ValueTiming &timing);
