@@ -163,6 +163,11 @@ HealthVerdict JudgeOffset(const HealthRule &rule, std::string_view value, const 
 
 } // namespace
 
+std::optional<double> ValueNumber(std::string_view value)
+{
+    return NumberOf(value);
+}
+
 // The clock's text is this computer's local time: both sides are compared as wall clocks, the computer's
 // at the reference moment. (mktime would do the same per value, but it looks at the time zone's file
 // anew at every call, which for a fleet of thousands costs more than the rest of the judgement.)

@@ -55,6 +55,10 @@ struct HealthVerdict
 // no date and time for 时差) does not satisfy it.
 HealthVerdict JudgeHealth(const HealthRule &rule, std::string_view value, const ValueTiming &timing);
 
+// A value as a range rule reads it: digits with an optional sign and an optional decimal part, blanks at
+// either end not counting ("12", "-3.5"); none for any other text ("1e3", "12 台", an address).
+std::optional<double> ValueNumber(std::string_view value);
+
 // How many seconds a clock's date and time "YYYY-MM-DD HH:MM:SS" (this computer's local time) is ahead of
 // this computer's, as a 时差 rule judges it; none for a value that is no date and time.
 std::optional<double> ClockOffsetSeconds(std::string_view value, const ValueTiming &timing);
