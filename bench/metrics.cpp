@@ -5,9 +5,14 @@
 // rounds; then whole scrapes over HTTP from the embedded server on 127.0.0.1 (plain and gzip), and the
 // hand-overs again while two scrapers ask without pause, to show that a scrape never holds up the watch.
 //
-//   build/bench/metrics [S] [--numbers K] [--alarms A] [--rounds R]
+// With --sites N it then serves N such sites (N watches' servers in this process, each its own site name)
+// to Debian's Prometheus on 127.0.0.1, scraping each every 15 s for M minutes (default 3), and prints what
+// Prometheus itself says it holds: series, samples a second, memory, the longest scrape and its data on disk.
+//
+//   build/bench/metrics [S] [--numbers K] [--alarms A] [--rounds R] [--sites N [--minutes M]]
 
 #include "HttpGet.h"
+#include "PrometheusServer.h"
 
 #include "metrics/MetricsExporter.h"
 #include "metrics/MetricsRendering.h"
@@ -16,6 +21,8 @@
 #include "watch/Alarm.h"
 
 #include <prometheus/text_serializer.h>
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <atomic>
@@ -73,7 +80,8 @@ SiteReading MakeReading(const Site &site, int numbers, TimePoint at)
         } else {
             found.Values = {now, "已同步"};
             for (int item = 2; item < Items; ++item)
-                found.Values.push_back(item - 2 < numbers ? std::to_string(clock % 21) : "V2.4.1-" + std::to_string(item));
+                found.Values.push_back(item - 2 < numbers ? std::to_string(clock % 21)
+                                                          : "V2.4.1-" + std::to_string(item));
             found.Timings.assign(found.Values.size(), {at, std::chrono::microseconds(1500)});
         }
         reading.Clocks.emplace_back(std::move(found));
@@ -86,7 +94,8 @@ std::vector<Alarm> MakeAlarms(const Site &site, int count, TimePoint at)
     std::vector<Alarm> alarms;
     for (int i = 0; i < count && i * 10 + 3 < static_cast<int>(site.DeviceInventory.size()); ++i) {
         const InventoryClock &clock = site.DeviceInventory[static_cast<size_t>(i * 10 + 3)];
-        alarms.push_back({i + 1, clock.IpText, clock.Number, clock.Location, LostContactItem, "", "", at, std::nullopt});
+        alarms.push_back({i + 1, clock.IpText, clock.Number, clock.Location, LostContactItem, "", "", at,
+                          std::nullopt});
     }
     return alarms;
 }
@@ -119,6 +128,78 @@ long PeakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
+// A figure of Prometheus's own metrics ("prometheus_tsdb_head_series"), summed over its series; -1
+// when it has none.
+double OwnFigure(const CPrometheusServer &prometheus, const std::string &name)
+{
+    double sum = -1;
+    const std::string text = HttpGet(prometheus.Port(), "/metrics").Body;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with(name) && (line[name.size()] == ' ' || line[name.size()] == '{'))
+            sum = std::max(sum, 0.0) + std::strtod(line.c_str() + line.rfind(' ') + 1, nullptr);
+        at = end + 1;
+    }
+    return sum;
+}
+
+// The longest scrape of the last minute, from the series Prometheus keeps of each scrape.
+double LongestScrape(const CPrometheusServer &prometheus)
+{
+    const QJsonArray result = prometheus
+                                  .Query("max(max_over_time(scrape_duration_seconds{job=\"clockadmin\"}[1m]))")["data"]
+                                  .toObject()["result"]
+                                  .toArray();
+    return result.isEmpty() ? -1 : result[0].toObject()["value"].toArray()[1].toString().toDouble();
+}
+
+// Serves sites copies of the site, each under a name of its own, to a Prometheus that scrapes them every
+// 15 s for minutes, and prints what it holds.
+int ServeToPrometheus(const Site &site, const SiteReading &reading, const std::vector<Alarm> &active, int sites,
+                      int minutes)
+{
+    std::vector<std::unique_ptr<CMetricsExporter>> exporters;
+    std::string targets;
+    const TimePoint now = Clock::Current().Now();
+    for (int i = 0; i < sites; ++i) {
+        std::string error;
+        exporters.push_back(CMetricsExporter::Start({"127.0.0.1", 0},
+                                                    {"站点" + std::to_string(i + 1), std::chrono::seconds(60), now},
+                                                    error));
+        if (!exporters.back()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        exporters.back()->Publish(site, reading, active, now);
+        targets += std::string(i ? ", " : "") + "'127.0.0.1:" + std::to_string(exporters.back()->Address().Port) + "'";
+    }
+    CPrometheusServer prometheus("global:\n  scrape_interval: 15s\n  scrape_timeout: 10s\nscrape_configs:\n"
+                                 "  - job_name: clockadmin\n    static_configs:\n      - targets: ["
+                                 + targets + "]\n");
+    if (!prometheus.WaitUntilReady()) {
+        std::fprintf(stderr, "Prometheus did not start:\n%s\n", prometheus.Log().c_str());
+        return 1;
+    }
+    std::printf("Prometheus on 127.0.0.1:%d scrapes %d sites of %zu clocks every 15 s for %d minutes\n",
+                prometheus.Port(), sites, site.DeviceInventory.size(), minutes);
+    double appended = 0;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        appended = OwnFigure(prometheus, "prometheus_tsdb_head_samples_appended_total");
+        std::this_thread::sleep_for(std::chrono::minutes(1));
+        // A reading a minute at every site, as the watches make them.
+        for (const std::unique_ptr<CMetricsExporter> &exporter : exporters)
+            exporter->Publish(site, reading, active, Clock::Current().Now());
+        std::printf("minute %d: %.0f series in the head, resident memory %.0f MiB, longest scrape %.3f s\n", minute,
+                    OwnFigure(prometheus, "prometheus_tsdb_head_series"),
+                    OwnFigure(prometheus, "process_resident_memory_bytes") / 1048576, LongestScrape(prometheus));
+    }
+    std::printf("samples appended a second (last minute): %.0f; Prometheus's processor time %.1f s in all\n",
+                (OwnFigure(prometheus, "prometheus_tsdb_head_samples_appended_total") - appended) / 60,
+                OwnFigure(prometheus, "process_cpu_seconds_total"));
+    return 0;
+}
+
 int IntOption(int argc, char **argv, int &i)
 {
     if (i + 1 >= argc) {
@@ -132,7 +213,7 @@ int IntOption(int argc, char **argv, int &i)
 
 int main(int argc, char **argv)
 {
-    int clocks = 5000, numbers = 4, alarms = 500, rounds = 20;
+    int clocks = 5000, numbers = 4, alarms = 500, rounds = 20, sites = 0, minutes = 3;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--numbers"))
             numbers = std::clamp(IntOption(argc, argv, i), 0, Items - 2);
@@ -140,6 +221,10 @@ int main(int argc, char **argv)
             alarms = IntOption(argc, argv, i);
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, IntOption(argc, argv, i));
+        else if (!std::strcmp(argv[i], "--sites"))
+            sites = std::max(0, IntOption(argc, argv, i));
+        else if (!std::strcmp(argv[i], "--minutes"))
+            minutes = std::max(1, IntOption(argc, argv, i));
         else
             clocks = std::max(1, std::atoi(argv[i]));
     }
@@ -222,5 +307,5 @@ int main(int argc, char **argv)
     }
     busy.Print("hand-over while two scrapers ask");
     std::printf("scrapes meanwhile: %d; peak memory %ld MiB\n", scrapes.load(), PeakMegabytes());
-    return 0;
+    return sites > 0 ? ServeToPrometheus(site, reading, active, sites, minutes) : 0;
 }

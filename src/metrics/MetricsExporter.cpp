@@ -67,6 +67,6 @@ std::unique_ptr<CMetricsExporter> CMetricsExporter::Start(const MetricsAddress &
 void CMetricsExporter::Publish(const Site &site, const SiteReading &reading, const std::vector<Alarm> &active,
                                std::chrono::system_clock::time_point finished)
 {
-    m_collector->Publish(std::make_shared<const MetricsSnapshot>(
-        FinishedReadingSnapshot(m_watch, ++m_readings, site, reading, active, finished)));
+    m_collector->Publish(std::make_shared<const MetricsSnapshot>(FinishedReadingSnapshot(m_watch, ++m_readings, site,
+                                                                                         reading, active, finished)));
 }

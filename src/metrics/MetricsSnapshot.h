@@ -66,7 +66,8 @@ struct MetricsSnapshot
 
 // The watch of this site, started now with this interval: named by its setting SiteName, or else by the
 // name of the site folder, the current folder.
-MetricsSite MetricsSiteOf(const Site &site, std::chrono::seconds interval, std::chrono::system_clock::time_point started);
+MetricsSite MetricsSiteOf(const Site &site, std::chrono::seconds interval,
+                          std::chrono::system_clock::time_point started);
 
 // The snapshot of a watch that has finished no reading yet.
 MetricsSnapshot WatchStartSnapshot(const MetricsSite &watch);

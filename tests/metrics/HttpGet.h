@@ -6,7 +6,7 @@
 // What a server on this computer answered to one GET.
 struct HttpReply
 {
-    int Status = 0; // 0: no answer (nothing listens, or the connection broke)
+    int Status = 0;                             // 0: no answer (nothing listens, or the connection broke)
     std::map<std::string, std::string> Headers; // names in lower case
     std::string Body;
 };

@@ -24,8 +24,8 @@ Site FleetSite()
     Site site;
     site.ColumnCatalogue = {{"亮度等级", ".1.3.6.1.4.1.12.807.3.1.1.2.21.0", "1.0", 10}};
     for (int i = 0; i < Clocks; ++i)
-        site.DeviceInventory.push_back(
-            {"127.0.0.1:" + std::to_string(20000 + i), std::to_string(1000 + i), "一号楼", "1层", "", "", ""});
+        site.DeviceInventory.push_back({"127.0.0.1:" + std::to_string(20000 + i), std::to_string(1000 + i), "一号楼",
+                                        "1层", "", "", ""});
     return site;
 }
 
@@ -65,8 +65,8 @@ void ExpectOneReading(const std::string &scrape)
 TEST(MetricsExporter, ServesTheWatchBeforeItsFirstReadingAndThenEachReadingWholeWhileReadingsComeIn)
 {
     std::string error;
-    const std::unique_ptr<CMetricsExporter> exporter =
-        CMetricsExporter::Start({"127.0.0.1", 0}, {"总部", 60s, Started}, error);
+    const std::unique_ptr<CMetricsExporter> exporter = CMetricsExporter::Start({"127.0.0.1", 0}, {"总部", 60s, Started},
+                                                                               error);
     ASSERT_TRUE(exporter) << error;
     const int port = exporter->Address().Port;
     ASSERT_GT(port, 0);
@@ -109,8 +109,8 @@ TEST(MetricsExporter, ServesTheWatchBeforeItsFirstReadingAndThenEachReadingWhole
     EXPECT_EQ(checked.Status, 0) << checked.Output;
 
     // A second server cannot take the port, and says why.
-    const std::unique_ptr<CMetricsExporter> second =
-        CMetricsExporter::Start({"127.0.0.1", port}, {"总部", 60s, Started}, error);
+    const std::unique_ptr<CMetricsExporter> second = CMetricsExporter::Start({"127.0.0.1", port},
+                                                                             {"总部", 60s, Started}, error);
     EXPECT_FALSE(second);
     EXPECT_EQ(error, "指标服务无法在 127.0.0.1:" + std::to_string(port) + " 上监听：端口已被占用");
 }

@@ -51,6 +51,21 @@ std::string ClockTime(int seconds)
     return FormatLocalTime(ReadAt + std::chrono::seconds(seconds), "%Y-%m-%d %H:%M:%S");
 }
 
+Alarm MadeAlarm(int64_t id, const std::string &ip, const std::string &number, const std::string &location,
+                const std::string &item, const std::string &rule, TimePoint since)
+{
+    Alarm alarm;
+    alarm.Id = id;
+    alarm.ClockIp = ip;
+    alarm.ClockNumber = number;
+    alarm.ClockLocation = location;
+    alarm.Item = item;
+    alarm.Value = "31";
+    alarm.Rule = rule;
+    alarm.Since = since;
+    return alarm;
+}
+
 // A site of five clocks: every item read; silent; stopped answering at 亮度等级; with bytes in its inventory
 // texts that are no UTF-8, answering texts where numbers stand and a GBK text; and the first listed again.
 // Two items share a name.
@@ -75,15 +90,15 @@ struct TestFleet
                           Answered({ClockTime(1), "未同步"}, 2),
                           Answered({"--", "\xce\xb4\xcd\xac\xb2\xbd", "1e3", "10.20.0.1", " 7 "}),
                           Answered({ClockTime(0), "已同步", "16", "192.0.2.1", "1"})};
-        Alarm offset{1, "127.0.0.1:1001", "1101", "一号楼大厅", "时钟时间", ClockTime(-90), "时差±2", ReadAt - 60s};
-        Alarm lost{2, "127.0.0.1:1002", "2202", "二号楼机房", LostContactItem, "", "", ReadAt - 30s};
+        Alarm offset = MadeAlarm(1, "127.0.0.1:1001", "1101", "一号楼大厅", "时钟时间", "时差±2", ReadAt - 60s);
+        Alarm lost = MadeAlarm(2, "127.0.0.1:1002", "2202", "二号楼机房", LostContactItem, "", ReadAt - 30s);
         lost.Acknowledged = AlarmAcknowledgement{"zhang", ReadAt - 10s, "已通知机房"};
-        Alarm sync{3, "127.0.0.1:1003", "3101", "三号楼\"东\\门\"", "同步状态", "未同步", "=已同步|同步中", ReadAt};
+        Alarm sync = MadeAlarm(3, "127.0.0.1:1003", "3101", "三号楼\"东\\门\"", "同步状态", "=已同步|同步中", ReadAt);
         // Restored from the store and not told apart from #3 yet: one series all the same.
         Alarm again = sync;
         again.Id = 4;
         // A clock gone from the inventory keeps the location its alarm was raised with.
-        Alarm gone{5, "127.0.0.1:1009", "9", "旧楼", "亮度等级", "31", "0..20", ReadAt - 1h};
+        Alarm gone = MadeAlarm(5, "127.0.0.1:1009", "9", "旧楼", "亮度等级", "0..20", ReadAt - 1h);
         Active = {offset, lost, sync, again, gone};
     }
 };
@@ -112,8 +127,8 @@ Labels With(Labels labels, const Labels &more)
 TEST(MetricsSnapshot, ShowsEachClockItsNumbersOffsetsAndAlarmsOnceWithWellFormedLabels)
 {
     const TestFleet fleet;
-    const std::string scrape =
-        Scrape(FinishedReadingSnapshot(Watched, 7, fleet.Sited, fleet.Reading, fleet.Active, ReadAt));
+    const std::string scrape = Scrape(FinishedReadingSnapshot(Watched, 7, fleet.Sited, fleet.Reading, fleet.Active,
+                                                              ReadAt));
     const ToolRun checked = CheckMetrics(scrape);
     EXPECT_EQ(checked.Status, 0) << checked.Output << scrape;
     const std::map<std::string, double> series = ScrapeSeries(scrape);
@@ -151,8 +166,7 @@ TEST(MetricsSnapshot, ShowsEachClockItsNumbersOffsetsAndAlarmsOnceWithWellFormed
          1},
         {SeriesText("clockadmin_alarm_acknowledged", With(first, {{"item", "时钟时间"}, {"rule", "时差±2"}})), 0},
         {SeriesText("clockadmin_alarm_acknowledged", With(silent, {{"item", "失联"}, {"rule", ""}})), 1},
-        {SeriesText("clockadmin_alarm_acknowledged",
-                    With(partial, {{"item", "同步状态"}, {"rule", "=已同步|同步中"}})),
+        {SeriesText("clockadmin_alarm_acknowledged", With(partial, {{"item", "同步状态"}, {"rule", "=已同步|同步中"}})),
          0},
         {SeriesText("clockadmin_alarm_id", With(partial, {{"item", "同步状态"}, {"rule", "=已同步|同步中"}})), 3},
         {SeriesText("clockadmin_alarm_raised_timestamp_seconds", With(silent, {{"item", "失联"}, {"rule", ""}})),

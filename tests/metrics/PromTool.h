@@ -6,7 +6,7 @@
 // What one run of a program gave.
 struct ToolRun
 {
-    int Status = -1; // the exit status; -1 when it could not start or did not end normally
+    int Status = -1;    // the exit status; -1 when it could not start or did not end normally
     std::string Output; // standard output and standard error together
 };
 

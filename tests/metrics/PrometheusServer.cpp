@@ -36,8 +36,7 @@ CPrometheusServer::CPrometheusServer(const std::string &configuration)
     start.Program = "/usr/bin/prometheus";
     start.Arguments = {"--config.file=" + m_folder.File("prometheus.yml"),
                        "--storage.tsdb.path=" + m_folder.File("data"),
-                       "--web.listen-address=127.0.0.1:" + std::to_string(m_port),
-                       "--log.level=warn"};
+                       "--web.listen-address=127.0.0.1:" + std::to_string(m_port), "--log.level=warn"};
     start.Output = log;
     start.Errors = log;
     int error = 0;

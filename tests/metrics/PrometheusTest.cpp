@@ -111,11 +111,11 @@ std::string ScrapeConfiguration(int metricsPort)
            "  evaluation_interval: 1s\n"
            "rule_files:\n"
            "  - "
-        + Dist + "/clockadmin-rules.yml\n" +
-        "scrape_configs:\n"
-        "  - job_name: clockadmin\n"
-        "    static_configs:\n"
-        "      - targets: ['127.0.0.1:"
+        + Dist + "/clockadmin-rules.yml\n"
+        + "scrape_configs:\n"
+          "  - job_name: clockadmin\n"
+          "    static_configs:\n"
+          "      - targets: ['127.0.0.1:"
         + std::to_string(metricsPort) + "']\n";
 }
 
@@ -219,8 +219,9 @@ TEST(Prometheus, ScrapesTheWatchOfFiftyClocksAndItsRulesAndEveryDashboardQuerySe
         const QJsonObject metric = series.toObject()["metric"].toObject();
         raised.insert(Text(metric["number"]) + " " + Text(metric["item"]) + " " + Text(metric["rule"]));
     }
-    EXPECT_EQ(raised, (std::set<std::string>{Number(SilentClock) + " 失联 ", Number(UnsyncedClock) + " 同步状态 =已同步|同步中",
-                                             Number(LateClock) + " 时钟时间 时差±2"}));
+    EXPECT_EQ(raised,
+              (std::set<std::string>{Number(SilentClock) + " 失联 ", Number(UnsyncedClock) + " 同步状态 =已同步|同步中",
+                                     Number(LateClock) + " 时钟时间 时差±2"}));
     EXPECT_EQ(Scalar(prometheus.Query("clockadmin_alarm_acknowledged{number=\"" + Number(UnsyncedClock) + "\"}")), 0);
 
     // The ready-made rules hold for exactly those clocks (pending: their "for" has not passed yet), and
@@ -253,8 +254,8 @@ TEST(Prometheus, ScrapesTheWatchOfFiftyClocksAndItsRulesAndEveryDashboardQuerySe
         EXPECT_FALSE(QRegularExpression(R"(\$(?!1\b))").match(QString::fromStdString(query.Expression)).hasMatch())
             << query.Panel << ": a variable the test does not know: " << query.Expression;
         const QJsonObject answer = query.Range
-            ? prometheus.Api("query_range?query=" + UrlEncoded(query.Expression) + "&start="
-                             + std::to_string(std::time(nullptr) - 60) + "&end=" + now + "&step=5")
+            ? prometheus.Api("query_range?query=" + UrlEncoded(query.Expression)
+                             + "&start=" + std::to_string(std::time(nullptr) - 60) + "&end=" + now + "&step=5")
             : prometheus.Query(query.Expression);
         EXPECT_EQ(Text(answer["status"]), "success") << query.Panel << ": " << query.Expression << "\n" << Json(answer);
         EXPECT_FALSE(Result(answer).isEmpty()) << query.Panel << ": " << query.Expression << "\n" << Json(answer);
@@ -315,14 +316,16 @@ TEST(Prometheus, AWatchWhoseMetricsPortIsTakenDoesNotStartAndABadAddressIsAUsage
         std::filesystem::copy_file(fleet.Site.File(file), other.File(file));
     const CliResult taken = RunCli({"watch", "--metrics", std::to_string(port)}, other.Path());
     EXPECT_EQ(taken.Status, 1);
-    const std::string reason = "监视无法启动: 指标服务无法在 127.0.0.1:" + std::to_string(port) + " 上监听：端口已被占用";
+    const std::string reason = "监视无法启动: 指标服务无法在 127.0.0.1:" + std::to_string(port)
+        + " 上监听：端口已被占用";
     EXPECT_NE(taken.Err.find(reason + "\n"), std::string::npos) << taken.Err;
     EXPECT_NE(FileText(other.File("clockadmin.log")).find(reason), std::string::npos);
 
     const CliResult bad = RunCli({"watch", "--metrics", "localhost:9464"}, other.Path());
     EXPECT_EQ(bad.Status, 2);
-    EXPECT_NE(bad.Err.find("--metrics: 指标地址“localhost:9464”无法使用：地址应为 IPv4 地址（如 127.0.0.1 或 0.0.0.0）"),
-              std::string::npos)
+    EXPECT_NE(
+        bad.Err.find("--metrics: 指标地址“localhost:9464”无法使用：地址应为 IPv4 地址（如 127.0.0.1 或 0.0.0.0）"),
+        std::string::npos)
         << bad.Err;
 
     first.Signal(SIGTERM);
