@@ -6,6 +6,7 @@
 //                         alarms of earlier history in the store (20000)
 
 #include "store/AlarmRecords.h"
+#include "StoreBench.h"
 #include "store/HistoryStore.h"
 #include "watch/Alarm.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double MillisecondsSince(Steady::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 Alarm BenchAlarm(int64_t id)
 {
@@ -41,12 +38,6 @@ Alarm BenchAlarm(int64_t id)
     return alarm;
 }
 
-bool Check(bool ok, const std::string &error)
-{
-    if (!ok)
-        std::fprintf(stderr, "%s\n", error.c_str());
-    return ok;
-}
 
 } // namespace
 

@@ -24,14 +24,6 @@ std::string TimeText(std::chrono::system_clock::time_point moment)
     return FormatLocalTime(moment, "%Y-%m-%d %H:%M:%S");
 }
 
-// A site that has never been watched has no store, or the empty file of a first start that failed: it
-// has no alarms, which is no failure.
-bool NeverWatched(const std::string &storePath)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(storePath, error);
-    return error == std::errc::no_such_file_or_directory || (!error && size == 0);
-}
 
 // The header and one row per alarm. texts gives each text that an operator or a clock wrote as it
 // goes out; the inventory's texts go as the inventory had them.
@@ -107,7 +99,7 @@ int CAlarmsCommand::Run(const ClockAdminSettings &)
     std::string error;
     if (!store.Open(path, HistoryAccess::ReadOnly, error)) {
         std::fprintf(stderr, "%s\n", TerminalText(error).c_str());
-        if (!NeverWatched(path))
+        if (!StoreNeverMade(path))
             return CliStatus::Failure;
     } else if (!ListAlarms(store, m_all ? AlarmListing::All : AlarmListing::Active, alarms, error)) {
         std::fprintf(stderr, "%s\n", TerminalText(error).c_str());

@@ -5,6 +5,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ProbeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/ScheduleCommand.h"
@@ -37,6 +38,7 @@ constexpr const char *GeneralHelp =
     "  watch          每隔一段时间读取所有时钟，按告警条件告警，直到收到 SIGTERM\n"
     "  alarms         列出历史数据库中的告警\n"
     "  ack 告警号     确认告警（--all 确认所有未确认的告警）\n"
+    "  history        列出历史数据库记住的时钟变化（--summary 每台时钟一行）\n"
     "\n"
     "退出状态: 0 成功，1 失败，2 用法错误，3 有时钟“未知”\n"
     "每个命令的说明: clockadmin-cli 命令 --help\n";
@@ -57,6 +59,8 @@ std::unique_ptr<CCliCommand> MakeCommand(const std::string &name)
         return std::make_unique<CAlarmsCommand>();
     if (name == "ack")
         return std::make_unique<CAckCommand>();
+    if (name == "history")
+        return std::make_unique<CHistoryCommand>();
     return nullptr;
 }
 

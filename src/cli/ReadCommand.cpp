@@ -5,8 +5,11 @@
 #include "cli/CsvFile.h"
 #include "cli/CsvText.h"
 #include "cli/FullReading.h"
+#include "store/ReadingRecording.h"
+#include "store/SiteStore.h"
 #include "cli/CommandSite.h"
 #include "cli/TextTable.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SiteLog.h"
 #include "site/RecordExport.h"
@@ -44,6 +47,7 @@ const char *CReadCommand::Help() const
            "\n"
            "读取基表.xls中的所有时钟一次，与控制台的“读　取”相同，按记录的列列出每台时钟一行：\n"
            "七列时钟信息，然后ZZ.dat项目表中的每一项；一台时钟读不到某项时，该项为“未知”，其后各项为空。\n"
+           "这次读取记入站点的历史数据库 clockadmin-history.db（见 history）。\n"
            "\n"
            "  --export 文件.xls   另存为记录工作簿，与控制台“保存记录”为同样的读取结果所存的相同\n"
            "  --csv 文件          另存为 CSV（UTF-8，首行为记录的列名）；文件为“-”时写到标准输出，\n"
@@ -54,7 +58,7 @@ const char *CReadCommand::Help() const
            "当作公式。写到终端的文字中的控制字符显示为 \\x1b 这样的转义。\n"
            "标准错误为终端时，在上面显示读取进度。\n"
            "\n"
-           "退出状态: 0 所有时钟都读到，1 失败，2 用法错误，3 有时钟“未知”\n";
+           "退出状态: 0 所有时钟都读到，1 失败（也包括读取没能记入历史数据库），2 用法错误，3 有时钟“未知”\n";
 }
 
 void CReadCommand::ParseArguments(const std::vector<std::string> &arguments)
@@ -89,6 +93,10 @@ int CReadCommand::Run(const ClockAdminSettings &settings)
         std::fprintf(stderr, "%s\n", reading.LocalFailure.c_str());
         return CliStatus::Failure;
     }
+    RecordedReading recorded;
+    const std::string unrecorded = CReadingRecording(SiteStorePath()).Record(
+        *site, reading.Found,
+        {ReadingProgram::Cli, ReadingPurpose::Read, ReadingOutcome::Complete, Clock::Current().Now()}, recorded);
     const std::vector<std::string> header = RecordColumnNames(*site);
     const RecordRows rows = MakeRecord(*site, reading.Found);
 
@@ -110,6 +118,11 @@ int CReadCommand::Run(const ClockAdminSettings &settings)
     }
     if (!m_exportPath.empty() && !WriteRecordWorkbook(*site, reading.Found, m_exportPath, error)) {
         std::fprintf(stderr, "保存记录失败: %s\n", error.c_str());
+        failed = true;
+    }
+    if (!unrecorded.empty()) {
+        SiteLog::Write(unrecorded);
+        std::fprintf(stderr, "%s\n", unrecorded.c_str());
         failed = true;
     }
     if (reading.UnknownClocks > 0)

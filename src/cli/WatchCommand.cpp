@@ -4,6 +4,8 @@
 #include "cli/CliArguments.h"
 #include "cli/CliStatus.h"
 #include "cli/FullReading.h"
+#include "store/ReadingRecording.h"
+#include "store/SiteStore.h"
 #include "cli/ServiceOutput.h"
 #include "store/SiteStore.h"
 #include "cli/StopSignal.h"
@@ -49,6 +51,19 @@ void ReportCycle(const WatchCycle &cycle, size_t unrecorded)
         ReportProblem(problem);
 }
 
+// Records the reading as it ends, and says so when the store would not take it; the moment it ended.
+Clock::TimePoint RecordReading(CReadingRecording &recording, const Site &site, const FullReading &reading,
+                               ReadingOutcome outcome)
+{
+    const Clock::TimePoint ended = Clock::Current().Now();
+    RecordedReading recorded;
+    if (const std::string problem =
+            recording.Record(site, reading.Found, {ReadingProgram::Cli, ReadingPurpose::Watch, outcome, ended}, recorded);
+        !problem.empty())
+        ReportProblem(problem);
+    return ended;
+}
+
 } // namespace
 
 const char *CWatchCommand::Help() const
@@ -58,8 +73,8 @@ const char *CWatchCommand::Help() const
            "监视本站点：启动时读取基表.xls的时钟和ZZ.dat的项目及其告警条件，然后每隔一段时间读取所有\n"
            "时钟一次，按告警条件判断：项目的值不符合条件时告警，重新符合时解除；时钟连续\n"
            "LostAfterReadings 次读取一项也没有应答时告警“失联”。每次读取后，处理在命令行用\n"
-           "clockadmin-cli ack 请求的确认。告警、解除和确认都写入历史数据库 clockadmin-history.db、\n"
-           "站点日志 clockadmin.log 和标准输出；每次读取后在标准输出上写一行告警概况。\n"
+           "clockadmin-cli ack 请求的确认。每次读取、告警、解除和确认都写入历史数据库 clockadmin-history.db，\n"
+           "告警、解除和确认也写入站点日志 clockadmin.log 和标准输出；每次读取后在标准输出上写一行告警概况。\n"
            "重新启动后，从历史数据库中未解除的告警（和它们的确认）继续。修改工作簿后请重新启动它。\n"
            "一个站点只能有一个监视程序：已有别的程序（另一个 watch，或连续监视的控制台）在监视时，\n"
            "说明是谁并退出。收到 SIGTERM 或 SIGINT 时，放弃正在进行的读取，立即结束。\n"
@@ -148,6 +163,7 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
     if (metrics)
         Report("指标服务: http://" + metrics->Address().Text() + "/metrics");
 
+    CReadingRecording recording(store);
     int readings = 0;
     bool abandoned = false;
     // The clocks that answered nothing in the last reading are asked first in the next.
@@ -158,6 +174,9 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
             site, site.Settings.ReadingConcurrency, {}, [] { return StopSignal::Requested() != 0; }, &last.Found);
         const FullReading &reading = last;
         if (reading.Stopped) {
+            // What it found so far is kept as a stopped reading.
+            if (reading.LocalFailure.empty())
+                RecordReading(recording, site, reading, ReadingOutcome::Stopped);
             abandoned = true;
             break;
         }
@@ -166,7 +185,7 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
             // The clocks were not all asked: judging would take them for silent ones.
             ReportProblem("监视读取失败: " + reading.LocalFailure + "，下次读取时再试");
         } else {
-            const Clock::TimePoint now = Clock::Current().Now();
+            const Clock::TimePoint now = RecordReading(recording, site, reading, ReadingOutcome::Complete);
             ReportCycle(watch.TakeReading(site, reading.Found, now), watch.UnrecordedEvents());
             if (metrics)
                 metrics->Publish(site, reading.Found, watch.ActiveAlarms(), now);

@@ -23,10 +23,13 @@
 #include "reading/ClockGridModel.h"
 #include "reading/GridSetUp.h"
 #include "reading/ReadingController.h"
+#include "recording/HistoryRecorder.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
+#include "store/SiteStore.h"
 #include "watch/AlarmCounts.h"
 #include "watching/AlarmDlg.h"
+#include "watching/ServiceViewer.h"
 #include "watching/WatchController.h"
 
 #include <QApplication>
@@ -110,9 +113,12 @@ CClockAdminDlg::CClockAdminDlg(QWidget *parent)
     m_reading = std::make_unique<CReadingController>(*this);
     m_writes = std::make_unique<CWriteRunner>(*this);
     m_watch = std::make_unique<CWatchController>(*this);
+    m_viewer = std::make_unique<CServiceViewer>(*this);
     setWindowIcon(ConsoleIcon());
     ConnectControls();
     ConnectWatch();
+    ConnectViewer();
+    ConnectHistory();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClockAdminDlg::OnTick);
 }
@@ -123,8 +129,14 @@ CClockAdminDlg::~CClockAdminDlg()
     // The watch goes before the reading whose readings it takes, and the reading before the grid it fills.
     // What it tells as it goes is for a console that is going too.
     disconnect(m_watch.get(), nullptr, this, nullptr);
+    disconnect(m_viewer.get(), nullptr, this, nullptr);
+    m_viewer.reset();
     m_watch.reset();
     m_reading.reset();
+    // What has been handed to the store's thread is recorded before the console goes.
+    if (m_history)
+        disconnect(m_history.get(), nullptr, this, nullptr);
+    m_history.reset();
 }
 
 void CClockAdminDlg::AddStatusLine()
@@ -239,6 +251,31 @@ void CClockAdminDlg::ConnectControls()
     // ScheduleDownButton "排表下行" and HideButton "隐  藏" have no handler: clicking them does nothing.
 }
 
+void CClockAdminDlg::ConnectHistory()
+{
+    connect(m_reading.get(), &CReadingController::ReadingEnded, this, &CClockAdminDlg::RecordReading);
+}
+
+void CClockAdminDlg::RecordReading(const std::shared_ptr<const Site> &site, const SiteReading &reading,
+                                   ReadingPurpose purpose, ReadingOutcome outcome,
+                                   std::chrono::system_clock::time_point ended)
+{
+    if (!m_history) {
+        // The store of the site folder the console works in, made by the first reading.
+        m_history = std::make_unique<CHistoryRecorder>(SiteStorePath());
+        connect(m_history.get(), &CHistoryRecorder::Recorded, this,
+                [this](const std::shared_ptr<const Site> &recordedSite, const RecordedReading &recorded) {
+                    if (recordedSite == m_site)
+                        ClockModelOf(*m_grid).ShowSilentSince(recorded.SilentSince);
+                });
+        connect(m_history.get(), &CHistoryRecorder::Failed, this, [this](const QString &problem) {
+            SiteLog::Write(problem.toStdString());
+            m_statusLine->ShowText(problem, StatusKind::Notice, true);
+        });
+    }
+    m_history->Record(site, reading, purpose, outcome, ended);
+}
+
 void CClockAdminDlg::ConnectWatch()
 {
     connect(qobject_cast<QAbstractButton *>(Control(WatchBox)), &QAbstractButton::toggled, this,
@@ -262,10 +299,22 @@ void CClockAdminDlg::OpenAlarmWindow()
 {
     if (!m_alarmWindow) {
         m_alarmWindow = new CAlarmDlg(this);
-        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeRequested, m_watch.get(), &CWatchController::Acknowledge);
-        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeAllRequested, m_watch.get(), &CWatchController::AcknowledgeAll);
+        // While the service is viewed, its alarms are acknowledged by asking it.
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeRequested, this,
+                [this](const std::vector<int64_t> &ids, const QString &remark) {
+                    if (m_viewer->IsViewing())
+                        m_viewer->Acknowledge(ids, remark);
+                    else
+                        m_watch->Acknowledge(ids, remark);
+                });
+        connect(m_alarmWindow, &CAlarmDlg::AcknowledgeAllRequested, this, [this](const QString &remark) {
+            if (m_viewer->IsViewing())
+                m_viewer->AcknowledgeAll(remark);
+            else
+                m_watch->AcknowledgeAll(remark);
+        });
         connect(m_alarmWindow, &CAlarmDlg::ClockPicked, this, &CClockAdminDlg::PickClock);
-        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
+        m_alarmWindow->ShowAlarms(ShownAlarms(), AlarmsAreShown());
     }
     m_alarmWindow->show();
     m_alarmWindow->raise();
@@ -291,29 +340,57 @@ void CClockAdminDlg::PickClock(const QString &ip, const QString &number)
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
+const std::vector<Alarm> &CClockAdminDlg::ShownAlarms() const
+{
+    return m_viewer->IsViewing() ? m_viewer->ActiveAlarms() : m_watch->ActiveAlarms();
+}
+
+bool CClockAdminDlg::AlarmsAreShown() const
+{
+    return m_viewer->IsViewing() || m_watch->IsWatching();
+}
+
+void CClockAdminDlg::ConnectViewer()
+{
+    connect(m_viewer.get(), &CServiceViewer::ViewingChanged, this, [this](bool viewing) {
+        Control(AlarmButton)->setEnabled(viewing || m_watch->IsWatching());
+        // The console's own watch, started once the service had gone, marks its alarms again.
+        if (!viewing && m_watch->IsWatching())
+            ClockModelOf(*m_grid).ShowAlarms(m_watch->ActiveAlarms());
+        ShowAlarmSummary();
+    });
+    connect(m_viewer.get(), &CServiceViewer::AlarmsChanged, this, &CClockAdminDlg::ShowAlarmSummary);
+    connect(m_viewer.get(), &CServiceViewer::Notice, this,
+            [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
+}
+
 void CClockAdminDlg::ShowAlarmSummary()
 {
     if (m_alarmWindow)
-        m_alarmWindow->ShowAlarms(m_watch->ActiveAlarms(), m_watch->IsWatching());
+        m_alarmWindow->ShowAlarms(ShownAlarms(), AlarmsAreShown());
     const QString title = QString::fromUtf8(ConsoleDialogTemplate().Caption);
-    if (!m_watch->IsWatching() || !m_watch->IsRestored()) {
+    const bool viewing = m_viewer->IsViewing();
+    if (!viewing && (!m_watch->IsWatching() || !m_watch->IsRestored())) {
         setWindowTitle(title);
         m_statusLine->Remove(StatusKind::Alarms);
         return;
     }
-    const QString summary = QString::fromStdString(AlarmSummaryText(m_watch->Counts()));
+    const QString summary =
+        QString::fromStdString(AlarmSummaryText(viewing ? m_viewer->Counts() : m_watch->Counts()));
     // First, so that a taskbar entry cut short still shows it.
     setWindowTitle(summary + QString::fromUtf8(" - ") + title);
+    // The service's alarms say whose they are.
+    const QString shown = viewing ? ServiceViewText(*m_viewer->Service()) + QString::fromUtf8("：") + summary : summary;
     // Unchanged, it keeps its place, and the events beside it stay.
-    if (m_statusLine->Text(StatusKind::Alarms) != summary)
-        m_statusLine->ShowText(summary, StatusKind::Alarms);
+    if (m_statusLine->Text(StatusKind::Alarms) != shown)
+        m_statusLine->ShowText(shown, StatusKind::Alarms);
 }
 
 void CClockAdminDlg::ToggleWatching(bool on)
 {
     if (!on) {
         m_watch->Stop();
-        Control(AlarmButton)->setEnabled(false);
+        Control(AlarmButton)->setEnabled(m_viewer->IsViewing());
         return;
     }
     QString refusal;
@@ -332,7 +409,7 @@ void CClockAdminDlg::UncheckWatchBox()
     auto *box = qobject_cast<QAbstractButton *>(Control(WatchBox));
     const QSignalBlocker quiet(box);
     box->setChecked(false);
-    Control(AlarmButton)->setEnabled(false);
+    Control(AlarmButton)->setEnabled(m_viewer->IsViewing());
 }
 
 int CClockAdminDlg::DoModal()
@@ -362,6 +439,7 @@ bool CClockAdminDlg::OnInitDialog()
     ShowColumnProblems();
     RememberGridColumns();
     m_timer.start();
+    m_viewer->Start();
     return true;
 }
 
@@ -456,7 +534,7 @@ void CClockAdminDlg::OnTick()
     }
     if (!m_scheduleTrigger.Tick(now, times))
         return;
-    ToggleReading(*this);
+    ToggleReading(*this, ReadingPurpose::Schedule);
     // Shown either way, so that a failure does not stay on the line after the next save succeeded.
     const AutoSaveOutcome saved = AutoSaveRecords(*m_site, m_reading->ShownReading());
     m_statusLine->ShowText(QString::fromStdString(saved.Message), StatusKind::Saving, !saved.Saved);
@@ -467,6 +545,7 @@ void CClockAdminDlg::done(int result)
     m_writes->Stop();
     // The lock goes once the watch's thread has kept what it was given.
     m_watch->Stop();
+    m_viewer->Stop();
     StopReading(*this);
     m_reading->WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     m_timer.stop();

@@ -4,20 +4,25 @@
 #include "commands/ConsoleFields.h"
 #include "platform/Settings.h"
 #include "reading/ReadingHost.h"
+#include "site/Reading.h"
 #include "site/Schedule.h"
+#include "watch/Alarm.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CAlarmDlg;
 class CColorListCtrl;
+class CHistoryRecorder;
 class CReadingController;
 class CSegmentClock;
+class CServiceViewer;
 class CStatusLine;
 class CWatchController;
 class CWriteRunner;
@@ -85,11 +90,15 @@ public:
     CWriteRunner &Writes() override { return *m_writes; }
     // Continuous watching, which "连续监视" turns on and off.
     CWatchController &Watch() { return *m_watch; }
+    // The console as the viewer of clockadmin-cli watch, while that watches the site.
+    CServiceViewer &Viewer() { return *m_viewer; }
     // The window "告警", which the button "告警" (or a click on the alarms' summary) opens; none until then.
     CAlarmDlg *AlarmWindow() const { return m_alarmWindow; }
     void OpenAlarmWindow();
     // Highlights the row of the clock with this IP text and 编号, as the operator's click would.
     void PickClock(const QString &ip, const QString &number);
+    // The writer of every reading into the site's store; none before the first reading has ended.
+    CHistoryRecorder *HistoryRecorder() const { return m_history.get(); }
 
     // The question asked before closing, or empty when the console closes at once.
     QString CloseQuestion() const;
@@ -132,8 +141,17 @@ private:
     // is another watcher's) or stops.
     void ToggleWatching(bool on);
     void ConnectWatch();
-    // While watching, the title and the status line sum the active alarms up ("告警 3 台（未确认 2）").
+    // Every reading that ends goes to the site's store, on the recorder's thread.
+    void ConnectHistory();
+    void RecordReading(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
+                       ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
+    // While watching, or viewing the service's watch, the title and the status line sum the active alarms
+    // up ("告警 3 台（未确认 2）").
     void ShowAlarmSummary();
+    void ConnectViewer();
+    // The alarms that the console shows: its own watch's, or the service's while it views that.
+    const std::vector<Alarm> &ShownAlarms() const;
+    bool AlarmsAreShown() const;
     // The box off without its handler, as when watching could not start.
     void UncheckWatchBox();
 
@@ -154,6 +172,9 @@ private:
     std::unique_ptr<CWriteRunner> m_writes;
     // After the reading, whose finished readings it takes.
     std::unique_ptr<CWatchController> m_watch;
+    std::unique_ptr<CServiceViewer> m_viewer;
+    // After the reading, whose ended readings it records.
+    std::unique_ptr<CHistoryRecorder> m_history;
     CAlarmDlg *m_alarmWindow = nullptr;
     QTimer m_timer;
     CScheduleTrigger m_scheduleTrigger;

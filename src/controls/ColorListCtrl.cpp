@@ -427,6 +427,12 @@ QString CColorListCtrl::ElidedText(const QString &text, int room) const
 
 QString CColorListCtrl::CellToolTip(int row, int column) const
 {
+    // A model may say more of a cell than its text (when a silent clock last answered).
+    if (model()) {
+        const QString own = model()->index(row, column).data(Qt::ToolTipRole).toString();
+        if (!own.isEmpty())
+            return own;
+    }
     const QString text = GetItemText(row, column);
     return CellDisplayText(row, column) == text ? QString() : text;
 }

@@ -121,7 +121,8 @@ public:
     // A cell's text as drawn: cut short with "…" at its end when it does not fit the cell, never cut on
     // both sides or without a mark, so that it cannot read as another value.
     QString CellDisplayText(int row, int column) const;
-    // The whole text of a cell that shows it cut short, else empty.
+    // The cell's tooltip: what its model says of it in Qt::ToolTipRole, or else the whole text of a cell
+    // that shows it cut short, or else nothing.
     QString CellToolTip(int row, int column) const;
     // Selects row as the operator's click would: the row becomes the only selected one and the focus
     // row, so that the arrow keys go on from it.

@@ -2,6 +2,7 @@
 
 #include "controls/ColorListCtrl.h"
 #include "controls/ColorRowModel.h"
+#include "platform/Clock.h"
 #include "site/RecordColumns.h"
 #include "site/Site.h"
 #include "watch/ClockAlarms.h"
@@ -40,6 +41,7 @@ void CClockGridModel::ShowSite(std::shared_ptr<const Site> site)
     m_reading = {{}, std::vector<std::optional<ClockReading>>(m_site->DeviceInventory.size())};
     m_firstFilled = 1;
     m_lastFilled = 0;
+    m_silentSince.clear();
     MarkAlarms();
     endResetModel();
 }
@@ -102,6 +104,7 @@ CellAlarm CClockGridModel::AlarmOf(int row, int column) const
 void CClockGridModel::ShowReading(SiteReading reading)
 {
     m_reading = std::move(reading);
+    m_silentSince.clear();
     m_firstFilled = 1;
     m_lastFilled = 0;
     AnnounceRows(0, rowCount() - 1);
@@ -112,6 +115,8 @@ void CClockGridModel::FillClock(size_t clock, ClockReading found)
     if (clock >= m_reading.Clocks.size())
         return;
     m_reading.Clocks[clock] = std::move(found);
+    if (clock < m_silentSince.size())
+        m_silentSince[clock].reset();
     const int row = static_cast<int>(clock);
     if (m_firstFilled > m_lastFilled) {
         m_firstFilled = row;
@@ -205,9 +210,31 @@ QVariant CClockGridModel::data(const QModelIndex &index, int role) const
     }
     case CellAlarmRole:
         return int(AlarmOf(index.row(), column));
+    case Qt::ToolTipRole: {
+        const QString since = column < InventoryFieldCount ? QString() : SilentSinceText(clock);
+        return since.isEmpty() ? QVariant() : QVariant(since);
+    }
     default:
         return {};
     }
+}
+
+void CClockGridModel::ShowSilentSince(std::vector<std::optional<std::chrono::system_clock::time_point>> since)
+{
+    m_silentSince = std::move(since);
+    m_silentSince.resize(m_reading.Clocks.size());
+}
+
+QString CClockGridModel::SilentSinceText(size_t clock) const
+{
+    if (clock >= m_silentSince.size() || !m_silentSince[clock] || clock >= m_reading.Clocks.size())
+        return {};
+    const std::optional<ClockReading> &found = m_reading.Clocks[clock];
+    if (!found || found->FailedItem != size_t{0})
+        return {};
+    return QString::fromUtf8("%1（最后应答 %2）")
+        .arg(QString::fromUtf8(UnknownValue),
+             QString::fromStdString(FormatLocalTime(*m_silentSince[clock], "%m-%d %H:%M")));
 }
 
 QVariant CClockGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -6,7 +6,9 @@
 
 #include <QAbstractTableModel>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -58,6 +60,11 @@ public:
     void ShowAlarms(std::vector<Alarm> active);
     const std::vector<Alarm> &Alarms() const { return m_alarms; }
     CellAlarm AlarmOf(int row, int column) const;
+    // When each silent clock last answered (entry i for clock i, empty for one that answers or never has),
+    // as the site's store knows it: the clock's value cells say so in a tooltip ("未知（最后应答 12-13
+    // 08:30）"). A reading that fills a clock again takes its entry away until it has been recorded.
+    void ShowSilentSince(std::vector<std::optional<std::chrono::system_clock::time_point>> since);
+    QString SilentSinceText(size_t clock) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -85,4 +92,5 @@ private:
     int m_lastFilled = 0;
     std::vector<Alarm> m_alarms;
     std::unordered_map<int, RowAlarms> m_rowAlarms;
+    std::vector<std::optional<std::chrono::system_clock::time_point>> m_silentSince;
 };

@@ -40,6 +40,7 @@ struct CReadingController::Run
     };
 
     int Id = 0;
+    ReadingPurpose Purpose = ReadingPurpose::Read;
     std::shared_ptr<const Site> ReadSite; // the site whose clocks it reads
     int Clocks = 0;
     bool GridEmptied = false;
@@ -64,6 +65,8 @@ CReadingController::CReadingController(ReadingHost &host)
 
 CReadingController::~CReadingController()
 {
+    // A reading stopped as the console goes is no reading of the operator's.
+    blockSignals(true);
     Stop();
     if (!WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
         for (const std::unique_ptr<Run> &run : m_stopped)
@@ -71,19 +74,20 @@ CReadingController::~CReadingController()
     }
 }
 
-void CReadingController::Toggle()
+void CReadingController::Toggle(ReadingPurpose purpose)
 {
     if (m_running)
         Stop();
     else
-        Start();
+        Start(purpose);
 }
 
-void CReadingController::Start()
+void CReadingController::Start(ReadingPurpose purpose)
 {
     ReapStopped();
     auto run = std::make_unique<Run>();
     run->Id = m_handOver.BeginRun();
+    run->Purpose = purpose;
     const std::shared_ptr<const Site> site = m_host.CurrentSite();
     run->ReadSite = site;
     run->Clocks = static_cast<int>(site->DeviceInventory.size());
@@ -236,7 +240,9 @@ void CReadingController::Finish()
                                  .arg(seconds, 0, 'f', 1),
                              0, -1);
     const std::shared_ptr<const Site> site = run.ReadSite;
+    const ReadingPurpose purpose = run.Purpose;
     Retire(std::move(m_running));
+    emit ReadingEnded(site, ShownReading(), purpose, ReadingOutcome::Complete, Clock::Current().Now());
     emit ReadingFinished(site, ShownReading());
 }
 
@@ -246,7 +252,13 @@ void CReadingController::Stop()
         return;
     m_running->Engine->Stop();
     m_host.ShowReadingStatus(ShowStoppedRows(*m_running), 0, -1);
+    const std::shared_ptr<const Site> site = m_running->ReadSite;
+    const ReadingPurpose purpose = m_running->Purpose;
+    // A reading stopped before it emptied the grid has shown nothing of its own.
+    const bool shown = m_running->GridEmptied;
     Retire(std::move(m_running));
+    if (shown)
+        emit ReadingEnded(site, ShownReading(), purpose, ReadingOutcome::Stopped, Clock::Current().Now());
 }
 
 QString CReadingController::ShowStoppedRows(Run &run)
@@ -302,9 +314,9 @@ bool CReadingController::WaitForStopped(std::chrono::steady_clock::time_point de
     return m_stopped.empty();
 }
 
-void ToggleReading(ReadingHost &console)
+void ToggleReading(ReadingHost &console, ReadingPurpose purpose)
 {
-    console.Reading().Toggle();
+    console.Reading().Toggle(purpose);
 }
 
 void StopReading(ReadingHost &console)

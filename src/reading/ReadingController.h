@@ -39,8 +39,8 @@ public:
     // Stops the reading and waits at most a second for the threads of every stopped one.
     ~CReadingController() override;
 
-    // Starts a reading while none runs, and stops the running one otherwise.
-    void Toggle();
+    // Starts a reading, made for purpose, while none runs, and stops the running one otherwise.
+    void Toggle(ReadingPurpose purpose = ReadingPurpose::Read);
     // Stops the running reading, if any: the grid keeps every clock filled so far (those already done
     // but not yet shown are filled now), nothing of it is filled afterwards, and its requests under way
     // are abandoned; the next reading asks its first clock once they have ended.
@@ -71,11 +71,16 @@ signals:
     // of this machine): the site it read and what it found, entry i for the site's clock i. Emitted once
     // the reading is no longer running, so that a receiver may start the next one.
     void ReadingFinished(const std::shared_ptr<const Site> &site, const SiteReading &reading);
+    // A reading has ended, on its own every clock done or stopped with the clocks done so far (not one
+    // that ended on a failure of this machine, whose clocks were not all asked): what the site's store
+    // keeps of every reading.
+    void ReadingEnded(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
+                      ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
 
 private:
     struct Run;
 
-    void Start();
+    void Start(ReadingPurpose purpose);
     void EmptyGrid(Run &run);
     // Called only for the running reading: a stopped one's rows that were on their way are dropped.
     void AddRows();
@@ -99,7 +104,7 @@ private:
 };
 
 // Button 1017: starts a reading while none runs, and stops the running one otherwise.
-void ToggleReading(ReadingHost &console);
+void ToggleReading(ReadingHost &console, ReadingPurpose purpose = ReadingPurpose::Read);
 
 // Stops the running reading, if any, as button 1017 would.
 void StopReading(ReadingHost &console);

@@ -44,3 +44,14 @@ struct SiteReading
     std::chrono::system_clock::time_point Started;
     std::vector<std::optional<ClockReading>> Clocks;
 };
+
+// Why a reading was made, and how it ended.
+enum class ReadingPurpose {
+    Read,     // 读取 in the console, clockadmin-cli read
+    Schedule, // a scheduled reading and its record
+    Watch,    // 连续监视, clockadmin-cli watch
+};
+enum class ReadingOutcome {
+    Complete, // every clock was asked
+    Stopped,  // stopped by the operator or a signal: the clocks reached so far
+};

@@ -5,6 +5,7 @@
 #include "watch/AlarmEvent.h"
 
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -291,6 +292,25 @@ bool FindAlarm(CHistoryStore &store, int64_t id, std::optional<StoredAlarm> &ala
     if (result == SQLITE_ROW)
         alarm = StoredAlarmOf(query);
     else if (result != SQLITE_DONE) {
+        error = store.ErrorText(result);
+        return false;
+    }
+    return true;
+}
+
+bool ListClockAlarms(CHistoryStore &store, const std::string &ip, const std::string &number,
+                     std::optional<std::chrono::system_clock::time_point> from, std::vector<StoredAlarm> &alarms,
+                     std::string &error)
+{
+    alarms.clear();
+    CSqlStatement query(store.Handle(), std::string("SELECT ") + AlarmColumns
+                                            + " WHERE clock_ip = ? AND clock_number = ?"
+                                              " AND (cleared_at IS NULL OR cleared_at >= ?) ORDER BY id");
+    query.Bind(1, ip);
+    query.Bind(2, number);
+    query.Bind(3, from ? StoreMilliseconds(*from) : std::numeric_limits<int64_t>::min());
+    if (const int result = ReadAlarms(query, alarms); result != SQLITE_DONE) {
+        alarms.clear();
         error = store.ErrorText(result);
         return false;
     }

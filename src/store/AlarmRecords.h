@@ -58,3 +58,9 @@ bool ListAlarms(CHistoryStore &store, AlarmListing listing, std::vector<StoredAl
 
 // One alarm by its id; nothing (and no error) when the store has none of that id.
 bool FindAlarm(CHistoryStore &store, int64_t id, std::optional<StoredAlarm> &alarm, std::string &error);
+
+// The alarms of one clock that were active at any time from the moment on (all of them without one), in id
+// order.
+bool ListClockAlarms(CHistoryStore &store, const std::string &ip, const std::string &number,
+                     std::optional<std::chrono::system_clock::time_point> from, std::vector<StoredAlarm> &alarms,
+                     std::string &error);

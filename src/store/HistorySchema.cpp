@@ -51,8 +51,73 @@ CREATE TABLE alarm_ack_requests (
 CREATE INDEX alarm_ack_requests_pending ON alarm_ack_requests (id) WHERE settled_at IS NULL;
 )sql";
 
-constexpr std::array<HistorySchemaStep, 1> Steps = {{
+// Every reading, and of each clock only what changed from its previous reading in the store. Changes
+// point at their reading by number without a foreign key: pruning takes out old readings but keeps each
+// clock's latest change before the cut, whose reading is gone then.
+constexpr const char *ReadingTables = R"sql(
+CREATE TABLE readings (
+    id         INTEGER PRIMARY KEY,
+    started_at INTEGER NOT NULL,
+    ended_at   INTEGER NOT NULL,
+    program    TEXT NOT NULL CHECK (program IN ('clockadmin', 'clockadmin-cli')),
+    purpose    TEXT NOT NULL CHECK (purpose IN ('read', 'schedule', 'watch')),
+    outcome    TEXT NOT NULL CHECK (outcome IN ('complete', 'stopped')),
+    clocks     INTEGER NOT NULL,
+    reached    INTEGER NOT NULL,
+    unknown    INTEGER NOT NULL
+) STRICT;
+CREATE INDEX readings_started ON readings (started_at);
+
+CREATE TABLE clocks (
+    id       INTEGER PRIMARY KEY,
+    ip       TEXT NOT NULL,
+    number   TEXT NOT NULL,
+    location TEXT NOT NULL,
+    floor    TEXT NOT NULL,
+    UNIQUE (ip, number)
+) STRICT;
+
+CREATE TABLE items (
+    id   INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE
+) STRICT;
+
+CREATE TABLE value_changes (
+    clock_id   INTEGER NOT NULL REFERENCES clocks (id),
+    item_id    INTEGER NOT NULL REFERENCES items (id),
+    reading_id INTEGER NOT NULL,
+    at         INTEGER NOT NULL,
+    value      TEXT NOT NULL,
+    offset_ms  INTEGER,
+    PRIMARY KEY (clock_id, item_id, reading_id)
+) STRICT, WITHOUT ROWID;
+
+CREATE TABLE answer_changes (
+    clock_id       INTEGER NOT NULL REFERENCES clocks (id),
+    reading_id     INTEGER NOT NULL,
+    at             INTEGER NOT NULL,
+    state          TEXT NOT NULL CHECK (state IN ('answering', 'partial', 'silent')),
+    last_answer_at INTEGER,
+    PRIMARY KEY (clock_id, reading_id)
+) STRICT, WITHOUT ROWID;
+
+CREATE TABLE watch_snapshot (
+    id         INTEGER PRIMARY KEY CHECK (id = 1),
+    reading_id INTEGER NOT NULL,
+    data       BLOB NOT NULL
+) STRICT;
+
+CREATE TABLE history_upkeep (
+    id        INTEGER PRIMARY KEY CHECK (id = 1),
+    pruned_at INTEGER NOT NULL
+) STRICT;
+
+CREATE INDEX alarms_of_clock ON alarms (clock_ip, clock_number);
+)sql";
+
+constexpr std::array<HistorySchemaStep, 2> Steps = {{
     {1, AlarmTables},
+    {2, ReadingTables},
 }};
 
 } // namespace

@@ -34,3 +34,10 @@ CWatchLock::Outcome TakeSiteWatchLock(CWatchLock &lock, const std::string &store
         std::this_thread::sleep_for(AckRetryPause);
     }
 }
+
+bool StoreNeverMade(const std::string &storePath)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(storePath, error);
+    return error == std::errc::no_such_file_or_directory || (!error && size == 0);
+}

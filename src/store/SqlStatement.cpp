@@ -53,6 +53,11 @@ void CSqlStatement::Bind(int index, const std::optional<std::string> &text)
         sqlite3_bind_null(m_statement, index);
 }
 
+void CSqlStatement::BindBlob(int index, std::string_view bytes)
+{
+    sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
 int CSqlStatement::Step()
 {
     return m_statement ? sqlite3_step(m_statement) : m_prepared;
@@ -127,4 +132,11 @@ int CSqlTransaction::Commit()
 int ExecuteSql(sqlite3 *db, const char *sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+std::string CSqlStatement::Blob(int column) const
+{
+    const void *bytes = sqlite3_column_blob(m_statement, column);
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return bytes ? std::string(static_cast<const char *>(bytes), static_cast<size_t>(size)) : std::string();
 }

@@ -33,6 +33,7 @@ public:
     void Bind(int index, const char *text) { Bind(index, std::string_view(text)); }
     void Bind(int index, std::optional<int64_t> value);
     void Bind(int index, const std::optional<std::string> &text);
+    void BindBlob(int index, std::string_view bytes);
 
     // One step: SQLITE_ROW with a row to read, SQLITE_DONE at the end, or the failure.
     int Step();
@@ -47,6 +48,7 @@ public:
     std::string Text(int column) const;
     std::optional<int64_t> OptionalInteger(int column) const;
     std::optional<std::string> OptionalText(int column) const;
+    std::string Blob(int column) const;
 
 private:
     sqlite3_stmt *m_statement = nullptr;

@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sstream>
 #include <sys/file.h>
 #include <thread>
@@ -26,12 +30,26 @@ std::string OneLine(std::string text)
     return text;
 }
 
-std::string HostName()
+// Whether this machine has an flock on the file: /proc/locks lists every lock with the file's device
+// (major and minor in hexadecimal) and inode.
+bool IsFlockHeld(const struct stat &file)
 {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return "?";
-    return name;
+    std::ifstream locks("/proc/locks");
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (fields >> number >> kind) {
+            // A lock that others wait for ("-> FLOCK …") is none that is held.
+            if (kind == "->")
+                continue;
+            if (kind == "FLOCK" && fields >> mode >> access >> pid >> where && where == device)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::string ReadAll(int fd)
@@ -63,6 +81,32 @@ bool WriteAll(int fd, const std::string &text)
 }
 
 } // namespace
+
+std::string ThisHostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "?";
+    return name;
+}
+
+std::optional<WatchLockHolder> CurrentWatchLockHolder(const std::string &storePath)
+{
+    const std::string path = WatchLockPath(storePath);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat file = {};
+    const bool known = fstat(fd, &file) == 0;
+    const std::string text = ReadAll(fd);
+    close(fd);
+    if (!known || text.empty())
+        return std::nullopt;
+    WatchLockHolder holder = WatchLockHolderOf(text);
+    if (holder.Host == ThisHostName() && !IsFlockHeld(file))
+        return std::nullopt;
+    return holder;
+}
 
 std::string WatchLockPath(const std::string &storePath)
 {
@@ -153,7 +197,7 @@ CWatchLock::Outcome CWatchLock::Take(const std::string &storePath, const std::st
         return Outcome::Refused;
     }
     m_fd = fd;
-    holder.Host = HostName();
+    holder.Host = ThisHostName();
     holder.ProcessId = getpid();
     holder.Program = OneLine(program);
     holder.Since = FormatLocalTime(Clock::Current().Now(), "%Y-%m-%d %H:%M:%S");

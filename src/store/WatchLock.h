@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Who holds a site's watch lock, as its lock file says.
@@ -18,6 +19,14 @@ std::string WatchLockPath(const std::string &storePath);
 // empty).
 std::string WatchLockText(const WatchLockHolder &holder);
 WatchLockHolder WatchLockHolderOf(const std::string &text);
+
+// Who holds the watch lock of the store at storePath, for a program that wants to know without taking it
+// (a console that shows the watcher's readings): the holder as the lock file names it, when this machine's
+// kernel has the lock held, or when the file names another machine (whose lock this one cannot see);
+// nothing when the lock is free or the file cannot be read.
+std::optional<WatchLockHolder> CurrentWatchLockHolder(const std::string &storePath);
+// This machine's name, as a holder names its host.
+std::string ThisHostName();
 
 // The operator's sentence for a refusal: "本站点正由 ops-pc 上的 clockadmin-cli watch（进程 4242）监视，自
 // 2026-03-04 05:06:07 起；一个站点只能有一个监视程序".

@@ -144,7 +144,7 @@ void CWatchController::StartReadingWhenDue()
         return;
     }
     const std::chrono::seconds interval(m_host.CurrentSite()->Settings.WatchIntervalSeconds);
-    m_host.Reading().Toggle();
+    m_host.Reading().Toggle(ReadingPurpose::Watch);
     // Counted from when the reading has started, so that the next one never comes sooner than the interval.
     m_nextReading = std::chrono::steady_clock::now() + interval;
     m_due.start(interval);

@@ -20,16 +20,6 @@ void WriteText(const std::string &path, const std::string &text)
     std::fclose(file);
 }
 
-// Runs statements on the database at path through a connection of its own, as another program would.
-void ExecuteOn(const std::string &path, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char *message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
 
 } // namespace
 
@@ -46,7 +36,9 @@ TEST(HistoryStore, ANewStoreIsMadeInWalModeWithTheCurrentSchema)
         EXPECT_EQ(QueryRows(path, "PRAGMA user_version"),
                   std::vector<std::string>{std::to_string(HistorySchemaVersion())});
         EXPECT_EQ(QueryRows(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-                  (std::vector<std::string>{"alarm_ack_requests", "alarm_events", "alarm_sequence", "alarms"}));
+                  (std::vector<std::string>{"alarm_ack_requests", "alarm_events", "alarm_sequence", "alarms",
+                                            "answer_changes", "clocks", "history_upkeep", "items", "readings",
+                                            "value_changes", "watch_snapshot"}));
         EXPECT_EQ(QueryRows(path, "SELECT highest_id FROM alarm_sequence"), std::vector<std::string>{"0"});
     }
     // Opened again, by a writer and by a reader, the store is taken as it is.

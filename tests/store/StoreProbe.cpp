@@ -3,9 +3,13 @@
 //   store_probe [--as-nobody] open STORE          "opened" or "error\t<text>"
 //   store_probe [--as-nobody] list STORE          "listed <count>" or "error\t<text>"
 //   store_probe hold-lock STORE PROGRAM           "taken", then waits to be killed; or "refused\t<text>"
+//   store_probe write-readings STORE              records readings of 200 clocks, "recorded <id>" after each,
+//                                                 until it is killed
 // --as-nobody gives up root first, so that a folder's mode keeps this process out.
+#include "HistoryTestSite.h"
 #include "store/AlarmRecords.h"
 #include "store/HistoryStore.h"
+#include "store/ReadingHistory.h"
 #include "store/WatchLock.h"
 
 #include <cstdio>
@@ -22,6 +26,28 @@ int Say(const std::string &line, int code)
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     return code;
+}
+
+// Every reading changes a tenth of the clocks, so that each writes a batch of rows.
+int WriteReadings(const std::string &path)
+{
+    CHistoryStore store;
+    std::string error;
+    if (!store.Open(path, HistoryAccess::ReadWrite, error))
+        return Say("error\t" + error, 1);
+    const Site site = HistorySite(200);
+    CReadingHistory history(store);
+    for (int n = 0;; ++n) {
+        const auto now = std::chrono::system_clock::now();
+        SiteReading reading{now, {}};
+        for (size_t i = 0; i < site.DeviceInventory.size(); ++i)
+            reading.Clocks.push_back(AnsweredClock(now, std::to_string((n + i) / 10 % 20), "已同步", n % 7));
+        RecordedReading recorded;
+        if (!history.Record(site, reading, {ReadingProgram::Cli, ReadingPurpose::Watch, ReadingOutcome::Complete, now},
+                            recorded, error))
+            return Say("error\t" + error, 1);
+        Say("recorded " + std::to_string(recorded.ReadingId), 0);
+    }
 }
 
 } // namespace
@@ -59,5 +85,7 @@ int main(int argc, char **argv)
         for (;;)
             pause();
     }
+    if (command == "write-readings")
+        return WriteReadings(store);
     return Say("error\tunknown command " + command, 2);
 }

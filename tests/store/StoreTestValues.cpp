@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
 #include <ctime>
@@ -190,4 +191,14 @@ void CClosedSiteFolder::Close()
 {
     if (geteuid() != 0 && chmod(m_path.c_str(), 0555) != 0)
         throw std::runtime_error("cannot close " + m_path);
+}
+
+void ExecuteOn(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
 }

@@ -31,6 +31,9 @@ std::vector<std::string> Described(const std::vector<StoredAlarm> &alarms);
 // read it): each row's columns as texts joined by '|', NULL as "NULL".
 std::vector<std::string> QueryRows(const std::string &path, const std::string &sql);
 
+// Runs statements on the database at path through a connection of its own, as another program would.
+void ExecuteOn(const std::string &path, const std::string &sql);
+
 // store_probe (see StoreProbe.cpp) run as a child process, its output read through a pipe.
 class CStoreProbe
 {

@@ -9,6 +9,8 @@
 #include "controls/StatusLine.h"
 #include "reading/ReadingController.h"
 #include "resources/ControlIds.h"
+#include "store/AlarmRecords.h"
+#include "store/ClockHistory.h"
 #include "store/HistoryStore.h"
 #include "store/WatchLock.h"
 #include "watching/AlarmDlg.h"
@@ -67,6 +69,14 @@ protected:
     }
 
     std::string StorePath() const { return folder.File(HistoryFileName); }
+    // How many readings the site's store holds (0 without a store).
+    int64_t StoredReadings() const
+    {
+        CHistoryStore store;
+        std::string error;
+        int64_t latest = 0;
+        return store.Open(StorePath(), HistoryAccess::ReadOnly, error) && LatestReadingId(store, latest, error) ? latest : 0;
+    }
     // Whether another watcher could take the site's lock now.
     bool LockIsFree() const
     {
@@ -152,7 +162,7 @@ TEST_F(ConsoleWatchTest, ClosingTheConsoleAsksFirstAndEndsTheWatchAndItsLock)
     EXPECT_NE(FileText(folder.File("clockadmin.log")).find("连续监视停止"), std::string::npos);
 }
 
-TEST_F(ConsoleWatchTest, WithWatchingOffAReadingIsNotJudgedAndNothingIsKept)
+TEST_F(ConsoleWatchTest, WithWatchingOffAReadingIsRecordedButNotJudged)
 {
     qobject_cast<QAbstractButton *>(console->Control(ReadButton))->click();
     ASSERT_TRUE(WaitUntil([this] { return !console->Reading().IsRunning(); }));
@@ -163,7 +173,14 @@ TEST_F(ConsoleWatchTest, WithWatchingOffAReadingIsNotJudgedAndNothingIsKept)
     EXPECT_EQ(ShownRowColours(console->Grid(), 1)->TextColors[0], BLUE);
     EXPECT_TRUE(console->StatusLine().Text(StatusKind::Alarms).isEmpty());
     EXPECT_TRUE(console->CloseQuestion().isEmpty());
-    EXPECT_FALSE(std::filesystem::exists(StorePath()));
+    // The reading is in the store, as every reading is; no alarm, and no watch lock taken.
+    ASSERT_TRUE(WaitUntil([this] { return StoredReadings() == 1; }));
+    CHistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(StorePath(), HistoryAccess::ReadOnly, error)) << error;
+    std::vector<StoredAlarm> alarms;
+    ASSERT_TRUE(ListAlarms(store, AlarmListing::All, alarms, error)) << error;
+    EXPECT_TRUE(alarms.empty());
     EXPECT_FALSE(std::filesystem::exists(WatchLockPath(StorePath())));
     EXPECT_EQ(FileText(folder.File("clockadmin.log")).find("告警"), std::string::npos);
 }
