@@ -154,6 +154,18 @@ std::set<std::string> ActiveAlerts(const CPrometheusServer &prometheus)
     return alerts;
 }
 
+// The range of a graph of the last minute, up to now to the millisecond (a scrape of this second is in).
+std::string LastMinute()
+{
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const auto seconds = [](long long milliseconds) {
+        return std::to_string(milliseconds / 1000) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
+    };
+    return "start=" + seconds(now - 60000) + "&end=" + seconds(now) + "&step=5";
+}
+
 struct PanelQuery
 {
     std::string Panel;
@@ -249,13 +261,11 @@ TEST(Prometheus, ScrapesTheWatchOfFiftyClocksAndItsRulesAndEveryDashboardQuerySe
     const QJsonObject dashboard = QJsonDocument::fromJson(file.readAll()).object();
     const std::vector<PanelQuery> queries = DashboardQueries(dashboard);
     ASSERT_GE(queries.size(), 10u);
-    const std::string now = std::to_string(std::time(nullptr));
     for (const PanelQuery &query : queries) {
         EXPECT_FALSE(QRegularExpression(R"(\$(?!1\b))").match(QString::fromStdString(query.Expression)).hasMatch())
             << query.Panel << ": a variable the test does not know: " << query.Expression;
         const QJsonObject answer = query.Range
-            ? prometheus.Api("query_range?query=" + UrlEncoded(query.Expression)
-                             + "&start=" + std::to_string(std::time(nullptr) - 60) + "&end=" + now + "&step=5")
+            ? prometheus.Api("query_range?query=" + UrlEncoded(query.Expression) + "&" + LastMinute())
             : prometheus.Query(query.Expression);
         EXPECT_EQ(Text(answer["status"]), "success") << query.Panel << ": " << query.Expression << "\n" << Json(answer);
         EXPECT_FALSE(Result(answer).isEmpty()) << query.Panel << ": " << query.Expression << "\n" << Json(answer);
