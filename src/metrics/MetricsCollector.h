@@ -16,11 +16,11 @@ public:
     explicit CMetricsCollector(std::shared_ptr<const MetricsSnapshot> snapshot);
 
     void Publish(std::shared_ptr<const MetricsSnapshot> snapshot);
-    std::shared_ptr<const MetricsSnapshot> Current() const;
-
     std::vector<prometheus::MetricFamily> Collect() const override;
 
 private:
+    std::shared_ptr<const MetricsSnapshot> Current() const;
+
     mutable std::mutex m_mutex;
     std::shared_ptr<const MetricsSnapshot> m_snapshot;
 };
