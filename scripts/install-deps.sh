@@ -9,7 +9,7 @@ packages=(
   libsnmp-dev snmp snmpd
   libfreexl-dev libsqlite3-dev libgsf-1-dev libxlsxwriter-dev libreoffice-calc-nogui
   qt6-charts-dev libqt6opengl6-dev
-  prometheus-cpp-dev prometheus
+  prometheus-cpp-dev prometheus prometheus-alertmanager
   libgtest-dev googletest
   fonts-wqy-microhei
   python3 python3-xlwt python3-xlrd python3-openpyxl
@@ -17,9 +17,10 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
 
-# --screen-tools adds what driving the console on a virtual display needs (keys and clicks, screenshots).
+# --screen-tools adds what driving the console on a virtual display needs (keys and clicks, screenshots),
+# and a browser that takes screenshots of web pages headless.
 if [ "${1:-}" = "--screen-tools" ]; then
-  packages+=(xdotool imagemagick)
+  packages+=(xdotool imagemagick chromium)
 fi
 
 missing=()

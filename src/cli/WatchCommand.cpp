@@ -9,6 +9,7 @@
 #include "cli/ServiceOutput.h"
 #include "store/SiteStore.h"
 #include "cli/StopSignal.h"
+#include "metrics/MetricsExporter.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "site/SiteLoader.h"
@@ -67,7 +68,7 @@ Clock::TimePoint RecordReading(CReadingRecording &recording, const Site &site, c
 
 const char *CWatchCommand::Help() const
 {
-    return "用法: clockadmin-cli [--site 文件夹] watch [--interval 秒] [--cycles 次数]\n"
+    return "用法: clockadmin-cli [--site 文件夹] watch [--interval 秒] [--cycles 次数] [--metrics [地址:]端口]\n"
            "\n"
            "监视本站点：启动时读取基表.xls的时钟和ZZ.dat的项目及其告警条件，然后每隔一段时间读取所有\n"
            "时钟一次，按告警条件判断：项目的值不符合条件时告警，重新符合时解除；时钟连续\n"
@@ -81,6 +82,10 @@ const char *CWatchCommand::Help() const
            "  --interval 秒    每隔多少秒读取一次，10 到 86400；默认为设置 WatchIntervalSeconds。\n"
            "                   一次读取用时更长时，下一次紧接着开始\n"
            "  --cycles 次数    读取这么多次后结束（用于脚本）；默认一直监视\n"
+           "  --metrics [地址:]端口\n"
+           "                   在 http://地址:端口/metrics 上以 Prometheus 的格式提供每次读取的结果和告警；\n"
+           "                   只给端口时只在本机（127.0.0.1）上提供，0.0.0.0:端口 在所有网络接口上提供，\n"
+           "                   端口 0 取一个空闲的端口\n"
            "\n"
            "退出状态: 0 收到信号后或读完指定次数后结束，1 工作簿或历史数据库无法使用、已有别的监视程序，\n"
            "或结束时仍有告警事件没能写入历史数据库，2 用法错误\n";
@@ -94,6 +99,12 @@ void CWatchCommand::ParseArguments(const std::vector<std::string> &arguments)
             m_interval = WholeNumberOption("--interval", value, MinWatchIntervalSeconds, MaxWatchIntervalSeconds);
         else if (TakeOption(arguments, i, "--cycles", value))
             m_readings = WholeNumberOption("--cycles", value, 1, INT_MAX);
+        else if (TakeOption(arguments, i, "--metrics", value)) {
+            const ParsedMetricsAddress parsed = ParseMetricsAddress(value);
+            if (!parsed.Address)
+                throw CUsageError("--metrics: " + parsed.Error);
+            m_metrics = parsed.Address;
+        }
         else
             throw CUsageError("watch 不认识的参数: " + arguments[i]);
     }
@@ -136,11 +147,21 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
     }
 
     const std::chrono::seconds interval(m_interval.value_or(site.Settings.WatchIntervalSeconds));
+    std::unique_ptr<CMetricsExporter> metrics;
+    if (m_metrics) {
+        metrics = CMetricsExporter::Start(*m_metrics, MetricsSiteOf(site, interval, Clock::Current().Now()), error);
+        if (!metrics) {
+            ReportProblem("监视无法启动: " + error);
+            return CliStatus::Failure;
+        }
+    }
     std::error_code ignored;
     Report("监视启动: 站点 " + std::filesystem::current_path(ignored).string() + "，"
            + std::to_string(site.DeviceInventory.size()) + " 台时钟，" + std::to_string(RuleCount(site))
            + " 条告警条件，每 " + std::to_string(interval.count()) + " 秒读取一次，恢复 "
            + std::to_string(watch.RestoredAlarms()) + " 个未解除的告警");
+    if (metrics)
+        Report("指标服务: http://" + metrics->Address().Text() + "/metrics");
 
     CReadingRecording recording(store);
     int readings = 0;
@@ -166,6 +187,8 @@ int CWatchCommand::Run(const ClockAdminSettings &settings)
         } else {
             const Clock::TimePoint now = RecordReading(recording, site, reading, ReadingOutcome::Complete);
             ReportCycle(watch.TakeReading(site, reading.Found, now), watch.UnrecordedEvents());
+            if (metrics)
+                metrics->Publish(site, reading.Found, watch.ActiveAlarms(), now);
             ServiceOutput::Print("监视读取完成（用时 " + SecondsText(now - started)
                                  + " 秒）: " + std::to_string(site.DeviceInventory.size()) + " 台时钟，"
                                  + std::to_string(reading.UnknownClocks) + " 台未知；"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliCommand.h"
+#include "metrics/MetricsAddress.h"
 
 #include <optional>
 
@@ -18,4 +19,5 @@ public:
 private:
     std::optional<int> m_interval;
     std::optional<int> m_readings;
+    std::optional<MetricsAddress> m_metrics;
 };
