@@ -261,7 +261,13 @@ void CHistoryCharts::ShowView(const HistoryView &view)
 {
     ShowTimeRange(*m_availabilityTime, view);
     for (const BandLook &look : BandLooks)
-        m_availability[BandIndex(look.State)]->upperSeries()->replace(BandPoints(view.Availability, look.State));
+    {
+        const QList<QPointF> points = BandPoints(view.Availability, look.State);
+        QAreaSeries &band = *m_availability[BandIndex(look.State)];
+        band.upperSeries()->replace(points);
+        // An empty area would still draw its edge at the axis's start.
+        band.setVisible(!points.isEmpty());
+    }
 
     std::vector<std::pair<Key, const ItemPlot *>> wanted;
     for (const ItemPlot &plot : view.Offsets)

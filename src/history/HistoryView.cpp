@@ -229,15 +229,15 @@ HistoryView BuildHistoryView(const ClockHistory &history, const Site &site, std:
         end = std::max(end.value_or(change.At), change.At);
     for (const StoredAnswerChange &answer : history.Answers)
         end = std::max(end.value_or(answer.At), answer.At);
-    if (start) {
+    // The axis begins with the range, or with the clock's first record when the store is younger.
+    view.From = end ? std::min(*end, now) : now;
+    for (const StoredValueChange &change : history.Changes)
+        view.From = std::min(view.From, change.At);
+    for (const StoredAnswerChange &answer : history.Answers)
+        view.From = std::min(view.From, answer.At);
+    const bool recorded = !history.Changes.empty() || !history.Answers.empty();
+    if (start && (!recorded || *start > view.From))
         view.From = *start;
-    } else {
-        view.From = end ? std::min(*end, now) : now;
-        for (const StoredValueChange &change : history.Changes)
-            view.From = std::min(view.From, change.At);
-        for (const StoredAnswerChange &answer : history.Answers)
-            view.From = std::min(view.From, answer.At);
-    }
     if (history.LatestReading && *history.LatestReading >= view.From)
         view.LatestReading = history.LatestReading;
 

@@ -216,10 +216,11 @@ TEST_F(HistoryDlgTest, EachRangeShowsItsOwnStretch)
         std::vector<QPointF> Brightness;
         size_t Rows;
     };
-    const TimePoint day = now - hours(24), month = now - hours(24 * 30);
+    const TimePoint day = now - hours(24);
     const Case cases[] = {
         {"day", HistoryRange::Day, day, Steps({{day, 7}, {t4, 7}, {t4, 9}}), 5},
-        {"month", HistoryRange::Month, month, Steps({{t1, 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 11},
+        // The store is younger than a month: the axis begins with its first reading.
+        {"month", HistoryRange::Month, t1, Steps({{t1, 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 11},
         {"all", HistoryRange::All, t1, Steps({{t1, 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 11},
         {"week", HistoryRange::Week, now - hours(24 * 7),
          Steps({{now - hours(24 * 7), 5}, {t2, 5}, {t2, 7}, {t4, 7}, {t4, 9}}), 7},

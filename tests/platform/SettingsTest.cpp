@@ -214,7 +214,8 @@ TEST(Settings, RecordFormatIsXlsOrXlsxSiteNameIsTakenAsWritten)
         EXPECT_EQ(settings.RecordFormat, c.Format);
         EXPECT_EQ(settings.SiteName, c.SiteName);
         ASSERT_EQ(settings.Problems.size(), c.Problem ? 1u : 0u);
-        if (c.Problem)
+        if (c.Problem) {
             EXPECT_NE(settings.Problems[0].find("不可用（应为 xls 或 xlsx），取默认值 xls"), std::string::npos);
+        }
     }
 }

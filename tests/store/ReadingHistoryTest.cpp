@@ -199,7 +199,7 @@ TEST_F(ReadingHistory, TheWatchersLatestReadingComesBackAsItWasInTheConsolesCloc
     ASSERT_TRUE(LoadWatchSnapshot(open.Store, id - 1, snapshot, error)) << error;
     Site console = site;
     std::reverse(console.DeviceInventory.begin(), console.DeviceInventory.end());
-    console.DeviceInventory.push_back(InventoryClock{"10.0.0.9", "1009"});
+    console.DeviceInventory.push_back(InventoryClock{"10.0.0.9", "1009", "", "", "", "", ""});
     const SiteReading shown = SnapshotForSite(*snapshot, console);
     EXPECT_EQ(shown.Started, reading.Started);
     ASSERT_EQ(shown.Clocks.size(), 4u);
