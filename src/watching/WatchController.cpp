@@ -24,6 +24,9 @@ constexpr std::chrono::milliseconds DueRetry(1000);
 // the store (HistoryBusyTimeoutMs) and for the site log.
 constexpr std::chrono::milliseconds ThreadPatience(HistoryBusyTimeoutMs + 2000);
 
+// How often a stopped watch is looked at until its thread has ended and its lock can go.
+constexpr std::chrono::milliseconds ReapInterval(100);
+
 } // namespace
 
 // One spell of watching: its lock and its thread. The lock goes only after the thread has ended, so that
@@ -42,6 +45,8 @@ CWatchController::CWatchController(ReadingHost &host)
     // A coarse timer may be late by a twentieth of the interval.
     m_due.setTimerType(Qt::PreciseTimer);
     connect(&m_due, &QTimer::timeout, this, &CWatchController::StartReadingWhenDue);
+    m_reaper.setInterval(ReapInterval);
+    connect(&m_reaper, &QTimer::timeout, this, &CWatchController::ReapStopped);
     connect(&host.Reading(), &CReadingController::ReadingFinished, this, &CWatchController::TakeReading);
 }
 
@@ -112,6 +117,10 @@ void CWatchController::ReapStopped()
 {
     // A watch's lock goes with it, once its thread has ended.
     std::erase_if(m_stopped, [](const std::unique_ptr<Watch> &watch) { return watch->Worker->Finished(); });
+    if (m_stopped.empty())
+        m_reaper.stop();
+    else if (!m_reaper.isActive())
+        m_reaper.start();
 }
 
 bool CWatchController::WaitForStopped(std::chrono::steady_clock::time_point deadline)

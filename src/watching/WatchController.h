@@ -93,5 +93,7 @@ private:
     std::vector<Alarm> m_active;
     bool m_restored = false;
     QTimer m_due;
+    // Looks a few times a second whether a stopped watch's thread has ended, so that its lock goes then.
+    QTimer m_reaper;
     std::chrono::steady_clock::time_point m_nextReading;
 };

@@ -113,8 +113,8 @@ TEST_F(ConsoleWatchTest, TheBoxTakesTheSitesWatchLockReadsAtOnceAndLetsTheLockGo
     EXPECT_FALSE(WatchBoxOf(*console).isChecked());
     EXPECT_FALSE(console->Watch().IsWatching());
     EXPECT_FALSE(console->Control(AlarmButton)->isEnabled());
-    ASSERT_TRUE(console->Watch().WaitForStopped(std::chrono::steady_clock::now() + 10s));
-    EXPECT_TRUE(LockIsFree());
+    // The lock goes by itself once the watch's thread has ended, for clockadmin-cli watch to take.
+    EXPECT_TRUE(WaitUntil([this] { return LockIsFree(); }, 10s));
 }
 
 TEST_F(ConsoleWatchTest, WhileAnotherWatcherHoldsTheLockTheBoxStaysOffAndTheStatusLineSaysWho)
