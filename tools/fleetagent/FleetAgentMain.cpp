@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -135,7 +136,9 @@ public:
         if (!ReadSnmpGet(std::string_view(m_datagram, static_cast<size_t>(size)), m_request)
             || m_request.Community != m_community)
             return;
-        const std::time_t now = std::time(nullptr);
+        // Not time(): glibc reads it from the coarse clock, which may still say the second before the one
+        // that the reader's own clock has begun.
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         m_scratch.resize(m_request.Oids.size());
         m_values.clear();
         for (size_t i = 0; i < m_request.Oids.size(); ++i)
