@@ -123,6 +123,12 @@ bool IsLeftTemporaryOfThisHost(const std::string &name, pid_t &writer)
 
 } // namespace
 
+std::string TemporaryPattern(const std::string &folder, const std::string &name)
+{
+    return (folder == "/" ? "" : folder) + "/." + name.substr(0, MaxTemporaryStem) + TemporaryMark + HostPart() + "-"
+        + std::to_string(getpid()) + "-XXXXXX";
+}
+
 void SweepLeftTemporaries(const std::string &folder)
 {
     DIR *entries = opendir(folder.c_str());
@@ -137,8 +143,13 @@ void SweepLeftTemporaries(const std::string &folder)
         if (kill(writer, 0) == 0 || errno != ESRCH)
             continue;
         struct stat status = {};
-        if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+        if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // Removing a folder fails unless it is empty.
+        if (S_ISREG(status.st_mode))
             unlinkat(folderFd, entry->d_name, 0);
+        else if (S_ISDIR(status.st_mode))
+            unlinkat(folderFd, entry->d_name, AT_REMOVEDIR);
     }
     closedir(entries);
 }
@@ -170,8 +181,7 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     const std::string target = FollowLinks(path);
     const std::string folder = FolderOf(target);
     SweepLeftTemporaries(folder);
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + NameOf(target).substr(0, MaxTemporaryStem)
-        + TemporaryMark + HostPart() + "-" + std::to_string(getpid()) + "-XXXXXX";
+    std::string pattern = TemporaryPattern(folder, NameOf(target));
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // A missing folder is what ENOENT means here.

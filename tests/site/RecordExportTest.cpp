@@ -295,8 +295,8 @@ TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
         files.push_back(entry.path().filename());
     ASSERT_EQ(files, std::vector<std::string>{"20120120190000.xls"});
     EXPECT_EQ(ReadXls(folder.File("20120120190000.xls"))[0].Rows[1][7], XlsCell("第二次"));
-    EXPECT_EQ(AutoSavePath("/srv/records", "20120120190000"), "/srv/records/20120120190000.xls");
-    EXPECT_EQ(AutoSavePath("/srv/records/", "20120120190000"), "/srv/records/20120120190000.xls");
+    EXPECT_EQ(AutoSavePath("/srv/records", "20120120190000", RecordFileFormat::Xls), "/srv/records/20120120190000.xls");
+    EXPECT_EQ(AutoSavePath("/srv/records/", "20120120190000", RecordFileFormat::Xlsx), "/srv/records/20120120190000.xlsx");
 }
 
 TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)

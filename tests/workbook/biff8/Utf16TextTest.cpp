@@ -1,4 +1,4 @@
-#include "workbook/driver/biff8/Utf16Text.h"
+#include "workbook/driver/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
