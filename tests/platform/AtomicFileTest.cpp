@@ -191,11 +191,18 @@ TEST(AtomicFile, TheNextWriteInAFolderRemovesWhatKilledWritersLeftAndNothingElse
     std::filesystem::create_symlink(folder.File("f.csv.part"), folder.File(link));
     const std::string left = ".h.xls.clockadmin-" + host + "-" + ended + "-xYz789";
     Put(folder.File(left), "left by a killed run");
+    // A killed run's scratch folder goes once it is empty; one that still holds something stays.
+    const std::string emptyScratch = ".i.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    const std::string fullScratch = ".j.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    std::filesystem::create_directory(folder.File(emptyScratch));
+    std::filesystem::create_directory(folder.File(fullScratch));
+    Put(folder.File(fullScratch + "/inside"), "someone's");
 
     std::string error;
     ASSERT_TRUE(WriteWhole(folder.File("new.xls"), "a record", error)) << error;
     std::vector<std::string> expected = kept;
     expected.push_back(link);
+    expected.push_back(fullScratch);
     expected.push_back("new.xls");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderEntries(folder.Path()), expected);

@@ -140,7 +140,9 @@ def write_result(result, sheets):
 
 def read_xlsx(path, result):
     import openpyxl
-    book = openpyxl.load_workbook(path, data_only=True)
+    # Opened as a file, so that openpyxl takes it whatever its name ends in.
+    with open(path, "rb") as f:
+        book = openpyxl.load_workbook(f, data_only=True)
     sheets = []
     for sheet in book.worksheets:
         rows = []

@@ -200,8 +200,9 @@ bool WriteXlsxWorkbook(const std::string &path, const std::vector<WorksheetData>
                && BuildPackage(package, sheets, scratch.Path(), reason)) {
         if (!package.Map())
             reason = "无法读出生成的工作簿：" + SystemErrorText(errno);
-        else if (!IsCompleteXlsxPackage(package.Bytes(), package.Size(), reason))
-            reason += "：临时文件夹“" + CScratchFolder::TempFolder() + "”中的文件没有写完整（磁盘已满，或超出了磁盘配额或文件大小的限制）";
+        else if (std::string problem; !IsCompleteXlsxPackage(package.Bytes(), package.Size(), problem))
+            reason = "临时文件夹“" + CScratchFolder::TempFolder() + "”中的文件没有写完整（" + SystemErrorText(ENOSPC) + "、"
+                + SystemErrorText(EDQUOT) + "或" + SystemErrorText(EFBIG) + "），" + problem;
         else if (std::fwrite(package.Bytes(), 1, package.Size(), target.Stream()) != package.Size())
             reason = SystemErrorText(errno);
         else
