@@ -29,7 +29,8 @@ bool CScratchFolder::Make(const std::string &name, std::string &error)
     std::string pattern = TemporaryPattern(folder, name);
     if (!mkdtemp(pattern.data())) {
         const int failure = errno;
-        error = "无法在临时文件夹“" + folder + "”中建立文件夹：" + (failure == ENOENT ? "文件夹不存在" : SystemErrorText(failure));
+        error = "无法在临时文件夹“" + folder + "”中建立文件夹："
+            + (failure == ENOENT ? "文件夹不存在" : SystemErrorText(failure));
         return false;
     }
     // mkdtemp gives 0700 less the umask; the owner needs all three.

@@ -133,8 +133,8 @@ WorksheetData RecordWorksheet(const Site &site, const SiteReading &reading)
     for (std::vector<std::string> &texts : MakeRecord(site, reading)) {
         std::vector<WorkbookCell> &cells = sheet.Rows.emplace_back();
         for (size_t column = 0; column < texts.size(); ++column) {
-            const std::optional<int64_t> number =
-                column == NumberColumn ? WholeNumberFromText(texts[column]) : std::nullopt;
+            const std::optional<int64_t> number = column == NumberColumn ? WholeNumberFromText(texts[column])
+                                                                         : std::nullopt;
             if (number)
                 cells.emplace_back(static_cast<double>(*number));
             else

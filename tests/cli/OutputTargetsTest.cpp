@@ -35,8 +35,8 @@ TEST_F(OutputTargets, AFifoIsWrittenInPlaceAndStaysAFifo)
         TemporaryFolder fifos;
         FifoReader csv(fifos.File("rows.csv"));
         FifoReader fifo(fifos.File(record));
-        const CliResult result =
-            RunCli({"--site", site.Path(), "read", "--csv", "rows.csv", "--export", record}, fifos.Path());
+        const CliResult result = RunCli({"--site", site.Path(), "read", "--csv", "rows.csv", "--export", record},
+                                        fifos.Path());
         EXPECT_EQ(result.Status, 0) << result.Err;
 
         // What standard output would get: no byte order mark on a pipe.

@@ -89,8 +89,8 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
         const std::vector<XlsSheet> saved = ReadRecordFile(console.File("console" + suffix));
 
         // File names are taken against the caller's folder, not the site's.
-        const CliResult result =
-            RunCli({"--site", site.Path(), "read", "--export", name, "--csv", "rows.csv"}, caller.Path());
+        const CliResult result = RunCli({"--site", site.Path(), "read", "--export", name, "--csv", "rows.csv"},
+                                        caller.Path());
         EXPECT_EQ(result.Status, 3) << result.Err;
         ASSERT_TRUE(std::filesystem::exists(caller.File(name))) << result.Err;
         EXPECT_FALSE(std::filesystem::exists(site.File(name)));
@@ -106,7 +106,8 @@ TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReadi
         EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
         EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
         EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
-        EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path())); // a file: the mark first
+        // A file: the mark first.
+        EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path()));
         // The table still goes to standard output.
         EXPECT_EQ(Lines(result.Out).size(), 6u);
 

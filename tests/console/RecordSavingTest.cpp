@@ -235,8 +235,8 @@ TEST_F(RecordSavingTest, AScheduledSaveSavesTheReadingShownAndTellsTheStatusLine
         StopReading(Console);
         ASSERT_TRUE(Console.Reading().WaitForStopped(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
 
-        const std::string record =
-            folder.File("20120120" + std::to_string(19 + i) + "0000." + RecordFileSuffix(c.Format));
+        const std::string record = folder.File("20120120" + std::to_string(19 + i) + "0000."
+                                               + RecordFileSuffix(c.Format));
         const std::string text = Console.StatusLine().Text(StatusKind::Saving).toStdString();
         EXPECT_EQ(Console.StatusLine().IsFailure(StatusKind::Saving), !c.Saved) << c.Name << ": " << text;
         EXPECT_EQ(FileText(site.File(SiteLog::FileName)),

@@ -286,7 +286,8 @@ TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
         EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
 
         EXPECT_EQ(std::filesystem::read_symlink(records.File("manual." + suffix)), "files/manual." + suffix);
-        EXPECT_EQ(std::filesystem::read_symlink(records.File("20120120190000." + suffix)), files + "/scheduled." + suffix);
+        EXPECT_EQ(std::filesystem::read_symlink(records.File("20120120190000." + suffix)),
+                  files + "/scheduled." + suffix);
         for (const std::string record : {"manual.", "scheduled."}) {
             const std::vector<XlsSheet> sheets = ReadRecordFile(files + "/" + record + suffix);
             ASSERT_EQ(sheets.size(), 1u) << record;
@@ -381,19 +382,23 @@ TEST_F(RecordExportTest, TheRecordsFormatIsThatOfItsNamesEndingOrElseTheSettings
         RecordFileFormat Setting;
         RecordFileFormat Format;
     } cases[] = {
-        {"记录.xls", xlsx, xls},          {"记录.xlsx", xls, xlsx},          {"记录.XLS", xlsx, xls},
-        {"records/2026.Xlsx", xls, xlsx}, {"记录", xls, xls},              {"记录", xlsx, xlsx},
-        {"记录.xlsx.bak", xls, xls},      {"记录.xlsx.bak", xlsx, xlsx},   {"nightly.dat", xlsx, xlsx},
-        {"/dev/stdout", xlsx, xlsx},      {"/dev/stdout", xls, xls},       {".xlsx", xls, xls},
-        {"记录.xlsm", xlsx, xlsx},        {"记录.xls ", xlsx, xlsx},
+        {"记录.xls", xlsx, xls},     {"记录.xlsx", xls, xlsx},
+        {"记录.XLS", xlsx, xls},     {"records/2026.Xlsx", xls, xlsx},
+        {"记录", xls, xls},          {"记录", xlsx, xlsx},
+        {"记录.xlsx.bak", xls, xls}, {"记录.xlsx.bak", xlsx, xlsx},
+        {"nightly.dat", xlsx, xlsx}, {"/dev/stdout", xlsx, xlsx},
+        {"/dev/stdout", xls, xls},   {".xlsx", xls, xls},
+        {"记录.xlsm", xlsx, xlsx},   {"记录.xls ", xlsx, xlsx},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(RecordFormatOfPath(c.Path, c.Setting), c.Format) << "\"" << c.Path << "\" with RecordFormat=" << RecordFileSuffix(c.Setting);
+        EXPECT_EQ(RecordFormatOfPath(c.Path, c.Setting), c.Format)
+            << "\"" << c.Path << "\" with RecordFormat=" << RecordFileSuffix(c.Setting);
 
     // What the file holds follows: an .xlsx is a zip archive, an .xls a compound file.
     const std::string zip = "PK\x03\x04", compoundFile = "\xD0\xCF\x11\xE0";
-    for (const auto &[name, setting, magic] : {std::tuple{"a.dat", xlsx, zip}, std::tuple{"b.dat", xls, compoundFile},
-                                               std::tuple{"c.XLSX", xls, zip}, std::tuple{"d.xls", xlsx, compoundFile}}) {
+    for (const auto &[name, setting, magic] :
+         {std::tuple{"a.dat", xlsx, zip}, std::tuple{"b.dat", xls, compoundFile}, std::tuple{"c.XLSX", xls, zip},
+          std::tuple{"d.xls", xlsx, compoundFile}}) {
         site.Settings.RecordFormat = setting;
         std::string error;
         ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File(name), error)) << error;
@@ -402,6 +407,22 @@ TEST_F(RecordExportTest, TheRecordsFormatIsThatOfItsNamesEndingOrElseTheSettings
         ASSERT_EQ(sheets.size(), 1u) << name;
         EXPECT_EQ(sheets[0].Rows[0], Header()) << name;
     }
+}
+
+TEST_F(RecordExportTest, ACatalogueOfMoreThan249ItemsFitsAnXlsxRecordOnly)
+{
+    site.ColumnCatalogue.clear();
+    for (int item = 0; item < 250; ++item)
+        site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "1.0", 0});
+    std::string error;
+    EXPECT_FALSE(WriteRecordWorkbook(site, reading, folder.File("记录.xls"), error));
+    EXPECT_NE(error.find("一个工作表最多 256 列"), std::string::npos) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xlsx"), error)) << error;
+    const std::vector<XlsSheet> sheets = ReadXlsx(folder.File("记录.xlsx"));
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].Rows[0].size(), 257u);
+    EXPECT_EQ(sheets[0].Rows[0][256], XlsCell("项目249"));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"记录.xlsx"});
 }
 
 TEST_F(RecordExportTest, AnXlsxRecordReadsInOpenpyxlAndLibreOfficeAsTheXlsRecordInXlrd)

@@ -11,6 +11,6 @@ using WorkbookCell = std::variant<std::monostate, double, std::string>;
 // One worksheet to write, for either writer (.xls or .xlsx).
 struct WorksheetData
 {
-    std::string Name; // at most 31 characters, none of : \ / ? * [ ]
+    std::string Name;                            // at most 31 characters, none of : \ / ? * [ ]
     std::vector<std::vector<WorkbookCell>> Rows; // row 0 is the header row
 };

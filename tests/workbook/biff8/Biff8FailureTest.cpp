@@ -175,8 +175,8 @@ TEST_P(WriterFailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, WriterFailedWrite, testing::Combine(testing::ValuesIn(FailedWriteCases()),
-                                                                        testing::ValuesIn(Writers)),
+INSTANTIATE_TEST_SUITE_P(Failures, WriterFailedWrite,
+                         testing::Combine(testing::ValuesIn(FailedWriteCases()), testing::ValuesIn(Writers)),
                          [](const testing::TestParamInfo<std::tuple<FailedWriteCase, Writer>> &info) {
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });

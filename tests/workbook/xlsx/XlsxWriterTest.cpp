@@ -77,9 +77,7 @@ WorksheetData NumbersAndChinese()
 // Texts that the package's XML holds as they are.
 WorksheetData PlainTexts()
 {
-    return {"plain",
-            {{"a\tb\nc", "<&>\"'", "\x7f\xC2\x9B", "100%"},
-             {"café", "naïve ÀÿÞ×", "时钟⏰😀", "\U0010FFFF"}}};
+    return {"plain", {{"a\tb\nc", "<&>\"'", "\x7f\xC2\x9B", "100%"}, {"café", "naïve ÀÿÞ×", "时钟⏰😀", "\U0010FFFF"}}};
 }
 
 // Texts that the package's XML holds escaped ("_x001B_"): control characters (those that a clock's
@@ -91,7 +89,9 @@ WorksheetData EscapedTexts()
     return {"escaped",
             {{"\x01\x1b[31m红\x1b[0m", "\x08\x0b\x0c", "\x1f"},
              {"_x0041_", "_X00e9_", "a_x000D_b", "__x0041__", "_x004_", "_x005F_", "_xyz", "_x_", "x_"},
-             {"a\xEF\xBF\xBE" "b", "\xEF\xBF\xBF"}}};
+             {"a\xEF\xBF\xBE"
+              "b",
+              "\xEF\xBF\xBF"}}};
 }
 
 } // namespace
@@ -112,7 +112,10 @@ TEST_F(XlsxWriterTest, WorkbooksReadBackInOpenpyxlAsWritten)
          {{"空", {}}, {"Empty texts", {{"", "x", ""}, {}, {std::monostate{}, ""}}}},
          {{"空", {}}, {"Empty texts", {{std::monostate{}, "x"}}}}},
         {"bytes that are not UTF-8",
-         {{"bad\xFFname", {{"a\xFF" "b", "\xE6\x97", "\xC0\xAF", "\xED\xA0\x80", "ok\xE4\xB8\xAD"}}}},
+         {{"bad\xFFname",
+           {{"a\xFF"
+             "b",
+             "\xE6\x97", "\xC0\xAF", "\xED\xA0\x80", "ok\xE4\xB8\xAD"}}}},
          {{"bad" + r + "name", {{"a" + r + "b", r, r + r, r + r + r, "ok中"}}}}},
         {"the longest texts and the widest row",
          {{"s",
@@ -177,7 +180,8 @@ TEST_F(XlsxWriterTest, RefusesWhatAnXlsxCannotHoldAndWritesNothing)
         {"too many rows", {{"s", std::vector<std::vector<WorkbookCell>>(1048577)}}, "有 1048577 行"},
         {"too many columns", {{"s", {{1.0}, std::vector<WorkbookCell>(16385, 1.0)}}}, "第 2 行有 16385 列"},
         {"a text too long", {{"s", {{1.0, LatinText(32768, 1)}}}}, "单元格 B1"},
-        {"a number that is not finite", {{"s", {{1.0}, {2.0, std::numeric_limits<double>::infinity()}}}},
+        {"a number that is not finite",
+         {{"s", {{1.0}, {2.0, std::numeric_limits<double>::infinity()}}}},
          "单元格 B2 不是有限的数"},
         {"not a number", {{"s", {{std::nan("")}}}}, "单元格 A1 不是有限的数"},
     };
@@ -345,7 +349,8 @@ TEST(XlsxPackage, APartCutShortOrAlteredIsFound)
         {"a part cut just before its end tag", StoredZip({ContentTypes, {name, sheet.substr(0, sheet.size() - 6)}}),
          "“xl/worksheets/sheet1.xml”不完整"},
         {"an empty part", StoredZip({ContentTypes, {name, ""}}), "“xl/worksheets/sheet1.xml”不完整"},
-        {"a part whose checksum is wrong", StoredZip({ContentTypes, {name, sheet}}, true), "“[Content_Types].xml”不完整"},
+        {"a part whose checksum is wrong", StoredZip({ContentTypes, {name, sheet}}, true),
+         "“[Content_Types].xml”不完整"},
         {"a part that is not XML is taken as it is", StoredZip({ContentTypes, {"xl/media/image1.png", "\x89PNG"}}), ""},
         {"no directory", std::string("PK\x03\x04 and nothing else", 21), "不是完整的 zip 压缩包"},
         {"nothing", "", "不是完整的 zip 压缩包"},

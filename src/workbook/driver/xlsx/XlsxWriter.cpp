@@ -22,7 +22,10 @@ namespace {
 class CMemoryFile
 {
 public:
-    CMemoryFile() : m_fd(memfd_create("clockadmin-xlsx", MFD_CLOEXEC)) {}
+    CMemoryFile()
+        : m_fd(memfd_create("clockadmin-xlsx", MFD_CLOEXEC))
+    {
+    }
     ~CMemoryFile()
     {
         if (m_bytes)
@@ -138,8 +141,8 @@ bool FillWorksheet(lxw_worksheet *worksheet, const WorksheetData &sheet, std::st
                 failure = worksheet_write_string(worksheet, row, column, CellText(*text).c_str(), nullptr);
             }
             if (failure != LXW_NO_ERROR) {
-                reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c) + " 写不进工作簿（libxlsxwriter: "
-                    + lxw_strerror(failure) + "）";
+                reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c)
+                    + " 写不进工作簿（libxlsxwriter: " + lxw_strerror(failure) + "）";
                 return false;
             }
         }
@@ -201,8 +204,8 @@ bool WriteXlsxWorkbook(const std::string &path, const std::vector<WorksheetData>
         if (!package.Map())
             reason = "无法读出生成的工作簿：" + SystemErrorText(errno);
         else if (std::string problem; !IsCompleteXlsxPackage(package.Bytes(), package.Size(), problem))
-            reason = "临时文件夹“" + CScratchFolder::TempFolder() + "”中的文件没有写完整（" + SystemErrorText(ENOSPC) + "、"
-                + SystemErrorText(EDQUOT) + "或" + SystemErrorText(EFBIG) + "），" + problem;
+            reason = "临时文件夹“" + CScratchFolder::TempFolder() + "”中的文件没有写完整（" + SystemErrorText(ENOSPC)
+                + "、" + SystemErrorText(EDQUOT) + "或" + SystemErrorText(EFBIG) + "），" + problem;
         else if (std::fwrite(package.Bytes(), 1, package.Size(), target.Stream()) != package.Size())
             reason = SystemErrorText(errno);
         else
