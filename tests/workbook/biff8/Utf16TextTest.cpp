@@ -37,8 +37,9 @@ TEST(Utf16Text, DecodesUtf8AndReplacesWhatIsNotUtf8)
         EXPECT_EQ(Utf8ToUtf16(c.Utf8), c.Utf16) << c.Name;
         // Back to UTF-8: a well-formed text as it was, any other with U+FFFD where it was ill-formed.
         EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(c.Utf16)), c.Utf16) << c.Name;
-        if (c.Utf16.find(u'\xFFFD') == std::u16string::npos)
+        if (c.Utf16.find(u'\xFFFD') == std::u16string::npos) {
             EXPECT_EQ(Utf16ToUtf8(c.Utf16), c.Utf8) << c.Name;
+        }
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(XlsxWriterTest, WorkbooksReadBackInOpenpyxlAsWritten)
     {
         const char *Name;
         Workbook Sheets;
-        Workbook Expected; // where a reader gives back something else than was written
+        Workbook Expected = {}; // where a reader gives back something else than was written
     } cases[] = {
         {"numbers and Chinese on two sheets",
          {NumbersAndChinese(), {"Sheet2", {{"项目", "值"}, {"同步周期", 64.0}, {std::monostate{}, "第二页"}}}}},
