@@ -44,7 +44,7 @@ inline constexpr const char *TemporaryMark = ".clockadmin-";
 // The mkstemp (or mkdtemp) pattern of a temporary for name in folder: folder/.NAME.clockadmin-HOST-PID-XXXXXX.
 std::string TemporaryPattern(const std::string &folder, const std::string &name);
 
-// Removes from folder the temporaries of this host whose process has ended: files, and folders that are
-// empty (a scratch folder whose files went with their process). Never touches anything else: another
-// program's file, a symlink, a folder that still holds something, or a temporary whose writer still runs.
+// Removes from folder the temporaries of this host whose process has ended: files, and scratch folders of
+// this user with the files in them. Never touches anything else: another program's file, a symlink,
+// another user's folder, a folder that holds a folder, or a temporary whose writer still runs.
 void SweepLeftTemporaries(const std::string &folder);

@@ -5,7 +5,7 @@
 // A private folder (mode 0700) for the scratch files of one piece of work, in the temp folder ($TMPDIR,
 // or /tmp when that is unset), named as this program's temporaries are (.NAME.clockadmin-HOST-PID-XXXXXX).
 // It goes, with whatever is left in it, when the object goes; one left by a process that has ended (a
-// killed run) is removed by the next one made in that temp folder once it is empty.
+// killed run) is removed, with its files, by the next one made in that temp folder.
 class CScratchFolder
 {
 public:
