@@ -13,8 +13,8 @@
 #include "workbook/driver/xlsx/XlsxWriter.h"
 
 #include <cctype>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 
 namespace {

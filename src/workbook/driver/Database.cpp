@@ -5,8 +5,8 @@
 #include "workbook/driver/InstalledDrivers.h"
 #include "workbook/driver/SheetTables.h"
 #include "workbook/driver/WorkbookReader.h"
-#include "workbook/driver/biff8/Biff8Writer.h"
 #include "workbook/driver/WorksheetLimits.h"
+#include "workbook/driver/biff8/Biff8Writer.h"
 
 #include <sqlite3.h>
 

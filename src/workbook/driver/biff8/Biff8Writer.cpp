@@ -1,8 +1,8 @@
 #include "workbook/driver/biff8/Biff8Writer.h"
 
+#include "workbook/driver/WorksheetLimits.h"
 #include "workbook/driver/biff8/CompoundFile.h"
 #include "workbook/driver/biff8/WorkbookStream.h"
-#include "workbook/driver/WorksheetLimits.h"
 
 #include <cstdint>
 #include <new>
