@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsnmp-dev snmp snmpd
-  libfreexl-dev libsqlite3-dev libgsf-1-dev libxlsxwriter-dev libreoffice-calc-nogui
+  libfreexl-dev libsqlite3-dev libgsf-1-dev libxlsxwriter-dev zlib1g-dev libreoffice-calc-nogui
   qt6-charts-dev libqt6opengl6-dev
   prometheus-cpp-dev prometheus prometheus-alertmanager
   libgtest-dev googletest

@@ -43,13 +43,14 @@ void ShowProgress(int done, int total)
 
 const char *CReadCommand::Help() const
 {
-    return "用法: clockadmin-cli [--site 文件夹] read [--export 文件.xls] [--csv 文件|-] [--concurrency 数]\n"
+    return "用法: clockadmin-cli [--site 文件夹] read [--export 文件.xls|文件.xlsx] [--csv 文件|-] [--concurrency 数]\n"
            "\n"
            "读取基表.xls中的所有时钟一次，与控制台的“读　取”相同，按记录的列列出每台时钟一行：\n"
            "七列时钟信息，然后ZZ.dat项目表中的每一项；一台时钟读不到某项时，该项为“未知”，其后各项为空。\n"
            "这次读取记入站点的历史数据库 clockadmin-history.db（见 history）。\n"
            "\n"
-           "  --export 文件.xls   另存为记录工作簿，与控制台“保存记录”为同样的读取结果所存的相同\n"
+           "  --export 文件       另存为记录工作簿，与控制台“保存记录”为同样的读取结果所存的相同；\n"
+           "                      文件名以 .xls 或 .xlsx 结尾时为该格式，否则按设置 RecordFormat（默认 .xls）\n"
            "  --csv 文件          另存为 CSV（UTF-8，首行为记录的列名）；文件为“-”时写到标准输出，\n"
            "                      代替表格\n"
            "  --concurrency 数    同时读取的时钟数，1 到 1000；默认为设置 ReadingConcurrency\n"

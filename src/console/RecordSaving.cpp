@@ -7,7 +7,10 @@
 
 void SaveRecords(const Site &site, const SiteReading &reading, QWidget *parent)
 {
-    const QString path = FileDialog::GetSaveFileName(parent, QString::fromStdString(site.ScheduleTable.ExportFolder));
+    // The path decides the format (RecordFormatOfPath): a name typed with .xls or .xlsx is saved in that
+    // format, any other in the setting's, which the dialog offers.
+    const QString path = FileDialog::GetSaveFileName(parent, QString::fromStdString(site.ScheduleTable.ExportFolder),
+                                                     QString::fromLatin1(RecordFileSuffix(site.Settings.RecordFormat)));
     if (path.isEmpty())
         return;
     std::string error;

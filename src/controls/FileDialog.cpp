@@ -13,7 +13,7 @@ std::optional<QString> NextFileName;
 
 } // namespace
 
-QString FileDialog::GetSaveFileName(QWidget *parent, const QString &startFolder)
+QString FileDialog::GetSaveFileName(QWidget *parent, const QString &startFolder, const QString &suffix)
 {
     if (NextFileName) {
         const QString path = *NextFileName;
@@ -25,8 +25,8 @@ QString FileDialog::GetSaveFileName(QWidget *parent, const QString &startFolder)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     CLocalDateProxyModel::Install(dialog);
     dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    dialog.setNameFilter(QString::fromUtf8("查询结果文件(*.xls)"));
+    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilter(QString::fromUtf8("查询结果文件(*.%1)").arg(suffix));
     if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
         dialog.setDirectory(QFileInfo(startFolder).absoluteFilePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -121,7 +121,34 @@ bool IsLeftTemporaryOfThisHost(const std::string &name, pid_t &writer)
     return writer > 0;
 }
 
+// A scratch folder of a writer that has ended: its files (a kill can come between the making of a scratch
+// file and its unlinking), then the folder. Nothing inside it is followed; a folder in it stays, and so
+// does the scratch folder then.
+void RemoveScratchFolder(int parentFd, const char *name)
+{
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (DIR *entries = fdopendir(fd)) {
+        while (const dirent *entry = readdir(entries)) {
+            struct stat status = {};
+            if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode))
+                unlinkat(fd, entry->d_name, 0);
+        }
+        closedir(entries);
+    } else {
+        close(fd);
+    }
+    unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
 } // namespace
+
+std::string TemporaryPattern(const std::string &folder, const std::string &name)
+{
+    return (folder == "/" ? "" : folder) + "/." + name.substr(0, MaxTemporaryStem) + TemporaryMark + HostPart() + "-"
+        + std::to_string(getpid()) + "-XXXXXX";
+}
 
 void SweepLeftTemporaries(const std::string &folder)
 {
@@ -137,8 +164,12 @@ void SweepLeftTemporaries(const std::string &folder)
         if (kill(writer, 0) == 0 || errno != ESRCH)
             continue;
         struct stat status = {};
-        if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+        if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(status.st_mode))
             unlinkat(folderFd, entry->d_name, 0);
+        else if (S_ISDIR(status.st_mode) && status.st_uid == geteuid())
+            RemoveScratchFolder(folderFd, entry->d_name);
     }
     closedir(entries);
 }
@@ -170,8 +201,7 @@ bool CAtomicFile::Open(const std::string &path, std::string &error)
     const std::string target = FollowLinks(path);
     const std::string folder = FolderOf(target);
     SweepLeftTemporaries(folder);
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + NameOf(target).substr(0, MaxTemporaryStem)
-        + TemporaryMark + HostPart() + "-" + std::to_string(getpid()) + "-XXXXXX";
+    std::string pattern = TemporaryPattern(folder, NameOf(target));
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // A missing folder is what ENOENT means here.

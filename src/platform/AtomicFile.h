@@ -41,6 +41,10 @@ private:
 // The name part that marks this program's temporaries: ".NAME" + TemporaryMark + "HOST-PID-XXXXXX".
 inline constexpr const char *TemporaryMark = ".clockadmin-";
 
-// Removes from folder the temporaries of this host whose process has ended. Never touches anything
-// else: another program's file, a symlink, or a temporary whose writer still runs.
+// The mkstemp (or mkdtemp) pattern of a temporary for name in folder: folder/.NAME.clockadmin-HOST-PID-XXXXXX.
+std::string TemporaryPattern(const std::string &folder, const std::string &name);
+
+// Removes from folder the temporaries of this host whose process has ended: files, and scratch folders of
+// this user with the files in them. Never touches anything else: another program's file, a symlink,
+// another user's folder, a folder that holds a folder, or a temporary whose writer still runs.
 void SweepLeftTemporaries(const std::string &folder);

@@ -10,9 +10,12 @@
 #include "workbook/driver/Database.h"
 #include "workbook/driver/FieldConversion.h"
 #include "workbook/driver/SqlText.h"
+#include "workbook/driver/xlsx/XlsxWriter.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <strings.h>
 
 namespace {
 
@@ -60,37 +63,36 @@ std::string RecordTableDefinition(const std::vector<std::string> &names)
     return definition + ")";
 }
 
-std::string RecordInsert(const std::vector<std::string> &names, const std::vector<std::string> &texts)
+// A row of the record's worksheet as a statement: its numbers (the whole numbers of 编号) as integers,
+// its texts as texts.
+std::string RecordInsert(const std::vector<std::string> &names, const std::vector<WorkbookCell> &cells)
 {
     std::string columns, values;
     for (size_t column = 0; column < names.size(); ++column) {
-        columns += (column ? "," : "") + QuoteIdentifier(names[column]);
         // Identifiers are always quoted, so that no item name can change what a statement does.
-        const std::string text = column < texts.size() ? texts[column] : std::string();
-        const std::optional<int64_t> number = column == NumberColumn ? WholeNumberFromText(text) : std::nullopt;
-        values += (column ? "," : "") + (number ? std::to_string(*number) : QuoteLiteral(text));
+        columns += (column ? "," : "") + QuoteIdentifier(names[column]);
+        const WorkbookCell cell = column < cells.size() ? cells[column] : WorkbookCell();
+        const auto *number = std::get_if<double>(&cell);
+        const auto *text = std::get_if<std::string>(&cell);
+        values += (column ? "," : "")
+            + (number ? std::to_string(static_cast<int64_t>(*number)) : QuoteLiteral(text ? *text : std::string()));
     }
     return std::string("INSERT INTO ") + RecordTableName + " (" + columns + ") VALUES (" + values + ")";
 }
 
-} // namespace
-
-std::string RecordConnectString(const std::string &path)
-{
-    return FormatConnectString(CreateForm, {RecordDriverName, path, path});
-}
-
-bool WriteRecordWorkbook(const Site &site, const SiteReading &reading, const std::string &path, std::string &error)
+bool WriteRecordXls(const WorksheetData &sheet, const std::string &path, std::string &error)
 {
     // Nothing is deleted first: the workbook is written beside the old file and replaces it only when
     // complete, so a failed save never costs the earlier record.
     CDatabase database;
     try {
         database.Open(RecordConnectString(path));
-        const std::vector<std::string> names = RecordColumnNames(site);
+        std::vector<std::string> names;
+        for (const WorkbookCell &heading : sheet.Rows.front())
+            names.push_back(std::get<std::string>(heading));
         database.ExecuteSQL(RecordTableDefinition(names));
-        for (const std::vector<std::string> &row : MakeRecord(site, reading))
-            database.ExecuteSQL(RecordInsert(names, row));
+        for (size_t row = 1; row < sheet.Rows.size(); ++row)
+            database.ExecuteSQL(RecordInsert(names, sheet.Rows[row]));
         database.Close();
         return true;
     } catch (const CDBException &exception) {
@@ -101,9 +103,67 @@ bool WriteRecordWorkbook(const Site &site, const SiteReading &reading, const std
     return false;
 }
 
-std::string AutoSavePath(const std::string &exportFolder, const std::string &timeStamp)
+bool EndsWith(const std::string &path, const char *suffix)
 {
-    return (std::filesystem::path(exportFolder) / (timeStamp + ".xls")).string();
+    const size_t length = std::strlen(suffix);
+    return path.size() > length && strcasecmp(path.c_str() + path.size() - length, suffix) == 0;
+}
+
+} // namespace
+
+RecordFileFormat RecordFormatOfPath(const std::string &path, RecordFileFormat setting)
+{
+    if (EndsWith(path, ".xls"))
+        return RecordFileFormat::Xls;
+    if (EndsWith(path, ".xlsx"))
+        return RecordFileFormat::Xlsx;
+    return setting;
+}
+
+const char *RecordFileSuffix(RecordFileFormat format)
+{
+    return format == RecordFileFormat::Xlsx ? "xlsx" : "xls";
+}
+
+WorksheetData RecordWorksheet(const Site &site, const SiteReading &reading)
+{
+    WorksheetData sheet{RecordTableName, {{}}};
+    for (const std::string &name : RecordColumnNames(site))
+        sheet.Rows.front().emplace_back(name);
+    for (std::vector<std::string> &texts : MakeRecord(site, reading)) {
+        std::vector<WorkbookCell> &cells = sheet.Rows.emplace_back();
+        for (size_t column = 0; column < texts.size(); ++column) {
+            const std::optional<int64_t> number = column == NumberColumn ? WholeNumberFromText(texts[column])
+                                                                         : std::nullopt;
+            if (number)
+                cells.emplace_back(static_cast<double>(*number));
+            else
+                cells.emplace_back(std::move(texts[column]));
+        }
+    }
+    return sheet;
+}
+
+std::string RecordConnectString(const std::string &path)
+{
+    return FormatConnectString(CreateForm, {RecordDriverName, path, path});
+}
+
+bool WriteRecordWorkbook(const Site &site, const SiteReading &reading, const std::string &path, std::string &error)
+{
+    const WorksheetData sheet = RecordWorksheet(site, reading);
+    if (RecordFormatOfPath(path, site.Settings.RecordFormat) == RecordFileFormat::Xls)
+        return WriteRecordXls(sheet, path, error);
+    if (WriteXlsxWorkbook(path, {sheet}, error))
+        return true;
+    // As the driver words a failure of the .xls.
+    error = "无法写入工作簿" + Quoted(path) + ": " + error;
+    return false;
+}
+
+std::string AutoSavePath(const std::string &exportFolder, const std::string &timeStamp, RecordFileFormat format)
+{
+    return (std::filesystem::path(exportFolder) / (timeStamp + "." + RecordFileSuffix(format))).string();
 }
 
 AutoSaveOutcome AutoSaveRecords(const Site &site, const SiteReading &reading)
@@ -115,7 +175,7 @@ AutoSaveOutcome AutoSaveRecords(const Site &site, const SiteReading &reading)
         outcome.Message = "定时保存记录失败: " + reason;
     } else {
         const std::string timeStamp = FormatLocalTime(Clock::Current().Now(), "%Y%m%d%H%M%S");
-        const std::string path = AutoSavePath(folder.string(), timeStamp);
+        const std::string path = AutoSavePath(folder.string(), timeStamp, site.Settings.RecordFormat);
         outcome.Saved = WriteRecordWorkbook(site, reading, path, reason);
         // Most reasons name the workbook already.
         if (!outcome.Saved && reason.find(path) == std::string::npos)

@@ -30,24 +30,29 @@ protected:
 
 TEST_F(OutputTargets, AFifoIsWrittenInPlaceAndStaysAFifo)
 {
-    FifoReader csv(caller.File("rows.csv"));
-    FifoReader record(caller.File("record.xls"));
-    const CliResult result = RunCli({"--site", site.Path(), "read", "--csv", "rows.csv", "--export", "record.xls"},
-                                    caller.Path());
-    EXPECT_EQ(result.Status, 0) << result.Err;
+    for (const std::string record : {"record.xls", "record.xlsx"}) {
+        SCOPED_TRACE(record);
+        TemporaryFolder fifos;
+        FifoReader csv(fifos.File("rows.csv"));
+        FifoReader fifo(fifos.File(record));
+        const CliResult result = RunCli({"--site", site.Path(), "read", "--csv", "rows.csv", "--export", record},
+                                        fifos.Path());
+        EXPECT_EQ(result.Status, 0) << result.Err;
 
-    // What standard output would get: no byte order mark on a pipe.
-    EXPECT_EQ(csv.Text(), ExpectedCsv(site.Path()));
-    const std::string workbook = record.Text();
-    EXPECT_TRUE(IsFifo(caller.File("rows.csv")));
-    EXPECT_TRUE(IsFifo(caller.File("record.xls")));
-    EXPECT_EQ(FolderEntries(caller.Path()), (std::vector<std::string>{"record.xls", "rows.csv"}));
+        // What standard output would get: no byte order mark on a pipe.
+        EXPECT_EQ(csv.Text(), ExpectedCsv(site.Path()));
+        const std::string workbook = fifo.Text();
+        EXPECT_TRUE(IsFifo(fifos.File("rows.csv")));
+        EXPECT_TRUE(IsFifo(fifos.File(record)));
+        EXPECT_EQ(FolderEntries(fifos.Path()), (std::vector<std::string>{record, "rows.csv"}));
 
-    // The workbook that came through the FIFO is the one "保存记录" writes.
-    TemporaryFolder check;
-    WriteBytes(check.File("through-fifo.xls"), workbook);
-    WriteConsoleRecord(site.Path(), check.File("console.xls"));
-    EXPECT_TRUE(SameWorkbook(ReadXls(check.File("through-fifo.xls")), ReadXls(check.File("console.xls"))));
+        // The workbook that came through the FIFO is the one "保存记录" writes.
+        TemporaryFolder check;
+        WriteBytes(check.File("through-fifo-" + record), workbook);
+        WriteConsoleRecord(site.Path(), check.File("console-" + record));
+        EXPECT_TRUE(SameWorkbook(ReadRecordFile(check.File("through-fifo-" + record)),
+                                 ReadRecordFile(check.File("console-" + record))));
+    }
 }
 
 TEST_F(OutputTargets, ASymlinksFileIsReplacedAndTheLinkStays)

@@ -81,36 +81,74 @@ TEST_F(ReadingCommands, ReadPrintsTheRecordsRowsAndSaysWhenClocksAreUnknown)
 
 TEST_F(ReadingCommands, ReadExportWritesWhatTheConsolesSaveWritesForTheSameReading)
 {
-    TemporaryFolder caller, console;
-    WriteConsoleRecord(site.Path(), console.File("console.xls"));
-    const std::vector<XlsSheet> saved = ReadXls(console.File("console.xls"));
+    for (const char *name : {"记录.xls", "记录.xlsx"}) {
+        SCOPED_TRACE(name);
+        TemporaryFolder caller, console;
+        const std::string suffix = std::string(name).ends_with(".xlsx") ? ".xlsx" : ".xls";
+        WriteConsoleRecord(site.Path(), console.File("console" + suffix));
+        const std::vector<XlsSheet> saved = ReadRecordFile(console.File("console" + suffix));
 
-    // File names are taken against the caller's folder, not the site's.
-    const CliResult result = RunCli({"--site", site.Path(), "read", "--export", "记录.xls", "--csv", "rows.csv"},
-                                    caller.Path());
-    EXPECT_EQ(result.Status, 3) << result.Err;
-    ASSERT_TRUE(std::filesystem::exists(caller.File("记录.xls"))) << result.Err;
-    EXPECT_FALSE(std::filesystem::exists(site.File("记录.xls")));
-    const std::vector<XlsSheet> exported = ReadXls(caller.File("记录.xls"));
-    EXPECT_TRUE(SameWorkbook(exported, saved));
-    // The two agree on something that matters: every clock, 未知 in its place, nothing after it.
-    ASSERT_EQ(exported.size(), 1u);
-    ASSERT_EQ(exported[0].Rows.size(), 6u);
-    EXPECT_EQ(exported[0].Rows[1][1], XlsCell(1100));
-    EXPECT_EQ(exported[0].Rows[2][1], XlsCell("A-1"));
-    EXPECT_EQ(exported[0].Rows[2][7], XlsCell("未知"));
-    EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
-    EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
-    EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
-    EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path())); // a file: the mark first
-    // The table still goes to standard output.
-    EXPECT_EQ(Lines(result.Out).size(), 6u);
+        // File names are taken against the caller's folder, not the site's.
+        const CliResult result = RunCli({"--site", site.Path(), "read", "--export", name, "--csv", "rows.csv"},
+                                        caller.Path());
+        EXPECT_EQ(result.Status, 3) << result.Err;
+        ASSERT_TRUE(std::filesystem::exists(caller.File(name))) << result.Err;
+        EXPECT_FALSE(std::filesystem::exists(site.File(name)));
+        const std::vector<XlsSheet> exported = ReadRecordFile(caller.File(name));
+        EXPECT_TRUE(SameWorkbook(exported, saved));
+        // The two agree on something that matters: every clock, 未知 in its place, nothing after it.
+        ASSERT_EQ(exported.size(), 1u);
+        EXPECT_EQ(exported[0].Name, RecordTableName);
+        ASSERT_EQ(exported[0].Rows.size(), 6u);
+        EXPECT_EQ(exported[0].Rows[1][1], XlsCell(1100));
+        EXPECT_EQ(exported[0].Rows[2][1], XlsCell("A-1"));
+        EXPECT_EQ(exported[0].Rows[2][7], XlsCell("未知"));
+        EXPECT_EQ(exported[0].Rows[2][8], XlsCell());
+        EXPECT_EQ(exported[0].Rows[4][9], XlsCell("未知"));
+        EXPECT_EQ(exported[0].Rows[4][10], XlsCell());
+        // A file: the mark first.
+        EXPECT_EQ(FileText(caller.File("rows.csv")), "\xEF\xBB\xBF" + ExpectedCsv(site.Path()));
+        // The table still goes to standard output.
+        EXPECT_EQ(Lines(result.Out).size(), 6u);
 
-    // A record that cannot be written is a failure, whatever the reading gave.
-    const CliResult failed = RunCli({"--site", site.Path(), "read", "--export", caller.File("none/记录.xls")},
-                                    caller.Path());
-    EXPECT_EQ(failed.Status, 1);
-    EXPECT_TRUE(Contains(failed.Err, "保存记录失败: "));
+        // A record that cannot be written is a failure, whatever the reading gave.
+        const std::string unwritable = caller.File(std::string("none/") + name);
+        const CliResult failed = RunCli({"--site", site.Path(), "read", "--export", unwritable}, caller.Path());
+        EXPECT_EQ(failed.Status, 1);
+        EXPECT_TRUE(Contains(failed.Err, "保存记录失败: 无法写入工作簿“" + unwritable + "”: ")) << failed.Err;
+        EXPECT_TRUE(Contains(failed.Err, "文件夹不存在")) << failed.Err;
+    }
+}
+
+TEST(ReadingCommand, ReadExportTakesTheFormatOfTheNamesEndingOrElseOfRecordFormat)
+{
+    SimClockFleet fleet;
+    const std::vector<std::string> peers = {fleet.Start(StandardClockValues(0)), fleet.Start(StandardClockValues(2))};
+    CTestSite site{InventorySheet(peers), ScheduleSheet({"083000"}, "records")};
+    const struct
+    {
+        const char *Settings; // clockadmin.ini
+        const char *Name;
+        bool Xlsx;
+    } cases[] = {
+        {"", "nightly.dat", false},
+        {"RecordFormat=xlsx\n", "nightly.dat", true},
+        {"RecordFormat=xlsx\n", "记录.xls", false},
+        {"", "记录.XLSX", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Settings) + c.Name);
+        std::ofstream(site.File("clockadmin.ini")) << c.Settings;
+        TemporaryFolder caller;
+        const CliResult result = RunCli({"--site", site.Path(), "read", "--export", c.Name}, caller.Path());
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(ReadBytes(caller.File(c.Name)).starts_with("PK\x03\x04"), c.Xlsx);
+        const std::vector<XlsSheet> record = c.Xlsx ? ReadXlsx(caller.File(c.Name)) : ReadXls(caller.File(c.Name));
+        ASSERT_EQ(record.size(), 1u);
+        EXPECT_EQ(record[0].Rows.size(), 3u);
+        EXPECT_EQ(record[0].Rows[1][7], XlsCell("一号楼大厅时钟0"));
+        EXPECT_EQ(FolderEntries(caller.Path()), std::vector<std::string>{c.Name});
+    }
 }
 
 TEST(ReadingCommandsLimits, ReadUnderALowDescriptorLimitReadsEveryClockThatAnswers)

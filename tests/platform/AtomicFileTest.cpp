@@ -191,14 +191,33 @@ TEST(AtomicFile, TheNextWriteInAFolderRemovesWhatKilledWritersLeftAndNothingElse
     std::filesystem::create_symlink(folder.File("f.csv.part"), folder.File(link));
     const std::string left = ".h.xls.clockadmin-" + host + "-" + ended + "-xYz789";
     Put(folder.File(left), "left by a killed run");
+    // A killed run's scratch folders go with the files in them (a link in one goes, not its file); one
+    // of another user stays, and so does one that holds a folder.
+    const std::string emptyScratch = ".i.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    const std::string filledScratch = ".j.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    const std::string othersScratch = ".k.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    const std::string nestedScratch = ".l.xlsx.clockadmin-" + host + "-" + ended + "-Scr4tc";
+    for (const std::string &scratch : {emptyScratch, filledScratch, othersScratch, nestedScratch})
+        std::filesystem::create_directory(folder.File(scratch));
+    Put(folder.File(filledScratch + "/tmp.1234567890"), "a scratch file");
+    std::filesystem::create_symlink(folder.File("f.csv.part"), folder.File(filledScratch + "/link"));
+    std::filesystem::create_directory(folder.File(nestedScratch + "/inner"));
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) { // only root can give a folder to another user
+        ASSERT_EQ(chown(folder.File(othersScratch).c_str(), 65534, 65534), 0);
+    }
 
     std::string error;
     ASSERT_TRUE(WriteWhole(folder.File("new.xls"), "a record", error)) << error;
     std::vector<std::string> expected = kept;
     expected.push_back(link);
+    expected.push_back(nestedScratch);
+    if (asRoot)
+        expected.push_back(othersScratch);
     expected.push_back("new.xls");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderEntries(folder.Path()), expected);
+    EXPECT_EQ(FileText(folder.File("f.csv.part")), "someone's");
 }
 
 TEST(AtomicFile, AFolderIsRefusedAndLeftAsItWas)

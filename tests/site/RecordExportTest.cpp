@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/SiteLog.h"
 #include "platform/SystemError.h"
+#include "platform/TextCodec.h"
 #include "site/RecordColumns.h"
 #include "site/RecordExport.h"
 
@@ -24,6 +25,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 extern char **environ;
 
@@ -105,7 +108,7 @@ Site LargeSite()
 TEST_F(RecordExportTest, ManualAndScheduledSavesHoldEveryClockAndEveryItem)
 {
     for (const std::string &path : SaveManualAndScheduled(site, reading)) {
-        const std::vector<XlsSheet> sheets = ReadXls(path);
+        const std::vector<XlsSheet> sheets = ReadRecordFile(path);
         ASSERT_EQ(sheets.size(), 1u) << path;
         EXPECT_EQ(sheets[0].Name, RecordTableName) << path;
         ASSERT_EQ(sheets[0].Rows.size(), 4u) << path;
@@ -119,7 +122,7 @@ TEST_F(RecordExportTest, AnEmptyInventoryGivesTheHeaderAlone)
 {
     site.DeviceInventory.clear();
     for (const std::string &path : SaveManualAndScheduled(site, reading)) {
-        const std::vector<XlsSheet> sheets = ReadXls(path);
+        const std::vector<XlsSheet> sheets = ReadRecordFile(path);
         ASSERT_EQ(sheets[0].Rows.size(), 1u) << path;
         EXPECT_EQ(sheets[0].Rows[0], Header()) << path;
     }
@@ -146,7 +149,7 @@ TEST_F(RecordExportTest, EveryInventoryRowIsWrittenWhateverTheReadingHolds)
         reading = c.Reading;
         for (const std::string &path : SaveManualAndScheduled(site, reading)) {
             // A row of empty cells holds no cell at all, so a reader ends the sheet at the last row with a value.
-            std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+            std::vector<XlsRow> rows = ReadRecordFile(path)[0].Rows;
             ASSERT_LE(rows.size(), 4u) << c.Name << ", " << path;
             rows.resize(4, XlsRow(Header().size()));
             EXPECT_EQ(rows[0], Header()) << c.Name << ", " << path;
@@ -182,7 +185,7 @@ TEST_F(RecordExportTest, OnlyPlainWholeNumbersBecomeNumberCellsInEveryRecord)
         site.DeviceInventory[clock].Number = cases[clock].Number;
 
     for (const std::string &path : SaveManualAndScheduled(site, SiteReading())) {
-        const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+        const std::vector<XlsRow> rows = ReadRecordFile(path)[0].Rows;
         ASSERT_EQ(rows.size(), std::size(cases) + 1) << path;
         for (size_t clock = 0; clock < std::size(cases); ++clock)
             EXPECT_EQ(rows[clock + 1][1], cases[clock].Cell) << path << ": 编号 \"" << cases[clock].Number << "\"";
@@ -206,7 +209,7 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
     for (const char *name : {"状态", "状态_3", "状态_2", "A", "a_2", "编号_2", "ip地址_2"})
         header.emplace_back(name);
     for (const std::string &path : SaveManualAndScheduled(site, reading)) {
-        const std::vector<XlsRow> rows = ReadXls(path)[0].Rows;
+        const std::vector<XlsRow> rows = ReadRecordFile(path)[0].Rows;
         ASSERT_EQ(rows.size(), 4u) << path;
         EXPECT_EQ(rows[0], header) << path;
         EXPECT_EQ(rows[1][8], XlsCell("值1")) << path; // each value under its own item
@@ -221,82 +224,99 @@ TEST_F(RecordExportTest, ClashingItemNamesGetASuffixAndTheRecordsStillSave)
 
 TEST_F(RecordExportTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy)
 {
-    const std::string path = folder.File("records.xls");
-    std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
-    const std::string earlier = ReadBytes(path);
+    for (const char *name : {"records.xls", "records.xlsx"}) {
+        SCOPED_TRACE(name);
+        TemporaryFolder records;
+        const std::string path = records.File(name);
+        site.DeviceInventory[1].Number = "2";
+        std::string error;
+        ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
+        const std::string earlier = ReadBytes(path);
 
-    site.DeviceInventory[1].Number = "A-12";
-    {
-        FileSizeLimit full(1024); // far below any workbook
-        EXPECT_FALSE(WriteRecordWorkbook(site, reading, path, error));
+        site.DeviceInventory[1].Number = "A-12";
+        {
+            FileSizeLimit full(1024); // far below any workbook
+            EXPECT_FALSE(WriteRecordWorkbook(site, reading, path, error));
+        }
+        EXPECT_TRUE(error.starts_with("无法写入工作簿“" + path + "”: ")) << error;
+        EXPECT_NE(error.find(SystemErrorText(EFBIG)), std::string::npos) << error;
+        EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier record was replaced";
+        EXPECT_EQ(FolderEntries(records.Path()), std::vector<std::string>{name});
+        EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{});
+
+        // The same save with room to write takes the new text.
+        ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
+        EXPECT_EQ(ReadRecordFile(path)[0].Rows[2][1], XlsCell("A-12"));
     }
-    EXPECT_NE(error.find(SystemErrorText(EFBIG)), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(path), earlier);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"records.xls"});
-
-    // The same save with room to write takes the new text.
-    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error)) << error;
-    EXPECT_EQ(ReadXls(path)[0].Rows[2][1], XlsCell("A-12"));
 }
 
 TEST_F(RecordExportTest, SavesWriteAFifoInPlaceAndReplaceTheFileOfALink)
 {
-    // A save into a FIFO: the workbook goes through it, and it stays a FIFO.
-    {
-        FifoReader fifo(folder.File("fifo.xls"));
-        std::string error;
-        EXPECT_TRUE(WriteRecordWorkbook(site, reading, folder.File("fifo.xls"), error)) << error;
-        TemporaryFolder check;
-        WriteBytes(check.File("through-fifo.xls"), fifo.Text());
-        const std::vector<XlsSheet> sheets = ReadXls(check.File("through-fifo.xls"));
-        ASSERT_EQ(sheets.size(), 1u);
-        EXPECT_EQ(sheets[0].Rows[0], Header());
-        EXPECT_EQ(sheets[0].Rows.size(), 4u);
-        EXPECT_EQ(std::filesystem::status(folder.File("fifo.xls")).type(), std::filesystem::file_type::fifo);
-    }
-
-    // Through links, a save to a chosen file and the scheduled save replace the file that each link
-    // points at, in its own folder; the links stay.
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
-    const std::string files = folder.File("files");
-    std::filesystem::create_directory(files);
-    site.ScheduleTable.ExportFolder = folder.Path();
-    WriteBytes(files + "/manual.xls", "an earlier record");
-    std::filesystem::create_symlink("files/manual.xls", folder.File("manual.xls"));
-    std::filesystem::create_symlink(files + "/scheduled.xls", folder.File("20120120190000.xls"));
-    std::string error;
-    EXPECT_TRUE(WriteRecordWorkbook(site, reading, folder.File("manual.xls"), error)) << error;
-    const AutoSaveOutcome scheduled = AutoSaveRecords(site, reading);
-    EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
+    for (RecordFileFormat format : RecordFormats) {
+        const std::string suffix = RecordFileSuffix(format);
+        SCOPED_TRACE(suffix);
+        TemporaryFolder records;
+        site.Settings.RecordFormat = format;
+        // A save into a FIFO: the workbook goes through it, and it stays a FIFO.
+        {
+            FifoReader fifo(records.File("fifo." + suffix));
+            std::string error;
+            EXPECT_TRUE(WriteRecordWorkbook(site, reading, records.File("fifo." + suffix), error)) << error;
+            TemporaryFolder check;
+            WriteBytes(check.File("through-fifo." + suffix), fifo.Text());
+            const std::vector<XlsSheet> sheets = ReadRecordFile(check.File("through-fifo." + suffix));
+            ASSERT_EQ(sheets.size(), 1u);
+            EXPECT_EQ(sheets[0].Rows[0], Header());
+            EXPECT_EQ(sheets[0].Rows.size(), 4u);
+            EXPECT_EQ(std::filesystem::status(records.File("fifo." + suffix)).type(), std::filesystem::file_type::fifo);
+        }
 
-    EXPECT_EQ(std::filesystem::read_symlink(folder.File("manual.xls")), "files/manual.xls");
-    EXPECT_EQ(std::filesystem::read_symlink(folder.File("20120120190000.xls")), files + "/scheduled.xls");
-    for (const char *record : {"manual.xls", "scheduled.xls"}) {
-        const std::vector<XlsSheet> sheets = ReadXls(files + "/" + record);
-        ASSERT_EQ(sheets.size(), 1u) << record;
-        EXPECT_EQ(sheets[0].Rows.size(), 4u) << record;
+        // Through links, a save to a chosen file and the scheduled save replace the file that each link
+        // points at, in its own folder; the links stay.
+        const std::string files = records.File("files");
+        std::filesystem::create_directory(files);
+        site.ScheduleTable.ExportFolder = records.Path();
+        WriteBytes(files + "/manual." + suffix, "an earlier record");
+        std::filesystem::create_symlink("files/manual." + suffix, records.File("manual." + suffix));
+        std::filesystem::create_symlink(files + "/scheduled." + suffix, records.File("20120120190000." + suffix));
+        std::string error;
+        EXPECT_TRUE(WriteRecordWorkbook(site, reading, records.File("manual." + suffix), error)) << error;
+        const AutoSaveOutcome scheduled = AutoSaveRecords(site, reading);
+        EXPECT_TRUE(scheduled.Saved) << scheduled.Message;
+
+        EXPECT_EQ(std::filesystem::read_symlink(records.File("manual." + suffix)), "files/manual." + suffix);
+        EXPECT_EQ(std::filesystem::read_symlink(records.File("20120120190000." + suffix)),
+                  files + "/scheduled." + suffix);
+        for (const std::string record : {"manual.", "scheduled."}) {
+            const std::vector<XlsSheet> sheets = ReadRecordFile(files + "/" + record + suffix);
+            ASSERT_EQ(sheets.size(), 1u) << record;
+            EXPECT_EQ(sheets[0].Rows.size(), 4u) << record;
+        }
+        EXPECT_EQ(FolderEntries(files), (std::vector<std::string>{"manual." + suffix, "scheduled." + suffix}));
     }
-    std::set<std::string> entries;
-    for (const auto &entry : std::filesystem::directory_iterator(files))
-        entries.insert(entry.path().filename());
-    EXPECT_EQ(entries, (std::set<std::string>{"manual.xls", "scheduled.xls"}));
 }
 
-TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondAndReplaceEachOther)
+TEST_F(RecordExportTest, ScheduledSavesAreNamedByTheirSecondInTheFormatOfTheSettingAndReplaceEachOther)
 {
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
-    site.ScheduleTable.ExportFolder = folder.Path();
-    AutoSaveRecords(site, reading);
-    AutoSaveRecords(site, ReadingOf({{"第二次"}}));
+    for (RecordFileFormat format : RecordFormats) {
+        const std::string suffix = RecordFileSuffix(format);
+        SCOPED_TRACE(suffix);
+        TemporaryFolder records;
+        site.Settings.RecordFormat = format;
+        site.ScheduleTable.ExportFolder = records.Path();
+        AutoSaveRecords(site, reading);
+        const AutoSaveOutcome second = AutoSaveRecords(site, ReadingOf({{"第二次"}}));
 
-    std::vector<std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
-        files.push_back(entry.path().filename());
-    ASSERT_EQ(files, std::vector<std::string>{"20120120190000.xls"});
-    EXPECT_EQ(ReadXls(folder.File("20120120190000.xls"))[0].Rows[1][7], XlsCell("第二次"));
-    EXPECT_EQ(AutoSavePath("/srv/records", "20120120190000"), "/srv/records/20120120190000.xls");
-    EXPECT_EQ(AutoSavePath("/srv/records/", "20120120190000"), "/srv/records/20120120190000.xls");
+        const std::string name = "20120120190000." + suffix;
+        EXPECT_EQ(second.Message, "定时保存记录 " + records.File(name));
+        ASSERT_EQ(FolderEntries(records.Path()), std::vector<std::string>{name});
+        EXPECT_EQ(ReadRecordFile(records.File(name))[0].Rows[1][7], XlsCell("第二次"));
+    }
+    EXPECT_EQ(AutoSavePath("/srv/records", "20120120190000", RecordFileFormat::Xls), "/srv/records/20120120190000.xls");
+    EXPECT_EQ(AutoSavePath("/srv/records/", "20120120190000", RecordFileFormat::Xlsx),
+              "/srv/records/20120120190000.xlsx");
 }
 
 TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
@@ -304,6 +324,7 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
     FixedClock clock(LocalTime(2012, 1, 20, 19, 0, 0));
     WriteBytes(current.File("文件"), "x"); // a file where a folder would have to be made
     const std::string windows = "带盘符或反斜杠";
+    constexpr RecordFileFormat xls = RecordFileFormat::Xls, xlsx = RecordFileFormat::Xlsx;
     const struct
     {
         const char *Name;
@@ -311,18 +332,22 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
         std::string Record; // the file written; empty when the save fails
         std::string Reason; // part of the failure's message
         bool DiskFull = false;
+        RecordFileFormat Format = RecordFileFormat::Xls;
     } cases[] = {
         {"an empty folder: the current one", "", current.File("20120120190000.xls"), ""},
+        {"an empty folder, as .xlsx", "", current.File("20120120190000.xlsx"), "", false, xlsx},
         {"a missing folder: made with its parents", folder.File("新/记录"), folder.File("新/记录/20120120190000.xls"), ""},
         {"a drive letter and a backslash", "D:\\记录", "", windows},
         {"a drive letter alone", "d:/records", "", windows},
         {"backslashes alone", "records\\2012", "", windows},
-        {"a folder that cannot be made", current.File("文件/记录"), "", SystemErrorText(ENOTDIR)},
-        {"a record that cannot be written", folder.Path(), "", SystemErrorText(EFBIG), true},
+        {"a folder that cannot be made", current.File("文件/记录"), "", SystemErrorText(ENOTDIR), false, xlsx},
+        {"a record that cannot be written", folder.Path(), "", SystemErrorText(EFBIG), true, xls},
+        {"an .xlsx that cannot be written", folder.Path(), "", SystemErrorText(EFBIG), true, xlsx},
     };
     for (const auto &c : cases) {
         std::filesystem::remove(current.File(SiteLog::FileName));
         site.ScheduleTable.ExportFolder = c.ExportFolder;
+        site.Settings.RecordFormat = c.Format;
         AutoSaveOutcome outcome;
         {
             std::optional<FileSizeLimit> full;
@@ -333,7 +358,7 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
         EXPECT_EQ(outcome.Saved, !c.Record.empty()) << c.Name << ": " << outcome.Message;
         if (outcome.Saved) {
             EXPECT_EQ(outcome.Message, "定时保存记录 " + c.Record) << c.Name;
-            EXPECT_EQ(ReadXls(c.Record)[0].Rows.size(), 4u) << c.Name;
+            EXPECT_EQ(ReadRecordFile(c.Record)[0].Rows.size(), 4u) << c.Name;
         } else {
             EXPECT_TRUE(outcome.Message.starts_with("定时保存记录失败: ")) << c.Name << ": " << outcome.Message;
             EXPECT_NE(outcome.Message.find(c.ExportFolder), std::string::npos) << c.Name << ": " << outcome.Message;
@@ -342,11 +367,113 @@ TEST_F(RecordExportTest, EveryScheduledSaveGoesToTheSiteLogWithItsFileOrWhyNot)
         EXPECT_EQ(FileText(current.File(SiteLog::FileName)), "2012-01-20 19:00:00 " + outcome.Message + "\n") << c.Name;
     }
     // Nothing of a refused folder appeared in the current folder, and a failed write left nothing.
-    std::set<std::string> here;
-    for (const auto &entry : std::filesystem::directory_iterator(current.Path()))
-        here.insert(entry.path().filename());
-    EXPECT_EQ(here, (std::set<std::string>{"20120120190000.xls", "文件", SiteLog::FileName}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1); // 新
+    EXPECT_EQ(FolderEntries(current.Path()),
+              (std::vector<std::string>{"20120120190000.xls", "20120120190000.xlsx", SiteLog::FileName, "文件"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"新"});
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{});
+}
+
+TEST_F(RecordExportTest, TheRecordsFormatIsThatOfItsNamesEndingOrElseTheSettings)
+{
+    constexpr RecordFileFormat xls = RecordFileFormat::Xls, xlsx = RecordFileFormat::Xlsx;
+    const struct
+    {
+        const char *Path;
+        RecordFileFormat Setting;
+        RecordFileFormat Format;
+    } cases[] = {
+        {"记录.xls", xlsx, xls},     {"记录.xlsx", xls, xlsx},
+        {"记录.XLS", xlsx, xls},     {"records/2026.Xlsx", xls, xlsx},
+        {"记录", xls, xls},          {"记录", xlsx, xlsx},
+        {"记录.xlsx.bak", xls, xls}, {"记录.xlsx.bak", xlsx, xlsx},
+        {"nightly.dat", xlsx, xlsx}, {"/dev/stdout", xlsx, xlsx},
+        {"/dev/stdout", xls, xls},   {".xlsx", xls, xls},
+        {"记录.xlsm", xlsx, xlsx},   {"记录.xls ", xlsx, xlsx},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RecordFormatOfPath(c.Path, c.Setting), c.Format)
+            << "\"" << c.Path << "\" with RecordFormat=" << RecordFileSuffix(c.Setting);
+
+    // What the file holds follows: an .xlsx is a zip archive, an .xls a compound file.
+    const std::string zip = "PK\x03\x04", compoundFile = "\xD0\xCF\x11\xE0";
+    for (const auto &[name, setting, magic] :
+         {std::tuple{"a.dat", xlsx, zip}, std::tuple{"b.dat", xls, compoundFile}, std::tuple{"c.XLSX", xls, zip},
+          std::tuple{"d.xls", xlsx, compoundFile}}) {
+        site.Settings.RecordFormat = setting;
+        std::string error;
+        ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File(name), error)) << error;
+        EXPECT_TRUE(ReadBytes(folder.File(name)).starts_with(magic)) << name;
+        const std::vector<XlsSheet> sheets = magic == zip ? ReadXlsx(folder.File(name)) : ReadXls(folder.File(name));
+        ASSERT_EQ(sheets.size(), 1u) << name;
+        EXPECT_EQ(sheets[0].Rows[0], Header()) << name;
+    }
+}
+
+TEST_F(RecordExportTest, ACatalogueOfMoreThan249ItemsFitsAnXlsxRecordOnly)
+{
+    site.ColumnCatalogue.clear();
+    for (int item = 0; item < 250; ++item)
+        site.ColumnCatalogue.push_back({"项目" + std::to_string(item), "", "1.0", 0});
+    std::string error;
+    EXPECT_FALSE(WriteRecordWorkbook(site, reading, folder.File("记录.xls"), error));
+    EXPECT_NE(error.find("一个工作表最多 256 列"), std::string::npos) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xlsx"), error)) << error;
+    const std::vector<XlsSheet> sheets = ReadXlsx(folder.File("记录.xlsx"));
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].Rows[0].size(), 257u);
+    EXPECT_EQ(sheets[0].Rows[0][256], XlsCell("项目249"));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"记录.xlsx"});
+}
+
+TEST_F(RecordExportTest, AnXlsxRecordReadsInOpenpyxlAndLibreOfficeAsTheXlsRecordInXlrd)
+{
+    // 位置 from a clock's GBK (一号楼大厅, with a byte that is no GBK), a number and texts under 编号, and
+    // values that a spreadsheet could take for numbers or formulas.
+    site.DeviceInventory = NumberedClocks({"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13"});
+    const char *numbers[] = {"1100", "A-01", "007", "-5"};
+    for (int clock = 0; clock < 4; ++clock)
+        site.DeviceInventory[clock].Number = numbers[clock];
+    site.DeviceInventory[0].Location = ClockTextToUtf8("\xD2\xBB\xBA\xC5\xC2\xA5\xB4\xF3\xCC\xFC\xFF", "GBK");
+    site.DeviceInventory[1].Location = "二号楼 O'Brien 厅";
+    reading = ReadingOf({{"64", "=1+1", "未知"}, {"12.0", "+5", " 12"}, {"同步中", "1e3", "0"}});
+
+    std::string error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xls"), error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xlsx"), error)) << error;
+    const std::vector<XlsSheet> xls = ReadXls(folder.File("记录.xls"));
+    ASSERT_EQ(xls.size(), 1u);
+    ASSERT_EQ(xls[0].Rows.size(), 5u);
+    EXPECT_EQ(xls[0].Name, RecordTableName);
+    EXPECT_EQ(xls[0].Rows[0], Header());
+    EXPECT_EQ(xls[0].Rows[1][1], XlsCell(1100));
+    EXPECT_EQ(xls[0].Rows[2][1], XlsCell("A-01"));
+    EXPECT_EQ(xls[0].Rows[3][1], XlsCell("007"));
+    EXPECT_EQ(xls[0].Rows[4][1], XlsCell(-5));
+    EXPECT_EQ(xls[0].Rows[1][2], XlsCell("一号楼大厅\xEF\xBF\xBD"));
+    EXPECT_EQ(xls[0].Rows[1][7], XlsCell("64"));
+
+    for (const auto &[reader, sheets] : {std::pair{"openpyxl", ReadXlsx(folder.File("记录.xlsx"))},
+                                         std::pair{"LibreOffice", ReadWithCalc(folder.File("记录.xlsx"))}}) {
+        SCOPED_TRACE(reader);
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].Name, xls[0].Name);
+        EXPECT_EQ(sheets[0].Rows, xls[0].Rows);
+    }
+}
+
+TEST_F(RecordExportTest, AClocksControlCharactersReachTheXlsxRecordAsTheXlsOne)
+{
+    // openpyxl leaves the escapes by which an .xlsx holds them as they are: LibreOffice reads them.
+    reading = ReadingOf({{"\x1b[31m告警\x1b[0m", "a\x01b", "_x0041_"}});
+    std::string error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xls"), error)) << error;
+    ASSERT_TRUE(WriteRecordWorkbook(site, reading, folder.File("记录.xlsx"), error)) << error;
+    const std::vector<XlsSheet> xls = ReadXls(folder.File("记录.xls"));
+    const std::vector<XlsSheet> xlsx = ReadWithCalc(folder.File("记录.xlsx"));
+    ASSERT_EQ(xls.size(), 1u);
+    ASSERT_EQ(xlsx.size(), 1u);
+    EXPECT_EQ(xls[0].Rows[1][7], XlsCell("\x1b[31m告警\x1b[0m"));
+    EXPECT_EQ(xlsx[0].Rows, xls[0].Rows);
 }
 
 // Run in a child process by the test below: saves a large record again and again until killed.
@@ -364,47 +491,51 @@ TEST(RecordExportChild, DISABLED_SavesUntilKilled)
 
 TEST_F(RecordExportTest, AKilledSaveLeavesTheEarlierFileWhole)
 {
-    const std::string path = folder.File("records.xls");
-    std::string error;
-    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
-    const std::string earlier = ReadBytes(path);
+    for (const char *name : {"records.xls", "records.xlsx"}) {
+        SCOPED_TRACE(name);
+        TemporaryFolder records;
+        const std::string path = records.File(name);
+        std::string error;
+        ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
+        const std::string earlier = ReadBytes(path);
 
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=RecordExportChild.DISABLED_SavesUntilKilled";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string variable = "RECORD_EXPORT_TARGET=" + path;
-    std::vector<char *> environment;
-    for (char **entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    char *argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        std::string self = "/proc/self/exe";
+        std::string filter = "--gtest_filter=RecordExportChild.DISABLED_SavesUntilKilled";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::string variable = "RECORD_EXPORT_TARGET=" + path;
+        // The child's scratch folders go into this test's temp folder: TMPDIR is in the environment.
+        std::vector<char *> environment;
+        for (char **entry = environ; *entry; ++entry)
+            environment.push_back(*entry);
+        environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        char *argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
 
-    int replaced = 0;
-    for (int round = 0; round < 8; ++round) {
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
-        // Kills at a different moment of the saves each round.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * round));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        // Whatever moment the kill hit, the record is either the earlier one or a complete new one.
-        const std::string now = ReadBytes(path);
-        if (now == earlier)
-            continue;
-        ++replaced;
-        const std::vector<XlsSheet> sheets = ReadXls(path);
-        ASSERT_EQ(sheets.size(), 1u);
-        EXPECT_EQ(sheets[0].Rows.size(), 501u);
+        int replaced = 0;
+        for (int round = 0; round < 8; ++round) {
+            pid_t child = 0;
+            ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
+            // Kills at a different moment of the saves each round.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * round));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            // Whatever moment the kill hit, the record is either the earlier one or a complete new one.
+            const std::string now = ReadBytes(path);
+            if (now == earlier)
+                continue;
+            ++replaced;
+            const std::vector<XlsSheet> sheets = ReadRecordFile(path);
+            ASSERT_EQ(sheets.size(), 1u);
+            EXPECT_EQ(sheets[0].Rows.size(), 501u);
+        }
+        const auto entries = std::distance(std::filesystem::directory_iterator(records.Path()), {});
+        std::printf("%s: killed saves: 8, of which the record was replaced whole in %d; temporaries left: %d, "
+                    "scratch folders left: %d\n",
+                    name, replaced, static_cast<int>(entries) - 1, static_cast<int>(FolderEntries(temp.Path()).size()));
+
+        // The next save removes what the killed ones left.
+        ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
+        EXPECT_EQ(FolderEntries(records.Path()), std::vector<std::string>{name});
+        EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{});
     }
-    const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
-    std::printf("killed saves: 8, of which the record was replaced whole in %d; temporaries left: %d\n", replaced,
-                static_cast<int>(entries) - 1);
-
-    // The next save removes what the killed ones left.
-    ASSERT_TRUE(WriteRecordWorkbook(site, reading, path, error));
-    std::vector<std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.Path()))
-        files.push_back(entry.path().filename());
-    EXPECT_EQ(files, std::vector<std::string>{"records.xls"});
 }

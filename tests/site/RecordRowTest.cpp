@@ -54,13 +54,13 @@ protected:
         return row;
     }
 
-    // Both saves of the reading, each file with its rows as read by xlrd.
+    // Both saves of the reading in both formats, each file with its rows as read by xlrd or openpyxl.
     std::vector<std::pair<std::string, std::vector<XlsRow>>> SavedRecords(const SiteReading &reading)
     {
         std::vector<std::pair<std::string, std::vector<XlsRow>>> records;
         for (const std::string &path : SaveManualAndScheduled(site, reading))
-            records.emplace_back(path, ReadXls(path)[0].Rows);
-        EXPECT_EQ(records.size(), 2u);
+            records.emplace_back(path, ReadRecordFile(path)[0].Rows);
+        EXPECT_EQ(records.size(), 4u);
         return records;
     }
 

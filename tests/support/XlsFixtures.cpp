@@ -79,10 +79,13 @@ void WriteXls(const std::string &path, const std::vector<XlsSheet> &sheets, bool
     ASSERT_TRUE(written) << error;
 }
 
-bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error)
+namespace {
+
+// Runs one of the tool's reading modes on the workbook.
+bool ReadWithTool(const char *mode, const std::string &path, std::vector<XlsSheet> &sheets, std::string &error)
 {
     const std::string json = path + ".read.json";
-    const bool read = RunTool({"read", QString::fromStdString(path), QString::fromStdString(json)}, error);
+    const bool read = RunTool({mode, QString::fromStdString(path), QString::fromStdString(json)}, error);
     const QByteArray bytes = QByteArray::fromStdString(ReadBytes(json));
     std::remove(json.c_str());
     if (!read)
@@ -107,14 +110,46 @@ bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string
     return true;
 }
 
-std::vector<XlsSheet> ReadXls(const std::string &path)
+std::vector<XlsSheet> ReadWithTool(const char *mode, const std::string &path)
 {
     std::vector<XlsSheet> sheets;
     std::string error;
     // Callers index the sheets straight away: an empty list would crash the test instead of failing it.
-    if (!ReadXls(path, sheets, error))
+    if (!ReadWithTool(mode, path, sheets, error))
         throw std::runtime_error(error);
     return sheets;
+}
+
+} // namespace
+
+bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error)
+{
+    return ReadWithTool("read", path, sheets, error);
+}
+
+std::vector<XlsSheet> ReadXls(const std::string &path)
+{
+    return ReadWithTool("read", path);
+}
+
+bool ReadXlsx(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error)
+{
+    return ReadWithTool("read-xlsx", path, sheets, error);
+}
+
+std::vector<XlsSheet> ReadXlsx(const std::string &path)
+{
+    return ReadWithTool("read-xlsx", path);
+}
+
+std::vector<XlsSheet> ReadWithCalc(const std::string &path)
+{
+    return ReadWithTool("read-calc", path);
+}
+
+std::vector<XlsSheet> ReadRecordFile(const std::string &path)
+{
+    return path.ends_with(".xlsx") ? ReadXlsx(path) : ReadXls(path);
 }
 
 void PrintTo(const XlsCell &cell, std::ostream *out)

@@ -72,6 +72,19 @@ bool ReadXls(const std::string &path, std::vector<XlsSheet> &sheets, std::string
 // The same, throwing (which fails the running test) when the workbook cannot be read.
 std::vector<XlsSheet> ReadXls(const std::string &path);
 
+// Reads every sheet of an .xlsx with python3-openpyxl, in the same form.
+bool ReadXlsx(const std::string &path, std::vector<XlsSheet> &sheets, std::string &error);
+std::vector<XlsSheet> ReadXlsx(const std::string &path);
+
+// Reads every sheet of a workbook (.xls or .xlsx) with LibreOffice (headless, through CSV with every text
+// quoted), in the same form; the sheets in the order of their names. Throws when LibreOffice is missing
+// or cannot read it.
+std::vector<XlsSheet> ReadWithCalc(const std::string &path);
+
+// A record workbook as the reader of its format reads it: a name ending in ".xlsx" with openpyxl, any
+// other with xlrd.
+std::vector<XlsSheet> ReadRecordFile(const std::string &path);
+
 // Writes an .xlsx-style file: a zip archive.
 void WriteZip(const std::string &path);
 

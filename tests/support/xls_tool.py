@@ -1,9 +1,11 @@
-"""Writes test workbooks with xlwt and reads workbooks with xlrd: a writer and a reader that are
-not ours.
+"""Writes test workbooks with xlwt and reads workbooks with xlrd, openpyxl and LibreOffice: a writer
+and readers that are not ours.
 
     xls_tool.py workbook OUT LAYOUT.json
     xls_tool.py zip OUT
     xls_tool.py read IN RESULT.json
+    xls_tool.py read-xlsx IN RESULT.json
+    xls_tool.py read-calc IN RESULT.json
 
 The layout is {"sheets": [{"name": ..., "rows": [[cell, ...], ...], "fill": ...}], "encrypted": false}.
 A cell is a string (a text cell), a number (a numeric cell), null (no cell at all),
@@ -16,12 +18,21 @@ password announces itself to a reader.
 "read" writes the workbook's sheets in the same form (numbers as numbers, texts as strings, error
 cells as {"error": code}, empty cells as null), every row as long as the sheet is wide. A cell of
 another kind fails the read, and so does a workbook xlrd cannot read, with the reason on stderr.
+"read-xlsx" does the same for an .xlsx with openpyxl. "read-calc" has LibreOffice (soffice, headless,
+in a profile of its own that goes afterwards) convert every sheet of a workbook to CSV with every text
+quoted, so that a text and a number stay apart ("12" is a text, 12 a number; numbers to 15 significant
+digits); its sheets come in the order of their names. Without soffice it fails.
 """
 
 import datetime
+import glob
 import json
+import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 import xlrd
@@ -122,6 +133,106 @@ def read_workbook(path, result):
         json.dump({"sheets": sheets}, f, ensure_ascii=False)
 
 
+def write_result(result, sheets):
+    with open(result, "w", encoding="utf-8") as f:
+        json.dump({"sheets": sheets}, f, ensure_ascii=False)
+
+
+def read_xlsx(path, result):
+    import openpyxl
+    # Opened as a file, so that openpyxl takes it whatever its name ends in.
+    with open(path, "rb") as f:
+        book = openpyxl.load_workbook(f, data_only=True)
+    sheets = []
+    for sheet in book.worksheets:
+        rows = []
+        # openpyxl gives an empty sheet one empty cell.
+        empty = sheet.max_row == 1 and sheet.max_column == 1 and sheet.cell(1, 1).value is None
+        for row in ([] if empty else sheet.iter_rows(min_row=1, max_row=sheet.max_row, max_col=sheet.max_column)):
+            cells = []
+            for cell in row:
+                if cell.value is None:
+                    cells.append(None)
+                elif cell.data_type == "n" and not isinstance(cell.value, bool):
+                    cells.append(float(cell.value))
+                elif cell.data_type == "s":
+                    cells.append(cell.value)
+                else:
+                    sys.exit("unexpected cell type %s at %s!%s" % (cell.data_type, sheet.title, cell.coordinate))
+            rows.append(cells)
+        sheets.append({"name": sheet.title, "rows": rows})
+    write_result(result, sheets)
+
+
+def csv_rows(text):
+    """Rows of CSV text; a quoted field is a text, an unquoted one a number, or null when empty."""
+    rows, row, field, quoted, in_quotes, i = [], [], "", False, False, 0
+    def end_field():
+        if quoted:
+            row.append(field)
+        elif field == "":
+            row.append(None)
+        else:
+            row.append(float(field))
+    while i < len(text):
+        c = text[i]
+        if in_quotes:
+            if c == '"' and text[i + 1:i + 2] == '"':
+                field += '"'
+                i += 1
+            elif c == '"':
+                in_quotes = False
+            else:
+                field += c
+        elif c == '"':
+            in_quotes, quoted = True, True
+        elif c == ",":
+            end_field()
+            field, quoted = "", False
+        elif c in "\r\n":
+            if c == "\r" and text[i + 1:i + 2] == "\n":
+                i += 1
+            end_field()
+            rows.append(row)
+            row, field, quoted = [], "", False
+        else:
+            field += c
+        i += 1
+    if field or quoted or row:
+        end_field()
+        rows.append(row)
+    return rows
+
+
+def read_calc(path, result):
+    soffice = shutil.which("soffice")
+    if not soffice:
+        sys.exit("soffice not found: LibreOffice (libreoffice-calc-nogui) is needed to read " + path)
+    work = tempfile.mkdtemp(prefix="calc-read-")
+    try:
+        # Every text quoted, every sheet into a file of its own. Numbers go as shown in their General
+        # format (whole numbers of up to 15 digits whole, others to 15 significant digits): LibreOffice
+        # quotes them too when they go as stored.
+        options = "44,34,76,1,,0,true,true,true,false,false,-1"
+        done = subprocess.run([soffice, "-env:UserInstallation=file://" + os.path.join(work, "profile"),
+                               "--headless", "--norestore", "--convert-to",
+                               "csv:Text - txt - csv (StarCalc):" + options, "--outdir", os.path.join(work, "out"),
+                               path], capture_output=True, text=True)
+        stem = os.path.splitext(os.path.basename(path))[0]
+        files = sorted(glob.glob(os.path.join(work, "out", glob.escape(stem) + "-*.csv")))
+        if done.returncode != 0 or not files:
+            sys.exit("LibreOffice could not convert %s (status %d): %s %s"
+                     % (path, done.returncode, done.stdout, done.stderr))
+        sheets = []
+        for name in files:
+            with open(name, encoding="utf-8", newline="") as f:
+                rows = csv_rows(f.read())
+            sheets.append({"name": os.path.basename(name)[len(stem) + 1:-4], "rows": rows})
+        write_result(result, sheets)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     mode, path = sys.argv[1], sys.argv[2]
     if mode == "workbook":
@@ -131,6 +242,10 @@ def main():
         write_zip(path)
     elif mode == "read":
         read_workbook(path, sys.argv[3])
+    elif mode == "read-xlsx":
+        read_xlsx(path, sys.argv[3])
+    elif mode == "read-calc":
+        read_calc(path, sys.argv[3])
     else:
         sys.exit("unknown mode " + mode)
 

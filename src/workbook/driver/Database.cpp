@@ -5,8 +5,8 @@
 #include "workbook/driver/InstalledDrivers.h"
 #include "workbook/driver/SheetTables.h"
 #include "workbook/driver/WorkbookReader.h"
+#include "workbook/driver/WorksheetLimits.h"
 #include "workbook/driver/biff8/Biff8Writer.h"
-#include "workbook/driver/biff8/WorksheetLimits.h"
 
 #include <sqlite3.h>
 
@@ -169,7 +169,7 @@ void CDatabase::CheckNewTable(const std::string &table)
     std::string error;
     if (!IsStrictTable(m_db, table))
         error = "只能建立 STRICT 表";
-    else if (CheckWorksheets({sheet}, error))
+    else if (CheckWorksheets({sheet}, Biff8SheetLimits, error))
         return;
     sqlite3_exec(m_db, ("DROP TABLE " + QuoteIdentifier(table)).c_str(), nullptr, nullptr, nullptr);
     throw CDBException("表" + Quoted(table) + "不能成为工作表: " + error);

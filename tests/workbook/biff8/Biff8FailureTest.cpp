@@ -3,6 +3,7 @@
 #include "WorkbookReaders.h"
 #include "XlsFixtures.h"
 #include "workbook/driver/biff8/Biff8Writer.h"
+#include "workbook/driver/xlsx/XlsxWriter.h"
 #include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -135,62 +137,82 @@ std::map<std::string, std::string> Snapshot(const std::string &folder)
     return contents;
 }
 
-class Biff8FailedWrite : public testing::TestWithParam<FailedWriteCase>
+// Both writers replace a file through CAtomicFile, so they fail and replace alike.
+struct Writer
+{
+    const char *Name;
+    bool (*Write)(const std::string &path, const std::vector<WorksheetData> &sheets, std::string &error);
+    bool (*Read)(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);
+};
+
+const Writer Writers[] = {{"Xls", WriteBiff8Workbook, ReadWithXlrd}, {"Xlsx", WriteXlsxWorkbook, ReadWithOpenpyxl}};
+
+class WriterFailedWrite : public testing::TestWithParam<std::tuple<FailedWriteCase, Writer>>
 {
 };
 
 } // namespace
 
-TEST_P(Biff8FailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
+TEST_P(WriterFailedWrite, ReportsTheReasonAndLeavesEverythingAsItWas)
 {
+    const auto &[failure, writer] = GetParam();
     TemporaryFolder folder;
-    const std::string path = GetParam().Prepare(folder);
+    const std::string path = failure.Prepare(folder);
     const auto before = Snapshot(folder.Path());
     const int descriptors = CountOpenDescriptors();
-    const std::vector<WorksheetData> sheets = GetParam().Sheets();
+    const std::vector<WorksheetData> sheets = failure.Sheets();
     std::string error;
     bool written = false;
     {
-        FileSizeLimit limit(GetParam().SizeLimit);
-        written = WriteBiff8Workbook(path, sheets, error);
+        FileSizeLimit limit(failure.SizeLimit);
+        written = writer.Write(path, sheets, error);
     }
     EXPECT_FALSE(written);
     // A missing folder is named as such; every other reason by its meaning.
-    const std::string reason = GetParam().Reason == ENOENT ? "文件夹不存在" : SystemErrorText(GetParam().Reason);
+    const std::string reason = failure.Reason == ENOENT ? "文件夹不存在" : SystemErrorText(failure.Reason);
     EXPECT_NE(error.find(reason), std::string::npos) << error;
     EXPECT_EQ(Snapshot(folder.Path()), before);
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, Biff8FailedWrite, testing::ValuesIn(FailedWriteCases()),
-                         [](const testing::TestParamInfo<FailedWriteCase> &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Failures, WriterFailedWrite,
+                         testing::Combine(testing::ValuesIn(FailedWriteCases()), testing::ValuesIn(Writers)),
+                         [](const testing::TestParamInfo<std::tuple<FailedWriteCase, Writer>> &info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
 
-TEST(Biff8Replace, ReplacesAnExistingFileWholeWithTheUsualPermissions)
+TEST(WriterReplace, ReplacesAnExistingFileWholeWithTheUsualPermissions)
 {
-    TemporaryFolder folder;
-    const std::string path = folder.File("out.xls");
-    WriteBytes(path, std::string(200000, 'x'));
-    const mode_t savedMask = umask(027);
-    std::string error;
-    const bool written = WriteBiff8Workbook(path, Records, error);
-    umask(savedMask);
-    ASSERT_TRUE(written) << error;
+    for (const Writer &writer : Writers) {
+        SCOPED_TRACE(writer.Name);
+        TemporaryFolder folder;
+        const std::string path = folder.File("out.xls");
+        WriteBytes(path, std::string(200000, 'x'));
+        const mode_t savedMask = umask(027);
+        std::string error;
+        const bool written = writer.Write(path, Records, error);
+        umask(savedMask);
+        ASSERT_TRUE(written) << error;
 
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.xls"});
-    struct stat status{};
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
-    std::vector<ReadSheet> sheets;
-    ASSERT_TRUE(ReadWithXlrd(path, sheets, error)) << error;
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].Rows, Records[0].Rows);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.xls"});
+        struct stat status{};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640u);
+        std::vector<ReadSheet> sheets;
+        ASSERT_TRUE(writer.Read(path, sheets, error)) << error;
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].Rows, Records[0].Rows);
+    }
 }
 
-TEST(Biff8Replace, WritesIntoTheCurrentFolderByBareName)
+TEST(WriterReplace, WritesIntoTheCurrentFolderByBareName)
 {
-    TemporaryFolder folder;
-    CurrentDirectory current(folder.Path());
-    std::string error;
-    ASSERT_TRUE(WriteBiff8Workbook("记录.xls", Records, error)) << error;
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"记录.xls"});
+    for (const Writer &writer : Writers) {
+        SCOPED_TRACE(writer.Name);
+        TemporaryFolder folder;
+        CurrentDirectory current(folder.Path());
+        std::string error;
+        ASSERT_TRUE(writer.Write("记录.xls", Records, error)) << error;
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"记录.xls"});
+    }
 }

@@ -1,4 +1,4 @@
-#include "workbook/driver/biff8/Utf16Text.h"
+#include "workbook/driver/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,21 @@ TEST(Utf16Text, DecodesUtf8AndReplacesWhatIsNotUtf8)
         {"truncated-four-byte-before-text", "\xF0\x9F\x98" "a", u"\xFFFD" "a"},
         {"lead-byte-before-lead-byte", "\xE6\xE6\x97\xB6", u"\xFFFD时"},
     };
-    for (const DecodeCase &c : cases)
+    for (const DecodeCase &c : cases) {
         EXPECT_EQ(Utf8ToUtf16(c.Utf8), c.Utf16) << c.Name;
+        // Back to UTF-8: a well-formed text as it was, any other with U+FFFD where it was ill-formed.
+        EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(c.Utf16)), c.Utf16) << c.Name;
+        if (c.Utf16.find(u'\xFFFD') == std::u16string::npos) {
+            EXPECT_EQ(Utf16ToUtf8(c.Utf16), c.Utf8) << c.Name;
+        }
+    }
+}
+
+TEST(Utf16Text, ASurrogateWithoutItsPartnerBecomesTheReplacementCharacter)
+{
+    EXPECT_EQ(Utf16ToUtf8(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Utf16ToUtf8(u"\xDC00\xD83D"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00"), "😀");
 }
 
 TEST(Utf16Text, OneByteOnlyWhenEveryUnitIsLatinOne)

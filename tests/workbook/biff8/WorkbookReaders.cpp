@@ -20,14 +20,9 @@ WorkbookCell FromXlsCell(const XlsCell &cell)
     return std::monostate{};
 }
 
-} // namespace
-
-bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
+std::vector<ReadSheet> FromXlsSheets(const std::vector<XlsSheet> &read)
 {
-    std::vector<XlsSheet> read;
-    if (!ReadXls(path, read, error))
-        return false;
-    sheets.clear();
+    std::vector<ReadSheet> sheets;
     for (const XlsSheet &sheet : read) {
         ReadSheet &out = sheets.emplace_back();
         out.Name = sheet.Name;
@@ -37,6 +32,26 @@ bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::
                 cells.push_back(FromXlsCell(cell));
         }
     }
+    return sheets;
+}
+
+} // namespace
+
+bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
+{
+    std::vector<XlsSheet> read;
+    if (!ReadXls(path, read, error))
+        return false;
+    sheets = FromXlsSheets(read);
+    return true;
+}
+
+bool ReadWithOpenpyxl(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error)
+{
+    std::vector<XlsSheet> read;
+    if (!ReadXlsx(path, read, error))
+        return false;
+    sheets = FromXlsSheets(read);
     return true;
 }
 

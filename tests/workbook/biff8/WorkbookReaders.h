@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbook/driver/biff8/Biff8Writer.h"
+#include "workbook/driver/WorksheetData.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +16,10 @@ struct ReadSheet
 
 // Reads the workbook with python3-xlrd (through ReadXls); false with the reason in error when it cannot.
 bool ReadWithXlrd(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);
+
+// Reads an .xlsx workbook with python3-openpyxl (through ReadXlsx); false with the reason in error when it
+// cannot.
+bool ReadWithOpenpyxl(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);
 
 // Reads the workbook with FreeXL; false with the reason in error when it cannot.
 bool ReadWithFreeXl(const std::string &path, std::vector<ReadSheet> &sheets, std::string &error);

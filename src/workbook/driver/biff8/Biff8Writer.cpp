@@ -1,15 +1,15 @@
 #include "workbook/driver/biff8/Biff8Writer.h"
 
+#include "workbook/driver/WorksheetLimits.h"
 #include "workbook/driver/biff8/CompoundFile.h"
 #include "workbook/driver/biff8/WorkbookStream.h"
-#include "workbook/driver/biff8/WorksheetLimits.h"
 
 #include <cstdint>
 #include <new>
 
 bool WriteBiff8Workbook(const std::string &path, const std::vector<WorksheetData> &sheets, std::string &error)
 {
-    if (!CheckWorksheets(sheets, error))
+    if (!CheckWorksheets(sheets, Biff8SheetLimits, error))
         return false;
     std::vector<uint8_t> stream;
     try {

@@ -1,6 +1,6 @@
 #include "workbook/driver/biff8/SharedStringTable.h"
 
-#include "workbook/driver/biff8/Utf16Text.h"
+#include "workbook/driver/Utf16Text.h"
 
 #include <algorithm>
 

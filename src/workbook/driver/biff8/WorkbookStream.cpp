@@ -1,8 +1,8 @@
 #include "workbook/driver/biff8/WorkbookStream.h"
 
+#include "workbook/driver/Utf16Text.h"
 #include "workbook/driver/biff8/RecordWriter.h"
 #include "workbook/driver/biff8/SharedStringTable.h"
-#include "workbook/driver/biff8/Utf16Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "workbook/driver/biff8/WorksheetLimits.h"
+#include "workbook/driver/WorksheetLimits.h"
 
-#include "workbook/driver/biff8/Utf16Text.h"
+#include "workbook/driver/Utf16Text.h"
 
 #include <set>
 
@@ -15,7 +15,8 @@ std::string CellReference(size_t row, size_t column)
     return letters + std::to_string(row + 1);
 }
 
-bool CheckSheetName(const WorksheetData &sheet, std::set<std::u16string> &folded, std::string &error)
+bool CheckSheetName(const WorksheetData &sheet, const SheetLimits &limits, std::set<std::u16string> &folded,
+                    std::string &error)
 {
     const std::u16string name = Utf8ToUtf16(sheet.Name);
     if (name.empty() || name.size() > MaxSheetNameUnits) {
@@ -28,6 +29,10 @@ bool CheckSheetName(const WorksheetData &sheet, std::set<std::u16string> &folded
             return false;
         }
     }
+    if (!limits.ApostropheAtNameEnds && (name.front() == u'\'' || name.back() == u'\'')) {
+        error = "工作表名“" + sheet.Name + "”以 ' 开头或结尾；.xlsx 工作表名不能这样";
+        return false;
+    }
     if (!folded.insert(FoldCase(name)).second) {
         error = "工作表名“" + sheet.Name + "”用了不止一次（只有大小写不同的名称算作相同）";
         return false;
@@ -35,19 +40,19 @@ bool CheckSheetName(const WorksheetData &sheet, std::set<std::u16string> &folded
     return true;
 }
 
-bool CheckSheetCells(const WorksheetData &sheet, std::string &error)
+bool CheckSheetCells(const WorksheetData &sheet, const SheetLimits &limits, std::string &error)
 {
     const std::string where = "工作表“" + sheet.Name + "”";
-    if (sheet.Rows.size() > MaxWorksheetRows) {
-        error = where + "有 " + std::to_string(sheet.Rows.size()) + " 行；一个工作表最多 " + std::to_string(MaxWorksheetRows)
+    if (sheet.Rows.size() > limits.Rows) {
+        error = where + "有 " + std::to_string(sheet.Rows.size()) + " 行；一个工作表最多 " + std::to_string(limits.Rows)
             + " 行";
         return false;
     }
     for (size_t r = 0; r < sheet.Rows.size(); ++r) {
         const auto &row = sheet.Rows[r];
-        if (row.size() > MaxWorksheetColumns) {
+        if (row.size() > limits.Columns) {
             error = where + "第 " + std::to_string(r + 1) + " 行有 " + std::to_string(row.size()) + " 列；一个工作表最多 "
-                + std::to_string(MaxWorksheetColumns) + " 列";
+                + std::to_string(limits.Columns) + " 列";
             return false;
         }
         for (size_t c = 0; c < row.size(); ++c) {
@@ -67,7 +72,7 @@ bool CheckSheetCells(const WorksheetData &sheet, std::string &error)
 
 } // namespace
 
-bool CheckWorksheets(const std::vector<WorksheetData> &sheets, std::string &error)
+bool CheckWorksheets(const std::vector<WorksheetData> &sheets, const SheetLimits &limits, std::string &error)
 {
     if (sheets.empty()) {
         error = "工作簿至少要有一个工作表";
@@ -75,11 +80,11 @@ bool CheckWorksheets(const std::vector<WorksheetData> &sheets, std::string &erro
     }
     std::set<std::u16string> folded;
     for (const WorksheetData &sheet : sheets) {
-        if (!CheckSheetName(sheet, folded, error))
+        if (!CheckSheetName(sheet, limits, folded, error))
             return false;
     }
     for (const WorksheetData &sheet : sheets) {
-        if (!CheckSheetCells(sheet, error))
+        if (!CheckSheetCells(sheet, limits, error))
             return false;
     }
     return true;

@@ -1,4 +1,4 @@
-#include "workbook/driver/biff8/Utf16Text.h"
+#include "workbook/driver/Utf16Text.h"
 
 #include <algorithm>
 #include <locale.h>
@@ -80,6 +80,36 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
         else
             out.push_back(ReplacementCharacter);
         i = next;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t codePoint = utf16[i];
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+            const bool paired = codePoint <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00
+                && utf16[i + 1] <= 0xDFFF;
+            codePoint = paired ? 0x10000 + ((codePoint - 0xD800) << 10) + (utf16[++i] - 0xDC00) : ReplacementCharacter;
+        }
+        if (codePoint < 0x80) {
+            out.push_back(static_cast<char>(codePoint));
+        } else if (codePoint < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        }
     }
     return out;
 }
