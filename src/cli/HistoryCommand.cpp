@@ -7,7 +7,6 @@
 #include "cli/TerminalText.h"
 #include "cli/TextTable.h"
 #include "platform/Clock.h"
-#include "site/Reading.h"
 #include "store/HistoryStore.h"
 #include "store/SiteStore.h"
 
@@ -34,26 +33,12 @@ std::string OffsetText(std::optional<double> seconds)
     return text;
 }
 
-// How a clock answers, in the words of the grid.
-std::string StateText(AnswerState state)
-{
-    switch (state) {
-    case AnswerState::Answering:
-        return "应答";
-    case AnswerState::Partial:
-        return "部分未知";
-    case AnswerState::Silent:
-        return UnknownValue;
-    }
-    return "";
-}
-
 // A change of how a clock answers: a silent clock says since when.
 std::string AnswerText(AnswerState state, std::optional<system_clock::time_point> lastAnswer)
 {
     if (state != AnswerState::Silent)
-        return StateText(state);
-    return std::string(UnknownValue) + (lastAnswer ? "（最后应答 " + TimeText(*lastAnswer) + "）" : "（从未应答）");
+        return AnswerCaption(state);
+    return AnswerCaption(state) + (lastAnswer ? "（最后应答 " + TimeText(*lastAnswer) + "）" : std::string("（从未应答）"));
 }
 
 Rows ChangeRows(const std::vector<HistoryLine> &lines, std::string (*texts)(const std::string &))
@@ -72,7 +57,7 @@ Rows SummaryRows(const std::vector<ClockSummary> &clocks)
     for (const ClockSummary &clock : clocks)
         rows.push_back({clock.Ip, clock.Number, clock.Location, std::to_string(clock.Readings),
                         std::to_string(clock.Unknown), std::to_string(clock.Alarms),
-                        clock.Answer ? StateText(*clock.Answer) : "", clock.LastAnswer ? TimeText(*clock.LastAnswer) : ""});
+                        clock.Answer ? AnswerCaption(*clock.Answer) : "", clock.LastAnswer ? TimeText(*clock.LastAnswer) : ""});
     return rows;
 }
 

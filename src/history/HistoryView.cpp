@@ -204,19 +204,6 @@ std::optional<TimePoint> RangeStart(HistoryRange range, TimePoint now)
     return std::nullopt;
 }
 
-const char *AnswerCaption(AnswerState state)
-{
-    switch (state) {
-    case AnswerState::Answering:
-        return "应答";
-    case AnswerState::Partial:
-        return "部分未知";
-    case AnswerState::Silent:
-        return "无应答";
-    }
-    return "";
-}
-
 HistoryView BuildHistoryView(const ClockHistory &history, const Site &site, std::optional<TimePoint> start,
                              TimePoint now)
 {

@@ -107,8 +107,6 @@ struct HistoryView
 // At most this many points a line: a few for each pixel of a wide window.
 inline constexpr size_t PlotPointBudget = 4000;
 
-// The caption of an answer state in the window.
-const char *AnswerCaption(AnswerState state);
 
 // The window's view of a clock's history loaded from `start` on (none: all of it) at `now`. The site's
 // catalogue gives the order of the plots and which items have a 时差 rule (the store names the items as

@@ -91,6 +91,19 @@ const char *AnswerStateText(AnswerState state)
     return "answering";
 }
 
+const char *AnswerCaption(AnswerState state)
+{
+    switch (state) {
+    case AnswerState::Answering:
+        return "应答";
+    case AnswerState::Partial:
+        return "部分未知";
+    case AnswerState::Silent:
+        return "无应答";
+    }
+    return "";
+}
+
 std::optional<AnswerState> AnswerStateFromText(const std::string &text)
 {
     for (AnswerState state : {AnswerState::Answering, AnswerState::Partial, AnswerState::Silent})

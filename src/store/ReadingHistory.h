@@ -39,6 +39,8 @@ enum class AnswerState {
     Silent,
 };
 const char *AnswerStateText(AnswerState state);
+// How the operator is told it: "应答", "部分未知", "无应答".
+const char *AnswerCaption(AnswerState state);
 std::optional<AnswerState> AnswerStateFromText(const std::string &text);
 
 // What recording a reading gave: its number in the store, and for each clock of the site (entry i for the

@@ -67,7 +67,7 @@ TEST(HistoryCommand, EveryReadingIsRecordedAsChangesThatHistoryListsAndSumsUpPer
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "1100 亮度等级=15"), 1) << testing::PrintToString(changes);
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "1100 亮度等级=" + firstValues), 1);
     const auto silent = std::find_if(changes.begin(), changes.end(),
-                                     [](const std::string &line) { return line.rfind("A-1 应答情况=未知（最后应答 ", 0) == 0; });
+                                     [](const std::string &line) { return line.rfind("A-1 应答情况=无应答（最后应答 ", 0) == 0; });
     EXPECT_NE(silent, changes.end()) << testing::PrintToString(changes);
     EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
                             [](const std::string &line) { return line.find("应答情况") != std::string::npos; }),
@@ -87,7 +87,7 @@ TEST(HistoryCommand, EveryReadingIsRecordedAsChangesThatHistoryListsAndSumsUpPer
     EXPECT_EQ(std::vector<std::string>(summary[1].begin(), summary[1].begin() + 7),
               (std::vector<std::string>{first, "1100", "一号楼", "3", "0", "0", "应答"}));
     EXPECT_EQ(std::vector<std::string>(summary[2].begin(), summary[2].begin() + 7),
-              (std::vector<std::string>{second, "A-1", "一号楼", "3", "2", "0", "未知"}));
+              (std::vector<std::string>{second, "A-1", "一号楼", "3", "2", "0", "无应答"}));
     // The silent clock last answered at the first reading.
     EXPECT_EQ(summary[2][7], silent->substr(silent->find("最后应答 ") + std::string("最后应答 ").size(), 19));
 }

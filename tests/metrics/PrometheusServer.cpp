@@ -1,6 +1,7 @@
 #include "PrometheusServer.h"
 
 #include "HttpGet.h"
+#include "SimClockFleet.h"
 #include "platform/ChildProcess.h"
 
 #include <QJsonDocument>
@@ -16,15 +17,9 @@
 
 int FreeTcpPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    int port = 0;
+    close(BindFreeLoopbackPort(SOCK_STREAM, port));
+    return port;
 }
 
 CPrometheusServer::CPrometheusServer(const std::string &configuration)

@@ -50,12 +50,9 @@ std::string StandardClockValues(int index)
     return text;
 }
 
-namespace {
-
-// A UDP socket bound to a free port on 127.0.0.1; the caller closes it.
-int BindFreeUdpPort(int &port)
+int BindFreeLoopbackPort(int type, int &port)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -65,8 +62,6 @@ int BindFreeUdpPort(int &port)
     port = ntohs(address.sin_port);
     return fd;
 }
-
-} // namespace
 
 double CpuSecondsOf(pid_t pid)
 {
@@ -88,7 +83,7 @@ double CpuSecondsOf(pid_t pid)
 int FreeUdpPort()
 {
     int port = 0;
-    close(BindFreeUdpPort(port));
+    close(BindFreeLoopbackPort(SOCK_DGRAM, port));
     return port;
 }
 
@@ -210,7 +205,7 @@ std::vector<std::string> SimClockFleet::StartShared(const std::string &valuesTex
         clock.Ports.clear();
         for (int i = 0; i < count; ++i) {
             int port = 0;
-            sockets.push_back(BindFreeUdpPort(port));
+            sockets.push_back(BindFreeLoopbackPort(SOCK_DGRAM, port));
             clock.Ports.push_back(port);
         }
         for (const int fd : sockets)

@@ -73,6 +73,9 @@ private:
 
 // Free UDP port on 127.0.0.1 (bound and released; a clock that then finds it taken tries another).
 int FreeUdpPort();
+// A socket of type (SOCK_DGRAM, SOCK_STREAM) bound to a free port of 127.0.0.1, which port says; the
+// caller closes it.
+int BindFreeLoopbackPort(int type, int &port);
 
 // The processor time that the process pid has used so far, in seconds; 0 when it cannot be told.
 double CpuSecondsOf(pid_t pid);
