@@ -7,7 +7,6 @@
 #include "store/ReadingRecording.h"
 #include "store/SiteStore.h"
 #include "cli/ServiceOutput.h"
-#include "store/SiteStore.h"
 #include "cli/StopSignal.h"
 #include "metrics/MetricsExporter.h"
 #include "platform/Clock.h"

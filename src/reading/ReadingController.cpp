@@ -243,7 +243,6 @@ void CReadingController::Finish()
     const ReadingPurpose purpose = run.Purpose;
     Retire(std::move(m_running));
     emit ReadingEnded(site, ShownReading(), purpose, ReadingOutcome::Complete, Clock::Current().Now());
-    emit ReadingFinished(site, ShownReading());
 }
 
 void CReadingController::Stop()

@@ -67,13 +67,10 @@ public:
     std::chrono::nanoseconds LongestStretch{0};
 
 signals:
-    // A reading has ended on its own, every clock done (not a stopped one, nor one that ended on a failure
-    // of this machine): the site it read and what it found, entry i for the site's clock i. Emitted once
-    // the reading is no longer running, so that a receiver may start the next one.
-    void ReadingFinished(const std::shared_ptr<const Site> &site, const SiteReading &reading);
-    // A reading has ended, on its own every clock done or stopped with the clocks done so far (not one
-    // that ended on a failure of this machine, whose clocks were not all asked): what the site's store
-    // keeps of every reading.
+    // A reading has ended: on its own, every clock done (Complete), or stopped with the clocks done so far
+    // (Stopped); not one that ended on a failure of this machine, whose clocks were not all asked. The site
+    // it read and what it found, entry i for the site's clock i. Emitted once the reading is no longer
+    // running, so that a receiver may start the next one.
     void ReadingEnded(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
                       ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
 

@@ -14,10 +14,8 @@ CHistoryRecorder::CHistoryRecorder(std::string storePath, QObject *parent)
     });
 }
 
-CHistoryRecorder::~CHistoryRecorder()
-{
-    m_worker.reset();
-}
+// The worker goes first, waiting for its thread, then the hand-over it posted through.
+CHistoryRecorder::~CHistoryRecorder() = default;
 
 void CHistoryRecorder::Record(std::shared_ptr<const Site> site, SiteReading reading, ReadingPurpose purpose,
                               ReadingOutcome outcome, std::chrono::system_clock::time_point ended)

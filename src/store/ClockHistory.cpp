@@ -125,13 +125,3 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
     }
     return ListClockAlarms(store, clock.Ip, clock.Number, from, history.Alarms, error);
 }
-
-bool LatestReadingId(CHistoryStore &store, int64_t &id, std::string &error)
-{
-    CSqlStatement query(store.Handle(), "SELECT coalesce(max(id), 0) FROM readings");
-    const int result = query.Step();
-    if (result != SQLITE_ROW)
-        return Failed(store, result, error);
-    id = query.Integer(0);
-    return true;
-}

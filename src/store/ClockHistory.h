@@ -54,7 +54,3 @@ struct ClockHistory
 bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock,
                       std::optional<std::chrono::system_clock::time_point> from, ClockHistory &history,
                       std::string &error);
-
-// The number of the store's latest reading, 0 for none: what a viewer compares to see whether there is a
-// new one.
-bool LatestReadingId(CHistoryStore &store, int64_t &id, std::string &error);

@@ -35,25 +35,15 @@ std::optional<int64_t> OffsetMs(const std::string &value, const ValueTiming &tim
     return static_cast<int64_t>(std::llround(*seconds * 1000));
 }
 
-// A clock's time moves on at every reading; it has changed only when its offset has.
-template <typename Stored>
-bool SameValue(const Stored &stored, const std::string &text, std::optional<int64_t> offsetMs)
-{
-    if (stored.OffsetMs && offsetMs)
-        return std::llabs(*stored.OffsetMs - *offsetMs) < OffsetChangeMs;
-    return stored.Text == text && stored.OffsetMs.has_value() == offsetMs.has_value();
-}
-
-int QueryInteger(CSqlStatement &query, int64_t &value)
-{
-    const int result = query.Step();
-    if (result == SQLITE_ROW)
-        value = query.Integer(0);
-    query.Reset();
-    return result == SQLITE_ROW ? SQLITE_OK : result;
-}
-
 } // namespace
+
+// A clock's time moves on at every reading; it has changed only when its offset has.
+bool CReadingHistory::StoredValue::IsSame(const std::string &text, std::optional<int64_t> offsetMs) const
+{
+    if (OffsetMs && offsetMs)
+        return std::llabs(*OffsetMs - *offsetMs) < OffsetChangeMs;
+    return Text == text && OffsetMs.has_value() == offsetMs.has_value();
+}
 
 const char *ReadingProgramText(ReadingProgram program)
 {
@@ -117,8 +107,7 @@ class CReadingHistory::CStatements
 {
 public:
     explicit CStatements(sqlite3 *db)
-        : LatestReading(db, "SELECT coalesce(max(id), 0) FROM readings")
-        , InsertReading(db, "INSERT INTO readings (started_at, ended_at, program, purpose, outcome, clocks, reached, "
+        : InsertReading(db, "INSERT INTO readings (started_at, ended_at, program, purpose, outcome, clocks, reached, "
                             "unknown) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         , InsertItem(db, "INSERT INTO items (name) VALUES (?)")
         , InsertClock(db, "INSERT INTO clocks (ip, number, location, floor) VALUES (?, ?, ?, ?)")
@@ -133,14 +122,13 @@ public:
 
     int Prepared() const
     {
-        for (const CSqlStatement *statement : {&LatestReading, &InsertReading, &InsertItem, &InsertClock,
+        for (const CSqlStatement *statement : {&InsertReading, &InsertItem, &InsertClock,
                                                &UpdateClock, &InsertValue, &InsertAnswer, &PutSnapshot})
             if (statement->Prepared() != SQLITE_OK)
                 return statement->Prepared();
         return SQLITE_OK;
     }
 
-    CSqlStatement LatestReading;
     CSqlStatement InsertReading;
     CSqlStatement InsertItem;
     CSqlStatement InsertClock;
@@ -154,6 +142,8 @@ CReadingHistory::CReadingHistory(CHistoryStore &store)
     : m_store(store)
 {
 }
+
+CReadingHistory::~CReadingHistory() = default;
 
 int CReadingHistory::Reload()
 {
@@ -265,15 +255,21 @@ bool CReadingHistory::Record(const Site &site, const SiteReading &reading, const
         return false;
     };
     sqlite3 *db = m_store.Handle();
-    CStatements statements(db);
-    if (statements.Prepared() != SQLITE_OK)
-        return fail(statements.Prepared());
+    if (!m_statements)
+        m_statements = std::make_unique<CStatements>(db);
+    CStatements &statements = *m_statements;
+    if (const int prepared = statements.Prepared(); prepared != SQLITE_OK) {
+        m_statements.reset();
+        return fail(prepared);
+    }
     CSqlTransaction transaction(db, CSqlTransaction::Kind::Write);
     if (transaction.Began() != SQLITE_OK)
         return fail(transaction.Began());
     int64_t latest = 0;
-    if (const int result = QueryInteger(statements.LatestReading, latest); result != SQLITE_OK)
-        return fail(result);
+    if (!LatestReadingId(m_store, latest, error)) {
+        m_lastReadingId = -1;
+        return false;
+    }
     if (latest != m_lastReadingId)
         if (const int result = Reload(); result != SQLITE_OK)
             return fail(result);
@@ -322,7 +318,7 @@ bool CReadingHistory::Record(const Site &site, const SiteReading &reading, const
             if (state->Values.size() <= item)
                 state->Values.resize(item + 1);
             std::optional<StoredValue> &stored = state->Values[item];
-            if (stored && SameValue(*stored, text, offset))
+            if (stored && stored->IsSame(text, offset))
                 continue;
             CSqlStatement &insertValue = statements.InsertValue;
             insertValue.Bind(1, state->Id);
@@ -415,5 +411,17 @@ bool CReadingHistory::PruneWhenDue(int historyDays, system_clock::time_point now
         error = m_store.ErrorText(result);
         return false;
     }
+    return true;
+}
+
+bool LatestReadingId(CHistoryStore &store, int64_t &id, std::string &error)
+{
+    CSqlStatement query(store.Handle(), "SELECT coalesce(max(id), 0) FROM readings");
+    const int result = query.Step();
+    if (result != SQLITE_ROW) {
+        error = store.ErrorText(result);
+        return false;
+    }
+    id = query.Integer(0);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,9 @@ class CReadingHistory
 {
 public:
     explicit CReadingHistory(CHistoryStore &store);
+    ~CReadingHistory();
+    CReadingHistory(const CReadingHistory &) = delete;
+    CReadingHistory &operator=(const CReadingHistory &) = delete;
 
     // Records a reading of the site in one transaction, and for a watch reading also the reading itself
     // as the viewer's latest (see WatchSnapshot.h). A clock the reading did not get to changes nothing.
@@ -77,6 +81,8 @@ private:
     {
         std::string Text;
         std::optional<int64_t> OffsetMs;
+
+        bool IsSame(const std::string &text, std::optional<int64_t> offsetMs) const;
     };
     struct ClockState
     {
@@ -98,7 +104,13 @@ private:
     int64_t m_lastReadingId = -1; // -1: nothing loaded yet
     std::unordered_map<std::string, ClockState> m_clocks; // by ClockKey
     std::unordered_map<std::string, int64_t> m_items;     // by name
+    // Prepared at the first reading, for every one after it.
+    std::unique_ptr<CStatements> m_statements;
 };
+
+// The number of the store's latest reading, 0 for none: what a writer or a viewer compares to see whether
+// another has recorded one since.
+bool LatestReadingId(CHistoryStore &store, int64_t &id, std::string &error);
 
 // Two time values whose offsets differ by less than this are the same value: a clock's time moves on at
 // every reading, its offset does not.

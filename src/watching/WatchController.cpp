@@ -47,7 +47,7 @@ CWatchController::CWatchController(ReadingHost &host)
     connect(&m_due, &QTimer::timeout, this, &CWatchController::StartReadingWhenDue);
     m_reaper.setInterval(ReapInterval);
     connect(&m_reaper, &QTimer::timeout, this, &CWatchController::ReapStopped);
-    connect(&host.Reading(), &CReadingController::ReadingFinished, this, &CWatchController::TakeReading);
+    connect(&host.Reading(), &CReadingController::ReadingEnded, this, &CWatchController::TakeReading);
 }
 
 CWatchController::~CWatchController()
@@ -131,9 +131,10 @@ bool CWatchController::WaitForStopped(std::chrono::steady_clock::time_point dead
     return m_stopped.empty();
 }
 
-void CWatchController::TakeReading(const std::shared_ptr<const Site> &site, const SiteReading &reading)
+void CWatchController::TakeReading(const std::shared_ptr<const Site> &site, const SiteReading &reading,
+                                   ReadingPurpose, ReadingOutcome outcome, std::chrono::system_clock::time_point)
 {
-    if (!m_current)
+    if (!m_current || outcome != ReadingOutcome::Complete)
         return;
     m_current->Worker->TakeReading(site, reading);
     StartReadingWhenDue();

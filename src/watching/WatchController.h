@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/UiHandOver.h"
+#include "site/Reading.h"
 #include "store/WatchLock.h"
 #include "watch/Alarm.h"
 #include "watch/AlarmCounts.h"
@@ -78,7 +79,9 @@ signals:
 private:
     struct Watch;
 
-    void TakeReading(const std::shared_ptr<const Site> &site, const SiteReading &reading);
+    // Judges a reading that every clock is done of; a stopped one is not.
+    void TakeReading(const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
+                     ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
     void StartReadingWhenDue();
     void Receive(WatchReport &report);
     void ShowAlarmsInGrid();

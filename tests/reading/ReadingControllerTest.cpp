@@ -571,7 +571,7 @@ TEST_F(ReadingControllerTest, ALocalFailureShowsAsSuchOnTheStatusLineAndInTheSit
     EXPECT_EQ(console.Grid.RowCount(), 4);
 }
 
-TEST_F(ReadingControllerTest, AFinishedReadingIsAnnouncedWithItsSiteAndWhatItFoundAndAStoppedOneIsNot)
+TEST_F(ReadingControllerTest, AnEndedReadingIsAnnouncedWithItsSiteWhatItFoundAndWhetherItWasStopped)
 {
     std::vector<std::string> peers = fleet.StartStandard(2);
     peers.push_back(SimClockFleet::DeadPeer());
@@ -583,11 +583,16 @@ TEST_F(ReadingControllerTest, AFinishedReadingIsAnnouncedWithItsSiteAndWhatItFou
         std::shared_ptr<const Site> ReadSite;
         SiteReading Found;
         bool RunningThen = true;
+        ReadingPurpose Purpose = ReadingPurpose::Watch;
     };
+    // Every clock done, and stopped, apart.
     std::vector<Announced> announced;
-    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished,
-                     [&](const std::shared_ptr<const Site> &site, const SiteReading &reading) {
-                         announced.push_back({site, reading, console.Reading().IsRunning()});
+    std::vector<Announced> stopped;
+    QObject::connect(&console.Reading(), &CReadingController::ReadingEnded,
+                     [&](const std::shared_ptr<const Site> &site, const SiteReading &reading, ReadingPurpose purpose,
+                         ReadingOutcome outcome, std::chrono::system_clock::time_point) {
+                         (outcome == ReadingOutcome::Complete ? announced : stopped)
+                             .push_back({site, reading, console.Reading().IsRunning(), purpose});
                      });
 
     // One clock after another: the silent clock holds the reading up, and it is stopped there.
@@ -599,11 +604,20 @@ TEST_F(ReadingControllerTest, AFinishedReadingIsAnnouncedWithItsSiteAndWhatItFou
     ASSERT_TRUE(console.Reading().WaitForStopped(std::chrono::steady_clock::now() + 5s));
     ProcessEventsFor(50ms);
     EXPECT_TRUE(announced.empty());
+    // The stopped one is announced as such, with the two clocks it got to.
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_FALSE(stopped[0].RunningThen);
+    EXPECT_EQ(stopped[0].Purpose, ReadingPurpose::Read);
+    ASSERT_EQ(stopped[0].Found.Clocks.size(), 3u);
+    EXPECT_EQ(std::count_if(stopped[0].Found.Clocks.begin(), stopped[0].Found.Clocks.end(),
+                            [](const std::optional<ClockReading> &clock) { return clock.has_value(); }),
+              2);
 
     console.Reading().RetryPause = 200ms;
     const std::shared_ptr<const Site> site = console.CurrentSite();
     ASSERT_TRUE(ReadAllClocks(console));
     ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(stopped.size(), 1u);
     EXPECT_EQ(announced[0].ReadSite, site);
     EXPECT_FALSE(announced[0].RunningThen); // a receiver may start the next reading
     ASSERT_EQ(announced[0].Found.Clocks.size(), 3u);

@@ -216,8 +216,12 @@ TEST_F(WatchControllerTest, AReadingLongerThanTheIntervalIsFollowedByTheNextAtOn
     std::vector<bool> nextStarted;
     StartWatching();
     // Connected after the watch, so this hears of each finished reading once the watch has.
-    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished,
-                     [&] { nextStarted.push_back(console.Reading().IsRunning()); });
+    QObject::connect(&console.Reading(), &CReadingController::ReadingEnded,
+                     [&](const std::shared_ptr<const Site> &, const SiteReading &, ReadingPurpose,
+                         ReadingOutcome outcome, std::chrono::system_clock::time_point) {
+                         if (outcome == ReadingOutcome::Complete)
+                             nextStarted.push_back(console.Reading().IsRunning());
+                     });
     ASSERT_TRUE(WaitUntil([&] { return nextStarted.size() == 1; }, 60s));
     EXPECT_TRUE(nextStarted[0]);
     ASSERT_EQ(console.Starts.size(), 2u);
@@ -281,7 +285,11 @@ TEST_F(WatchControllerTest, AWaitForTheSiteLogHoldsUpTheWatchsThreadAndNotTheUse
     ASSERT_GE(log, 0);
     ASSERT_EQ(flock(log, LOCK_EX), 0);
     int finished = 0;
-    QObject::connect(&console.Reading(), &CReadingController::ReadingFinished, [&] { ++finished; });
+    QObject::connect(&console.Reading(), &CReadingController::ReadingEnded,
+                     [&](const std::shared_ptr<const Site> &, const SiteReading &, ReadingPurpose,
+                         ReadingOutcome outcome, std::chrono::system_clock::time_point) {
+                         finished += outcome == ReadingOutcome::Complete;
+                     });
     QString refusal;
     ASSERT_TRUE(watch->Start(refusal));
     ASSERT_TRUE(WaitUntil([&] { return finished == 1; }));
