@@ -15,11 +15,12 @@ MetricFamily Family(const char *name, const char *help, MetricType type = Metric
     return {name, help, type, {}};
 }
 
-void AddGauge(MetricFamily &family, MetricLabels labels, double value)
+// A series of the family: a gauge's or a counter's value, as the family's type says.
+void AddSample(MetricFamily &family, MetricLabels labels, double value)
 {
     ClientMetric metric;
     metric.label = std::move(labels);
-    metric.gauge.value = value;
+    (family.type == MetricType::Counter ? metric.counter.value : metric.gauge.value) = value;
     family.metric.push_back(std::move(metric));
 }
 
@@ -32,59 +33,45 @@ MetricLabels WithLabel(const MetricLabels &labels, const char *name, const std::
     return extended;
 }
 
-void AddWatchFamilies(const MetricsSnapshot &snapshot, std::vector<MetricFamily> &families)
+// A family of one series, labelled with the site alone.
+void AddSiteFamily(std::vector<MetricFamily> &families, const MetricLabels &site, const char *name, const char *help,
+                   double value, MetricType type = MetricType::Gauge)
 {
-    const MetricLabels site = {{"site", snapshot.SiteName}};
+    MetricFamily family = Family(name, help, type);
+    AddSample(family, site, value);
+    families.push_back(std::move(family));
+}
+
+void AddWatchFamilies(const MetricsSnapshot &snapshot, const MetricLabels &site, std::vector<MetricFamily> &families)
+{
     MetricFamily build = Family("clockadmin_build_info", "The watch's program: its version, always 1.");
-    AddGauge(build, WithLabel(site, "version", CLOCKADMIN_VERSION), 1);
+    AddSample(build, WithLabel(site, "version", CLOCKADMIN_VERSION), 1);
     families.push_back(std::move(build));
+    AddSiteFamily(families, site, "clockadmin_watch_interval_seconds",
+                  "How often the watch starts a reading of every clock, in seconds.", snapshot.IntervalSeconds);
+    AddSiteFamily(families, site, "clockadmin_watch_start_timestamp_seconds",
+                  "When the watch started, in seconds since 1970.", snapshot.StartedAt);
+    AddSiteFamily(families, site, "clockadmin_readings_total",
+                  "Readings of every clock that the watch has finished and judged since it started.",
+                  static_cast<double>(snapshot.Readings), MetricType::Counter);
+}
 
-    MetricFamily interval = Family("clockadmin_watch_interval_seconds",
-                                   "How often the watch starts a reading of every clock, in seconds.");
-    AddGauge(interval, site, snapshot.IntervalSeconds);
-    families.push_back(std::move(interval));
-
-    MetricFamily started = Family("clockadmin_watch_start_timestamp_seconds",
-                                  "When the watch started, in seconds since 1970.");
-    AddGauge(started, site, snapshot.StartedAt);
-    families.push_back(std::move(started));
-
-    MetricFamily readings = Family("clockadmin_readings_total",
-                                   "Readings of every clock that the watch has finished and judged since it started.",
-                                   MetricType::Counter);
-    ClientMetric count;
-    count.label = site;
-    count.counter.value = static_cast<double>(snapshot.Readings);
-    readings.metric.push_back(std::move(count));
-    families.push_back(std::move(readings));
-
-    if (!snapshot.Last)
-        return;
-    const MetricsSnapshot::ReadingFigures &last = *snapshot.Last;
-    const struct
-    {
-        const char *Name;
-        const char *Help;
-        double Value;
-    } figures[] = {
-        {"clockadmin_reading_last_finished_timestamp_seconds",
-         "When the last reading of every clock finished, in seconds since 1970.", last.FinishedAt},
-        {"clockadmin_reading_duration_seconds", "How long the last reading of every clock took, in seconds.",
-         last.DurationSeconds},
-        {"clockadmin_reading_clocks", "Clocks in the last reading.", static_cast<double>(last.Clocks)},
-        {"clockadmin_reading_unknown", "Clocks of the last reading with 未知 (an item not answered).",
-         static_cast<double>(last.Unknown)},
-        {"clockadmin_alarm_clocks", "Clocks with an active alarm after the last reading.",
-         static_cast<double>(last.AlarmClocks)},
-        {"clockadmin_alarm_unacknowledged_clocks",
-         "Clocks with an active alarm that nobody has acknowledged, after the last reading.",
-         static_cast<double>(last.UnacknowledgedAlarmClocks)},
-    };
-    for (const auto &figure : figures) {
-        MetricFamily family = Family(figure.Name, figure.Help);
-        AddGauge(family, site, figure.Value);
-        families.push_back(std::move(family));
-    }
+void AddReadingFamilies(const MetricsSnapshot::ReadingFigures &last, const MetricLabels &site,
+                        std::vector<MetricFamily> &families)
+{
+    AddSiteFamily(families, site, "clockadmin_reading_last_finished_timestamp_seconds",
+                  "When the last reading of every clock finished, in seconds since 1970.", last.FinishedAt);
+    AddSiteFamily(families, site, "clockadmin_reading_duration_seconds",
+                  "How long the last reading of every clock took, in seconds.", last.DurationSeconds);
+    AddSiteFamily(families, site, "clockadmin_reading_clocks", "Clocks in the last reading.",
+                  static_cast<double>(last.Clocks));
+    AddSiteFamily(families, site, "clockadmin_reading_unknown",
+                  "Clocks of the last reading with 未知 (an item not answered).", static_cast<double>(last.Unknown));
+    AddSiteFamily(families, site, "clockadmin_alarm_clocks", "Clocks with an active alarm after the last reading.",
+                  static_cast<double>(last.AlarmClocks));
+    AddSiteFamily(families, site, "clockadmin_alarm_unacknowledged_clocks",
+                  "Clocks with an active alarm that nobody has acknowledged, after the last reading.",
+                  static_cast<double>(last.UnacknowledgedAlarmClocks));
 }
 
 void AddClockFamilies(const MetricsSnapshot &snapshot, std::vector<MetricFamily> &families)
@@ -98,11 +85,11 @@ void AddClockFamilies(const MetricsSnapshot &snapshot, std::vector<MetricFamily>
                                   "for an item with a 时差 rule, in the last reading.");
     up.metric.reserve(snapshot.Clocks.size());
     for (const MetricsSnapshot::ClockSample &clock : snapshot.Clocks) {
-        AddGauge(up, clock.Labels, clock.Up ? 1 : 0);
+        AddSample(up, clock.Labels, clock.Up ? 1 : 0);
         for (const auto &[item, value] : clock.Values)
-            AddGauge(values, WithLabel(clock.Labels, "item", snapshot.Items[item]), value);
+            AddSample(values, WithLabel(clock.Labels, "item", snapshot.Items[item]), value);
         for (const auto &[item, offset] : clock.Offsets)
-            AddGauge(offsets, WithLabel(clock.Labels, "item", snapshot.Items[item]), offset);
+            AddSample(offsets, WithLabel(clock.Labels, "item", snapshot.Items[item]), offset);
     }
     families.push_back(std::move(up));
     families.push_back(std::move(values));
@@ -122,10 +109,10 @@ void AddAlarmFamilies(const MetricsSnapshot &snapshot, std::vector<MetricFamily>
                               "The number of the active alarm, as the site log and clockadmin-cli alarms and ack "
                               "give it.");
     for (const MetricsSnapshot::AlarmSample &alarm : snapshot.Alarms) {
-        AddGauge(active, alarm.Labels, 1);
-        AddGauge(acknowledged, alarm.Labels, alarm.Acknowledged ? 1 : 0);
-        AddGauge(raised, alarm.Labels, alarm.RaisedAt);
-        AddGauge(ids, alarm.Labels, static_cast<double>(alarm.Id));
+        AddSample(active, alarm.Labels, 1);
+        AddSample(acknowledged, alarm.Labels, alarm.Acknowledged ? 1 : 0);
+        AddSample(raised, alarm.Labels, alarm.RaisedAt);
+        AddSample(ids, alarm.Labels, static_cast<double>(alarm.Id));
     }
     for (MetricFamily *family : {&active, &acknowledged, &raised, &ids})
         families.push_back(std::move(*family));
@@ -136,8 +123,10 @@ void AddAlarmFamilies(const MetricsSnapshot &snapshot, std::vector<MetricFamily>
 std::vector<MetricFamily> RenderMetrics(const MetricsSnapshot &snapshot)
 {
     std::vector<MetricFamily> families;
-    AddWatchFamilies(snapshot, families);
+    const MetricLabels site = {{"site", snapshot.SiteName}};
+    AddWatchFamilies(snapshot, site, families);
     if (snapshot.Last) {
+        AddReadingFamilies(*snapshot.Last, site, families);
         AddClockFamilies(snapshot, families);
         AddAlarmFamilies(snapshot, families);
     }

@@ -7,6 +7,7 @@
 #include "site/Site.h"
 #include "watch/Alarm.h"
 #include "watch/AlarmCounts.h"
+#include "watch/ClockAlarms.h"
 
 #include <filesystem>
 #include <string_view>
@@ -69,11 +70,6 @@ struct ClockPlace
     std::string_view Floor;
 };
 
-std::string ClockIdKey(std::string_view ip, std::string_view number)
-{
-    return std::to_string(ip.size()) + ':' + std::string(ip) + std::string(number);
-}
-
 } // namespace
 
 MetricsSite MetricsSiteOf(const Site &site, std::chrono::seconds interval, TimePoint started)
@@ -116,11 +112,12 @@ MetricsSnapshot FinishedReadingSnapshot(const MetricsSite &watch, uint64_t readi
     figures.FinishedAt = SecondsSince1970(finished);
     figures.DurationSeconds = std::chrono::duration<double>(finished - reading.Started).count();
     std::unordered_set<std::string> series;
-    std::unordered_map<std::string, ClockPlace> places;
+    // Keyed by views of the inventory's texts, which outlive the map.
+    std::unordered_map<ClockIdView, ClockPlace, ClockIdHash, ClockIdEqual> places;
     snapshot.Clocks.reserve(site.DeviceInventory.size());
     for (size_t i = 0; i < site.DeviceInventory.size(); ++i) {
         const InventoryClock &clock = site.DeviceInventory[i];
-        places.try_emplace(ClockIdKey(clock.IpText, clock.Number), ClockPlace{clock.Location, clock.Floor});
+        places.try_emplace(ClockIdView{clock.IpText, clock.Number}, ClockPlace{clock.Location, clock.Floor});
         const std::optional<ClockReading> *found = i < reading.Clocks.size() ? &reading.Clocks[i] : nullptr;
         if (!found || !*found)
             continue; // not reached by this reading: nothing to say of it
@@ -141,7 +138,7 @@ MetricsSnapshot FinishedReadingSnapshot(const MetricsSite &watch, uint64_t readi
     // from the inventory keeps the location its alarm was raised with.
     series.clear();
     for (const Alarm &alarm : active) {
-        const auto place = places.find(ClockIdKey(alarm.ClockIp, alarm.ClockNumber));
+        const auto place = places.find(ClockIdView{alarm.ClockIp, alarm.ClockNumber});
         MetricLabels labels = place == places.end()
             ? ClockLabels(snapshot.SiteName, alarm.ClockNumber, alarm.ClockLocation, {}, alarm.ClockIp)
             : ClockLabels(snapshot.SiteName, alarm.ClockNumber, place->second.Location, place->second.Floor,
