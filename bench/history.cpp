@@ -35,7 +35,6 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using std::chrono::system_clock;
 
-
 Site BenchSite(int clocks, int items)
 {
     Site site;
@@ -44,7 +43,8 @@ Site BenchSite(int clocks, int items)
                                             + std::to_string(i % 250 + 1),
                                         std::to_string(1001 + i), "A座" + std::to_string(i / 40 + 1) + "层大厅",
                                         std::to_string(i / 40 + 1) + "F", "", "", ""});
-    const char *names[] = {"时钟名称", "时间", "同步状态", "亮度等级", "同步周期", "时区", "主服务器", "备服务器", "版本", "温度"};
+    const char *names[] = {"时钟名称", "时间",     "同步状态", "亮度等级", "同步周期",
+                           "时区",     "主服务器", "备服务器", "版本",     "温度"};
     for (int j = 0; j < items; ++j)
         site.ColumnCatalogue.push_back({j < 10 ? names[j] : "项目" + std::to_string(j),
                                         ".1.3.6.1.4.1.99." + std::to_string(j + 1), "1.0", 10,
@@ -54,7 +54,8 @@ Site BenchSite(int clocks, int items)
 
 std::string ClockTime(system_clock::time_point at, double offsetSeconds)
 {
-    const std::time_t seconds = system_clock::to_time_t(at + std::chrono::milliseconds(std::llround(offsetSeconds * 1000)));
+    const std::time_t seconds =
+        system_clock::to_time_t(at + std::chrono::milliseconds(std::llround(offsetSeconds * 1000)));
     std::tm local = {};
     localtime_r(&seconds, &local);
     char text[32];
@@ -78,7 +79,6 @@ std::vector<std::string> ClockValues(int clock, int items, system_clock::time_po
     }
     return values;
 }
-
 
 double Median(std::vector<double> values)
 {
@@ -113,7 +113,8 @@ bool TimeOneReading(const std::string &folder, int clocks, int items)
             reading.Clocks.push_back(ClockReading{ClockValues(i, items, at, 0.2, variants[i]), std::nullopt, at, {}});
         RecordedReading recorded;
         const Steady::time_point start = Steady::now();
-        const bool ok = history.Record(site, reading, {ReadingProgram::Cli, ReadingPurpose::Watch, ReadingOutcome::Complete, at},
+        const bool ok = history.Record(site, reading,
+                                       {ReadingProgram::Cli, ReadingPurpose::Watch, ReadingOutcome::Complete, at},
                                        recorded, error);
         ms = MillisecondsSince(start);
         at += std::chrono::seconds(60);
@@ -177,12 +178,14 @@ bool SimulateMonth(const std::string &folder, int clocks, int items, int days)
             if (silentUntil[i] >= cycle)
                 reading.Clocks.push_back(ClockReading{{}, size_t{0}, at, {}});
             else
-                reading.Clocks.push_back(ClockReading{ClockValues(i, items, at, offsets[i], variants[i]), std::nullopt, at, {}});
+                reading.Clocks.push_back(ClockReading{
+                    ClockValues(i, items, at, offsets[i], variants[i]), std::nullopt, at, {}});
         }
         RecordedReading recorded;
         const Steady::time_point one = Steady::now();
-        if (!Check(history.Record(site, reading, {ReadingProgram::Cli, ReadingPurpose::Watch, ReadingOutcome::Complete, at},
-                                  recorded, error),
+        if (!Check(history.Record(site, reading,
+                                  {ReadingProgram::Cli, ReadingPurpose::Watch, ReadingOutcome::Complete, at}, recorded,
+                                  error),
                    error))
             return false;
         if (!Check(history.PruneWhenDue(400, at, error), error))
@@ -194,7 +197,8 @@ bool SimulateMonth(const std::string &folder, int clocks, int items, int days)
     std::printf("%d clocks x %d items read every 60 s for %d days (%d readings) in %.0f s, slowest reading %.1f ms:\n",
                 clocks, items, days, cycles, seconds, slowest);
     std::printf("  store size %.1f MB (goal <= 200 MB)\n", static_cast<double>(StoreBytes(path)) / 1e6);
-    CSqlStatement rows(store.Handle(), "SELECT (SELECT count(*) FROM value_changes), (SELECT count(*) FROM answer_changes)");
+    CSqlStatement rows(store.Handle(),
+                       "SELECT (SELECT count(*) FROM value_changes), (SELECT count(*) FROM answer_changes)");
     if (rows.Step() == SQLITE_ROW)
         std::printf("  %lld value changes, %lld answer changes\n", static_cast<long long>(rows.Integer(0)),
                     static_cast<long long>(rows.Integer(1)));
@@ -219,7 +223,8 @@ bool SimulateMonth(const std::string &folder, int clocks, int items, int days)
     const Steady::time_point sum = Steady::now();
     if (!Check(SummarizeHistory(reader, {}, summary, error), error))
         return false;
-    std::printf("  the summary of all %zu clocks (history --summary): %.0f ms\n", summary.size(), MillisecondsSince(sum));
+    std::printf("  the summary of all %zu clocks (history --summary): %.0f ms\n", summary.size(),
+                MillisecondsSince(sum));
     return true;
 }
 

@@ -38,14 +38,16 @@ std::string AnswerText(AnswerState state, std::optional<system_clock::time_point
 {
     if (state != AnswerState::Silent)
         return AnswerCaption(state);
-    return AnswerCaption(state) + (lastAnswer ? "（最后应答 " + TimeText(*lastAnswer) + "）" : std::string("（从未应答）"));
+    return AnswerCaption(state)
+        + (lastAnswer ? "（最后应答 " + TimeText(*lastAnswer) + "）" : std::string("（从未应答）"));
 }
 
 Rows ChangeRows(const std::vector<HistoryLine> &lines, std::string (*texts)(const std::string &))
 {
     Rows rows = {{"时间", "IP地址", "编号", "位置", "项目", "值", "时差（秒）"}};
     for (const HistoryLine &line : lines)
-        rows.push_back({TimeText(line.At), line.Ip, line.Number, line.Location, line.Item ? texts(*line.Item) : "应答情况",
+        rows.push_back({TimeText(line.At), line.Ip, line.Number, line.Location,
+                        line.Item ? texts(*line.Item) : "应答情况",
                         line.Item ? texts(line.Value) : AnswerText(line.Answer, line.LastAnswer),
                         OffsetText(line.OffsetSeconds)});
     return rows;
@@ -57,7 +59,8 @@ Rows SummaryRows(const std::vector<ClockSummary> &clocks)
     for (const ClockSummary &clock : clocks)
         rows.push_back({clock.Ip, clock.Number, clock.Location, std::to_string(clock.Readings),
                         std::to_string(clock.Unknown), std::to_string(clock.Alarms),
-                        clock.Answer ? AnswerCaption(*clock.Answer) : "", clock.LastAnswer ? TimeText(*clock.LastAnswer) : ""});
+                        clock.Answer ? AnswerCaption(*clock.Answer) : "",
+                        clock.LastAnswer ? TimeText(*clock.LastAnswer) : ""});
     return rows;
 }
 
@@ -165,7 +168,8 @@ int CHistoryCommand::Run(const ClockAdminSettings &)
             return CliStatus::Failure;
         }
         if (!found) {
-            std::fprintf(stderr, "%s\n", TerminalText("历史数据库中没有编号或 IP 地址为“" + *m_filter.Clock + "”的时钟").c_str());
+            std::fprintf(stderr, "%s\n",
+                         TerminalText("历史数据库中没有编号或 IP 地址为“" + *m_filter.Clock + "”的时钟").c_str());
             return CliStatus::Failure;
         }
     }

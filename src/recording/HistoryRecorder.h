@@ -20,8 +20,8 @@ public:
     // Waits until what it has been given is recorded.
     ~CHistoryRecorder() override;
 
-    void Record(std::shared_ptr<const Site> site, SiteReading reading, ReadingPurpose purpose,
-                ReadingOutcome outcome, std::chrono::system_clock::time_point ended);
+    void Record(std::shared_ptr<const Site> site, SiteReading reading, ReadingPurpose purpose, ReadingOutcome outcome,
+                std::chrono::system_clock::time_point ended);
 
 signals:
     void Recorded(const std::shared_ptr<const Site> &site, const RecordedReading &recorded);

@@ -7,17 +7,7 @@
 #include <tuple>
 #include <sqlite3.h>
 
-namespace {
-
 using std::chrono::system_clock;
-
-bool Failed(CHistoryStore &store, int result, std::string &error)
-{
-    error = store.ErrorText(result);
-    return false;
-}
-
-} // namespace
 
 bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::optional<system_clock::time_point> from,
                       ClockHistory &history, std::string &error)
@@ -27,13 +17,13 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
     // One snapshot of the store for every query, also while a watcher writes.
     CSqlTransaction transaction(db, CSqlTransaction::Kind::Read);
     if (transaction.Began() != SQLITE_OK)
-        return Failed(store, transaction.Began(), error);
+        return store.Failure(transaction.Began(), error);
     const int64_t fromMs = from ? StoreMilliseconds(*from) : std::numeric_limits<int64_t>::min();
 
     CSqlStatement latest(db, "SELECT max(started_at) FROM readings");
     int result = latest.Step();
     if (result != SQLITE_ROW)
-        return Failed(store, result, error);
+        return store.Failure(result, error);
     if (const std::optional<int64_t> at = latest.OptionalInteger(0))
         history.LatestReading = StoreMoment(*at);
 
@@ -50,11 +40,13 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
         // What held at the moment (each item's latest change before it, found from the newest back), then
         // every change from it on.
         CSqlStatement items(db, "SELECT DISTINCT item_id FROM value_changes WHERE clock_id = ?");
-        CSqlStatement before(db, "SELECT v.reading_id, v.at, i.name, v.value, v.offset_ms, v.item_id FROM value_changes "
-                                 "AS v JOIN items AS i ON i.id = v.item_id WHERE v.clock_id = ? AND v.item_id = ? "
-                                 "AND v.at < ? ORDER BY v.reading_id DESC LIMIT 1");
-        CSqlStatement after(db, "SELECT v.reading_id, v.at, i.name, v.value, v.offset_ms, v.item_id FROM value_changes "
-                                "AS v JOIN items AS i ON i.id = v.item_id WHERE v.clock_id = ? AND v.at >= ?");
+        CSqlStatement before(db,
+                             "SELECT v.reading_id, v.at, i.name, v.value, v.offset_ms, v.item_id FROM value_changes "
+                             "AS v JOIN items AS i ON i.id = v.item_id WHERE v.clock_id = ? AND v.item_id = ? "
+                             "AND v.at < ? ORDER BY v.reading_id DESC LIMIT 1");
+        CSqlStatement after(db,
+                            "SELECT v.reading_id, v.at, i.name, v.value, v.offset_ms, v.item_id FROM value_changes "
+                            "AS v JOIN items AS i ON i.id = v.item_id WHERE v.clock_id = ? AND v.at >= ?");
         struct Row
         {
             int64_t ItemId;
@@ -78,7 +70,7 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
             while ((result = items.Step()) == SQLITE_ROW)
                 itemIds.push_back(items.Integer(0));
             if (result != SQLITE_DONE)
-                return Failed(store, result, error);
+                return store.Failure(result, error);
             for (const int64_t item : itemIds) {
                 before.Bind(1, clockId);
                 before.Bind(2, item);
@@ -87,7 +79,7 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
                     take(before);
                 before.Reset();
                 if (result != SQLITE_ROW && result != SQLITE_DONE)
-                    return Failed(store, result, error);
+                    return store.Failure(result, error);
             }
         }
         after.Bind(1, clockId);
@@ -95,7 +87,7 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
         while ((result = after.Step()) == SQLITE_ROW)
             take(after);
         if (result != SQLITE_DONE)
-            return Failed(store, result, error);
+            return store.Failure(result, error);
         std::sort(rows.begin(), rows.end(), [](const Row &one, const Row &other) {
             return std::tie(one.Change.At, one.Change.ReadingId, one.ItemId)
                 < std::tie(other.Change.At, other.Change.ReadingId, other.ItemId);
@@ -104,10 +96,11 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
             history.Changes.push_back(std::move(row.Change));
 
         // How it answered at the moment, then every change from it on.
-        CSqlStatement answers(db, "SELECT reading_id, at, state, last_answer_at FROM (SELECT * FROM (SELECT * FROM "
-                                  "answer_changes WHERE clock_id = ?1 AND at < ?2 ORDER BY reading_id DESC LIMIT 1) "
-                                  "UNION ALL SELECT * FROM answer_changes WHERE clock_id = ?1 AND at >= ?2) "
-                                  "ORDER BY at, reading_id");
+        CSqlStatement answers(db,
+                              "SELECT reading_id, at, state, last_answer_at FROM (SELECT * FROM (SELECT * FROM "
+                              "answer_changes WHERE clock_id = ?1 AND at < ?2 ORDER BY reading_id DESC LIMIT 1) "
+                              "UNION ALL SELECT * FROM answer_changes WHERE clock_id = ?1 AND at >= ?2) "
+                              "ORDER BY at, reading_id");
         answers.Bind(1, clockId);
         answers.Bind(2, fromMs);
         while ((result = answers.Step()) == SQLITE_ROW) {
@@ -119,9 +112,9 @@ bool LoadClockHistory(CHistoryStore &store, const ClockIdentity &clock, std::opt
                 change.LastAnswer = StoreMoment(*last);
         }
         if (result != SQLITE_DONE)
-            return Failed(store, result, error);
+            return store.Failure(result, error);
     } else if (result != SQLITE_DONE) {
-        return Failed(store, result, error);
+        return store.Failure(result, error);
     }
     return ListClockAlarms(store, clock.Ip, clock.Number, from, history.Alarms, error);
 }

@@ -21,12 +21,6 @@ void BindFilter(CSqlStatement &query, const HistoryFilter &filter)
     query.Bind(3, SinceMs(filter));
 }
 
-bool Failed(CHistoryStore &store, int result, std::string &error)
-{
-    error = store.ErrorText(result);
-    return false;
-}
-
 constexpr const char *ClockMatches = "(?1 IS NULL OR c.ip = ?1 OR c.number = ?1)";
 
 } // namespace
@@ -35,14 +29,17 @@ bool ListHistoryChanges(CHistoryStore &store, const HistoryFilter &filter, std::
                         std::string &error)
 {
     lines.clear();
-    CSqlStatement query(store.Handle(),
-                        std::string("SELECT v.at, c.ip, c.number, c.location, i.name, v.value, v.offset_ms, NULL, NULL, "
-                                    "v.item_id FROM value_changes AS v JOIN clocks AS c ON c.id = v.clock_id "
-                                    "JOIN items AS i ON i.id = v.item_id WHERE ")
-                            + ClockMatches + " AND (?2 IS NULL OR i.name = ?2) AND v.at >= ?3 "
-                              "UNION ALL SELECT a.at, c.ip, c.number, c.location, NULL, '', NULL, a.state, "
-                              "a.last_answer_at, 0 FROM answer_changes AS a JOIN clocks AS c ON c.id = a.clock_id "
-                              "WHERE " + ClockMatches + " AND ?2 IS NULL AND a.at >= ?3 ORDER BY 1, 3, 2, 10");
+    CSqlStatement query(
+        store.Handle(),
+        std::string("SELECT v.at, c.ip, c.number, c.location, i.name, v.value, v.offset_ms, NULL, NULL, "
+                    "v.item_id FROM value_changes AS v JOIN clocks AS c ON c.id = v.clock_id "
+                    "JOIN items AS i ON i.id = v.item_id WHERE ")
+            + ClockMatches
+            + " AND (?2 IS NULL OR i.name = ?2) AND v.at >= ?3 "
+              "UNION ALL SELECT a.at, c.ip, c.number, c.location, NULL, '', NULL, a.state, "
+              "a.last_answer_at, 0 FROM answer_changes AS a JOIN clocks AS c ON c.id = a.clock_id "
+              "WHERE "
+            + ClockMatches + " AND ?2 IS NULL AND a.at >= ?3 ORDER BY 1, 3, 2, 10");
     BindFilter(query, filter);
     int result = SQLITE_ROW;
     while ((result = query.Step()) == SQLITE_ROW) {
@@ -62,7 +59,7 @@ bool ListHistoryChanges(CHistoryStore &store, const HistoryFilter &filter, std::
     }
     if (result != SQLITE_DONE) {
         lines.clear();
-        return Failed(store, result, error);
+        return store.Failure(result, error);
     }
     return true;
 }
@@ -74,10 +71,10 @@ bool SummarizeHistory(CHistoryStore &store, const HistoryFilter &filter, std::ve
     sqlite3 *db = store.Handle();
     CSqlTransaction transaction(db, CSqlTransaction::Kind::Read);
     if (transaction.Began() != SQLITE_OK)
-        return Failed(store, transaction.Began(), error);
+        return store.Failure(transaction.Began(), error);
     const auto fail = [&](int result) {
         clocks.clear();
-        return Failed(store, result, error);
+        return store.Failure(result, error);
     };
 
     std::vector<int64_t> complete;
@@ -108,11 +105,13 @@ bool SummarizeHistory(CHistoryStore &store, const HistoryFilter &filter, std::ve
     if (result != SQLITE_DONE)
         return fail(result);
 
-    CSqlStatement clockRows(db, std::string("SELECT c.id, c.ip, c.number, c.location FROM clocks AS c WHERE ")
-                                    + ClockMatches + " ORDER BY c.number, c.ip");
+    CSqlStatement clockRows(db,
+                            std::string("SELECT c.id, c.ip, c.number, c.location FROM clocks AS c WHERE ")
+                                + ClockMatches + " ORDER BY c.number, c.ip");
     clockRows.Bind(1, filter.Clock);
-    CSqlStatement spans(db, "SELECT reading_id, state, last_answer_at FROM answer_changes WHERE clock_id = ? "
-                            "ORDER BY reading_id");
+    CSqlStatement spans(db,
+                        "SELECT reading_id, state, last_answer_at FROM answer_changes WHERE clock_id = ? "
+                        "ORDER BY reading_id");
     while ((result = clockRows.Step()) == SQLITE_ROW) {
         ClockSummary &clock = clocks.emplace_back();
         clock.Ip = clockRows.Text(1);
@@ -138,8 +137,9 @@ bool SummarizeHistory(CHistoryStore &store, const HistoryFilter &filter, std::ve
             continue;
         clock.Readings = completeBetween(clockSpans.front().First, std::nullopt);
         for (size_t i = 0; i < clockSpans.size(); ++i) {
-            const std::optional<int64_t> next =
-                i + 1 < clockSpans.size() ? std::optional<int64_t>(clockSpans[i + 1].First) : std::nullopt;
+            const std::optional<int64_t> next = i + 1 < clockSpans.size()
+                ? std::optional<int64_t>(clockSpans[i + 1].First)
+                : std::nullopt;
             if (clockSpans[i].State != AnswerState::Answering)
                 clock.Unknown += completeBetween(clockSpans[i].First, next);
         }
@@ -160,7 +160,7 @@ bool HasHistoryClock(CHistoryStore &store, const std::string &clock, bool &found
     query.Bind(1, clock);
     const int result = query.Step();
     if (result != SQLITE_ROW && result != SQLITE_DONE)
-        return Failed(store, result, error);
+        return store.Failure(result, error);
     found = result == SQLITE_ROW;
     return true;
 }

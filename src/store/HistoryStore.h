@@ -37,6 +37,12 @@ public:
     sqlite3 *Handle() const { return m_db; }
     // The reason of a failure with SQLite's result code on this connection, for the operator.
     std::string ErrorText(int code) const;
+    // Puts that reason into error; false, for its caller to return.
+    bool Failure(int code, std::string &error) const
+    {
+        error = ErrorText(code);
+        return false;
+    }
 
 private:
     bool Fail(int code, std::string &error);

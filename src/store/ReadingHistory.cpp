@@ -107,23 +107,26 @@ class CReadingHistory::CStatements
 {
 public:
     explicit CStatements(sqlite3 *db)
-        : InsertReading(db, "INSERT INTO readings (started_at, ended_at, program, purpose, outcome, clocks, reached, "
-                            "unknown) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        : InsertReading(db,
+                        "INSERT INTO readings (started_at, ended_at, program, purpose, outcome, clocks, reached, "
+                        "unknown) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         , InsertItem(db, "INSERT INTO items (name) VALUES (?)")
         , InsertClock(db, "INSERT INTO clocks (ip, number, location, floor) VALUES (?, ?, ?, ?)")
         , UpdateClock(db, "UPDATE clocks SET location = ?, floor = ? WHERE id = ?")
-        , InsertValue(db, "INSERT INTO value_changes (clock_id, item_id, reading_id, at, value, offset_ms) "
-                          "VALUES (?, ?, ?, ?, ?, ?)")
-        , InsertAnswer(db, "INSERT INTO answer_changes (clock_id, reading_id, at, state, last_answer_at) "
-                           "VALUES (?, ?, ?, ?, ?)")
+        , InsertValue(db,
+                      "INSERT INTO value_changes (clock_id, item_id, reading_id, at, value, offset_ms) "
+                      "VALUES (?, ?, ?, ?, ?, ?)")
+        , InsertAnswer(db,
+                       "INSERT INTO answer_changes (clock_id, reading_id, at, state, last_answer_at) "
+                       "VALUES (?, ?, ?, ?, ?)")
         , PutSnapshot(db, "INSERT OR REPLACE INTO watch_snapshot (id, reading_id, data) VALUES (1, ?, ?)")
     {
     }
 
     int Prepared() const
     {
-        for (const CSqlStatement *statement : {&InsertReading, &InsertItem, &InsertClock,
-                                               &UpdateClock, &InsertValue, &InsertAnswer, &PutSnapshot})
+        for (const CSqlStatement *statement :
+             {&InsertReading, &InsertItem, &InsertClock, &UpdateClock, &InsertValue, &InsertAnswer, &PutSnapshot})
             if (statement->Prepared() != SQLITE_OK)
                 return statement->Prepared();
         return SQLITE_OK;
@@ -170,8 +173,9 @@ int CReadingHistory::Reload()
         return result;
 
     // SQLite takes the bare columns of a max() aggregate from the row that has the maximum.
-    CSqlStatement values(db, "SELECT clock_id, item_id, max(reading_id), value, offset_ms FROM value_changes "
-                             "GROUP BY clock_id, item_id");
+    CSqlStatement values(db,
+                         "SELECT clock_id, item_id, max(reading_id), value, offset_ms FROM value_changes "
+                         "GROUP BY clock_id, item_id");
     while ((result = values.Step()) == SQLITE_ROW) {
         const auto clock = byId.find(values.Integer(0));
         const int64_t item = values.Integer(1);
@@ -190,16 +194,17 @@ int CReadingHistory::Reload()
     if ((result = complete.Step()) != SQLITE_ROW)
         return result;
     const std::optional<int64_t> lastComplete = complete.OptionalInteger(0);
-    CSqlStatement answers(db, "SELECT clock_id, max(reading_id), state, last_answer_at FROM answer_changes "
-                              "GROUP BY clock_id");
+    CSqlStatement answers(db,
+                          "SELECT clock_id, max(reading_id), state, last_answer_at FROM answer_changes "
+                          "GROUP BY clock_id");
     while ((result = answers.Step()) == SQLITE_ROW) {
         const auto clock = byId.find(answers.Integer(0));
         if (clock == byId.end())
             continue;
         ClockState &state = *clock->second;
         state.Answer = AnswerStateFromText(answers.Text(2));
-        const std::optional<int64_t> last =
-            state.Answer == AnswerState::Silent ? answers.OptionalInteger(3) : lastComplete;
+        const std::optional<int64_t> last = state.Answer == AnswerState::Silent ? answers.OptionalInteger(3)
+                                                                                : lastComplete;
         if (last)
             state.LastAnswer = StoreMoment(*last);
     }
@@ -340,9 +345,10 @@ bool CReadingHistory::Record(const Site &site, const SiteReading &reading, const
             insertAnswer.Bind(2, readingId);
             insertAnswer.Bind(3, StoreMilliseconds(clock.ReadAt));
             insertAnswer.Bind(4, AnswerStateText(answer));
-            insertAnswer.Bind(5, answer == AnswerState::Silent && state->LastAnswer
-                                     ? std::optional<int64_t>(StoreMilliseconds(*state->LastAnswer))
-                                     : std::nullopt);
+            insertAnswer.Bind(5,
+                              answer == AnswerState::Silent && state->LastAnswer
+                                  ? std::optional<int64_t>(StoreMilliseconds(*state->LastAnswer))
+                                  : std::nullopt);
             if (const int result = insertAnswer.Run(); result != SQLITE_DONE)
                 return fail(result);
             state->Answer = answer;
@@ -372,18 +378,14 @@ bool CReadingHistory::PruneWhenDue(int historyDays, system_clock::time_point now
     int result = last.Step();
     if (result == SQLITE_ROW && nowMs - last.Integer(0) < DayMs && nowMs >= last.Integer(0))
         return true;
-    if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        error = m_store.ErrorText(result);
-        return false;
-    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        return m_store.Failure(result, error);
     last.Reset();
 
     const int64_t cut = nowMs - static_cast<int64_t>(historyDays) * DayMs;
     CSqlTransaction transaction(db, CSqlTransaction::Kind::Write);
-    if (transaction.Began() != SQLITE_OK) {
-        error = m_store.ErrorText(transaction.Began());
-        return false;
-    }
+    if (transaction.Began() != SQLITE_OK)
+        return m_store.Failure(transaction.Began(), error);
     // Each clock keeps its latest change before the cut: what held at the cut. The latest reading stays
     // whatever its age, so that no reading number is ever given twice.
     const char *statementsSql[] = {
@@ -402,15 +404,11 @@ bool CReadingHistory::PruneWhenDue(int historyDays, system_clock::time_point now
         // A statement without ?2 refuses the second value and keeps its first.
         statement.Bind(1, cut);
         statement.Bind(2, nowMs);
-        if (result = statement.Run(); result != SQLITE_DONE) {
-            error = m_store.ErrorText(result);
-            return false;
-        }
+        if (result = statement.Run(); result != SQLITE_DONE)
+            return m_store.Failure(result, error);
     }
-    if (result = transaction.Commit(); result != SQLITE_OK) {
-        error = m_store.ErrorText(result);
-        return false;
-    }
+    if (result = transaction.Commit(); result != SQLITE_OK)
+        return m_store.Failure(result, error);
     return true;
 }
 
@@ -418,10 +416,8 @@ bool LatestReadingId(CHistoryStore &store, int64_t &id, std::string &error)
 {
     CSqlStatement query(store.Handle(), "SELECT coalesce(max(id), 0) FROM readings");
     const int result = query.Step();
-    if (result != SQLITE_ROW) {
-        error = store.ErrorText(result);
-        return false;
-    }
+    if (result != SQLITE_ROW)
+        return store.Failure(result, error);
     id = query.Integer(0);
     return true;
 }

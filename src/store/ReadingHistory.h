@@ -101,7 +101,7 @@ private:
     int ClockOf(CStatements &statements, const struct InventoryClock &clock, ClockState *&state);
 
     CHistoryStore &m_store;
-    int64_t m_lastReadingId = -1; // -1: nothing loaded yet
+    int64_t m_lastReadingId = -1;                         // -1: nothing loaded yet
     std::unordered_map<std::string, ClockState> m_clocks; // by ClockKey
     std::unordered_map<std::string, int64_t> m_items;     // by name
     // Prepared at the first reading, for every one after it.

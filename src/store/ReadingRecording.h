@@ -21,8 +21,7 @@ public:
     CReadingRecording &operator=(const CReadingRecording &) = delete;
 
     // What went wrong, in the operator's words ("读取没能记入历史数据库：…"), or nothing.
-    std::string Record(const Site &site, const SiteReading &reading, const ReadingRun &run,
-                       RecordedReading &recorded);
+    std::string Record(const Site &site, const SiteReading &reading, const ReadingRun &run, RecordedReading &recorded);
 
 private:
     std::string m_storePath;

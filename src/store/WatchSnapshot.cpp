@@ -21,8 +21,8 @@ int64_t Microseconds(system_clock::time_point moment)
 
 system_clock::time_point FromMicroseconds(int64_t microseconds)
 {
-    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
-        std::chrono::microseconds(microseconds)));
+    return system_clock::time_point(
+        std::chrono::duration_cast<system_clock::duration>(std::chrono::microseconds(microseconds)));
 }
 
 class CWriter
@@ -191,7 +191,9 @@ SiteReading SnapshotForSite(const WatchSnapshot &snapshot, const Site &site)
 {
     std::map<std::pair<std::string_view, std::string_view>, size_t> positions;
     for (size_t i = 0; i < snapshot.Clocks.size(); ++i)
-        positions.emplace(std::pair<std::string_view, std::string_view>(snapshot.Clocks[i].Ip, snapshot.Clocks[i].Number), i);
+        positions.emplace(std::pair<std::string_view, std::string_view>(snapshot.Clocks[i].Ip,
+                                                                        snapshot.Clocks[i].Number),
+                          i);
     SiteReading reading;
     reading.Started = snapshot.Reading.Started;
     reading.Clocks.resize(site.DeviceInventory.size());

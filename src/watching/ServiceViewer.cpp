@@ -158,7 +158,8 @@ void CServiceViewer::Request(const std::vector<int64_t> &ids, const QString &rem
                 request.AlarmId = id;
                 int64_t requestId = 0;
                 if (RequestAcknowledgement(store, request, requestId, error))
-                    notices.emplace_back(QString::fromUtf8("告警 %1 的确认已交给监视程序，在它下次读取后生效").arg(id), false);
+                    notices.emplace_back(QString::fromUtf8("告警 %1 的确认已交给监视程序，在它下次读取后生效").arg(id),
+                                         false);
                 else
                     notices.emplace_back(QString::fromStdString(error), true);
             }

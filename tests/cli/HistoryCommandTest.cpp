@@ -58,16 +58,18 @@ TEST(HistoryCommand, EveryReadingIsRecordedAsChangesThatHistoryListsAndSumsUpPer
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0], (std::vector<std::string>{"时间", "IP地址", "编号", "位置", "项目", "值", "时差（秒）"}));
     const std::vector<std::string> changes = Changes(all);
-    const std::string firstValues = StoreRows(site.Path(), "SELECT value FROM value_changes v JOIN items i ON i.id = v.item_id "
-                                                           "WHERE v.clock_id = 1 AND i.name = '亮度等级' ORDER BY reading_id")
+    const std::string firstValues = StoreRows(site.Path(),
+                                              "SELECT value FROM value_changes v JOIN items i ON i.id = v.item_id "
+                                              "WHERE v.clock_id = 1 AND i.name = '亮度等级' ORDER BY reading_id")
                                         .front();
     // Each clock's four items and its answering at the first reading, then only what changed: the first
     // clock's brightness, and the second clock falling silent (once, not at each silent reading).
     EXPECT_EQ(changes.size(), 2u * 5 + 2) << testing::PrintToString(changes);
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "1100 亮度等级=15"), 1) << testing::PrintToString(changes);
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "1100 亮度等级=" + firstValues), 1);
-    const auto silent = std::find_if(changes.begin(), changes.end(),
-                                     [](const std::string &line) { return line.rfind("A-1 应答情况=无应答（最后应答 ", 0) == 0; });
+    const auto silent = std::find_if(changes.begin(), changes.end(), [](const std::string &line) {
+        return line.rfind("A-1 应答情况=无应答（最后应答 ", 0) == 0;
+    });
     EXPECT_NE(silent, changes.end()) << testing::PrintToString(changes);
     EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
                             [](const std::string &line) { return line.find("应答情况") != std::string::npos; }),
@@ -83,7 +85,9 @@ TEST(HistoryCommand, EveryReadingIsRecordedAsChangesThatHistoryListsAndSumsUpPer
 
     const Rows summary = HistoryCsv(site.Path(), {"--summary"});
     ASSERT_EQ(summary.size(), 3u);
-    EXPECT_EQ(summary[0], (std::vector<std::string>{"IP地址", "编号", "位置", "读取次数", "未知次数", "告警次数", "现在", "最后应答"}));
+    EXPECT_EQ(summary[0],
+              (std::vector<std::string>{"IP地址", "编号", "位置", "读取次数", "未知次数", "告警次数", "现在",
+                                        "最后应答"}));
     EXPECT_EQ(std::vector<std::string>(summary[1].begin(), summary[1].begin() + 7),
               (std::vector<std::string>{first, "1100", "一号楼", "3", "0", "0", "应答"}));
     EXPECT_EQ(std::vector<std::string>(summary[2].begin(), summary[2].begin() + 7),

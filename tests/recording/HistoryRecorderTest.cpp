@@ -27,7 +27,8 @@ TEST(HistoryRecorder, ReadingsGoToTheStoreInOrderAndWhatBecameOfEachComesBack)
                          [&](const std::shared_ptr<const Site> &, const RecordedReading &reading) {
                              recorded.push_back(reading);
                          });
-        QObject::connect(&recorder, &CHistoryRecorder::Failed, [&](const QString &problem) { failures.push_back(problem); });
+        QObject::connect(&recorder, &CHistoryRecorder::Failed,
+                         [&](const QString &problem) { failures.push_back(problem); });
         recorder.Record(site, {Moment(0), {AnsweredClock(Moment(0), "10"), AnsweredClock(Moment(0), "11")}},
                         ReadingPurpose::Read, ReadingOutcome::Complete, Moment(1));
         ASSERT_TRUE(WaitUntil([&] { return failures.size() == 1; }));
@@ -37,8 +38,9 @@ TEST(HistoryRecorder, ReadingsGoToTheStoreInOrderAndWhatBecameOfEachComesBack)
         // Handed over one after another, without waiting: recorded in that order.
         for (int n = 1; n <= 20; ++n)
             recorder.Record(site,
-                            {Moment(60 * n), {AnsweredClock(Moment(60 * n), std::to_string(n % 3)),
-                                              n == 20 ? SilentClock(Moment(60 * n)) : AnsweredClock(Moment(60 * n), "11")}},
+                            {Moment(60 * n),
+                             {AnsweredClock(Moment(60 * n), std::to_string(n % 3)),
+                              n == 20 ? SilentClock(Moment(60 * n)) : AnsweredClock(Moment(60 * n), "11")}},
                             ReadingPurpose::Watch, ReadingOutcome::Complete, Moment(60 * n + 1));
         ASSERT_TRUE(WaitUntil([&] { return recorded.size() == 20; }));
         // Readings handed over as the recorder goes are recorded before it has gone.
@@ -51,7 +53,8 @@ TEST(HistoryRecorder, ReadingsGoToTheStoreInOrderAndWhatBecameOfEachComesBack)
         EXPECT_EQ(recorded[i].ReadingId, static_cast<int64_t>(i + 1));
     ASSERT_EQ(recorded.back().SilentSince.size(), 2u);
     EXPECT_EQ(recorded.back().SilentSince[1], Moment(60 * 19));
-    EXPECT_EQ(QueryRows(path, "SELECT purpose, outcome, count(*), min(id), max(id) FROM readings GROUP BY 1, 2 ORDER BY 1"),
+    EXPECT_EQ(QueryRows(path,
+                        "SELECT purpose, outcome, count(*), min(id), max(id) FROM readings GROUP BY 1, 2 ORDER BY 1"),
               (std::vector<std::string>{"read|stopped|5|21|25", "watch|complete|20|1|20"}));
     EXPECT_EQ(QueryRows(path, "SELECT DISTINCT program FROM readings"), std::vector<std::string>{"clockadmin"});
     // 0, 1, 2 by turns: every watch reading changed clock 1's 亮度, the first stopped one too.

@@ -40,7 +40,8 @@ RecordedReading Record(CReadingHistory &history, const Site &site, const SiteRea
 {
     RecordedReading recorded;
     std::string error;
-    EXPECT_TRUE(history.Record(site, reading, {ReadingProgram::Cli, purpose, outcome, reading.Started + std::chrono::seconds(3)},
+    EXPECT_TRUE(history.Record(site, reading,
+                               {ReadingProgram::Cli, purpose, outcome, reading.Started + std::chrono::seconds(3)},
                                recorded, error))
         << error;
     return recorded;
@@ -82,20 +83,23 @@ TEST_F(ReadingHistory, EachClockKeepsOnlyWhatChangedAndWhenItStoppedAndStartedAn
     partial.FailedItem = 1;
     Record(history, site, ReadingAt(180, {AnsweredClock(Moment(180), "15", "已同步", 5), partial}),
            ReadingPurpose::Read, ReadingOutcome::Stopped);
-    Record(history, site, ReadingAt(240, {AnsweredClock(Moment(240), "15", "已同步", 5), AnsweredClock(Moment(240), "12")}));
+    Record(history, site,
+           ReadingAt(240, {AnsweredClock(Moment(240), "15", "已同步", 5), AnsweredClock(Moment(240), "12")}));
 
     const std::string firstTime = "|1|" + ClockTimeText(Moment(0), 0) + "|0";
     EXPECT_EQ(QueryRows(path, ChangesSql),
               (std::vector<std::string>{"1001|亮度|1|10|NULL", "1001|状态|1|已同步|NULL", "1001|时间" + firstTime,
                                         "1002|亮度|1|12|NULL", "1002|状态|1|已同步|NULL", "1002|时间" + firstTime,
-                                        "1001|亮度|3|15|NULL", "1001|时间|3|" + ClockTimeText(Moment(120), 5) + "|5000"}));
+                                        "1001|亮度|3|15|NULL",
+                                        "1001|时间|3|" + ClockTimeText(Moment(120), 5) + "|5000"}));
     EXPECT_EQ(QueryRows(path, AnswersSql),
               (std::vector<std::string>{"1001|1|answering|NULL", "1002|1|answering|NULL",
                                         "1002|3|silent|" + std::to_string(StoreMilliseconds(Moment(60, 400))),
                                         "1002|4|partial|NULL", "1002|5|answering|NULL"}));
-    EXPECT_EQ(QueryRows(path, "SELECT id, started_at - " + std::to_string(StoreMilliseconds(Moment(0)))
-                                  + ", ended_at - started_at, program, purpose, outcome, clocks, reached, unknown "
-                                    "FROM readings ORDER BY id"),
+    EXPECT_EQ(QueryRows(path,
+                        "SELECT id, started_at - " + std::to_string(StoreMilliseconds(Moment(0)))
+                            + ", ended_at - started_at, program, purpose, outcome, clocks, reached, unknown "
+                              "FROM readings ORDER BY id"),
               (std::vector<std::string>{"1|0|3000|clockadmin-cli|watch|complete|2|2|0",
                                         "2|60000|3000|clockadmin-cli|watch|complete|2|2|0",
                                         "3|120000|3000|clockadmin-cli|watch|complete|2|2|1",
@@ -130,7 +134,8 @@ TEST_F(ReadingHistory, AClocksStoryFromAMomentStartsWithWhatHeldThenAndHasItsAla
     Record(history, site, ReadingAt(0, {AnsweredClock(Moment(0), "10"), AnsweredClock(Moment(0), "3")}));
     Record(history, site, ReadingAt(60, {AnsweredClock(Moment(60), "11"), SilentClock(Moment(60))}));
     Record(history, site, ReadingAt(120, {AnsweredClock(Moment(120), "11", "同步中", 3), SilentClock(Moment(120))}));
-    Record(history, site, ReadingAt(180, {AnsweredClock(Moment(180), "12", "同步中", 3), AnsweredClock(Moment(180), "3")}));
+    Record(history, site,
+           ReadingAt(180, {AnsweredClock(Moment(180), "12", "同步中", 3), AnsweredClock(Moment(180), "3")}));
     Alarm old = TestAlarm(1, 0, "亮度");
     old.ClockIp = "10.0.0.1";
     old.ClockNumber = "1001";
@@ -144,16 +149,18 @@ TEST_F(ReadingHistory, AClocksStoryFromAMomentStartsWithWhatHeldThenAndHasItsAla
         std::vector<std::string> lines;
         for (const StoredValueChange &change : story.Changes)
             lines.push_back(std::to_string(change.ReadingId) + " " + change.Item + "=" + change.Value
-                            + (change.OffsetSeconds ? " " + std::to_string(static_cast<int>(*change.OffsetSeconds)) : ""));
+                            + (change.OffsetSeconds ? " " + std::to_string(static_cast<int>(*change.OffsetSeconds))
+                                                    : ""));
         return lines;
     };
     ClockHistory story;
     ASSERT_TRUE(LoadClockHistory(open.Store, {"10.0.0.1", "1001"}, Moment(90), story, error)) << error;
     EXPECT_TRUE(story.Known);
     EXPECT_EQ(story.Location, "二号楼 1");
-    EXPECT_EQ(changesOf(story), (std::vector<std::string>{"1 状态=已同步", "1 时间=" + ClockTimeText(Moment(0), 0) + " 0", "2 亮度=11",
-                                                          "3 状态=同步中", "3 时间=" + ClockTimeText(Moment(120), 3) + " 3",
-                                                          "4 亮度=12"}));
+    EXPECT_EQ(changesOf(story),
+              (std::vector<std::string>{"1 状态=已同步", "1 时间=" + ClockTimeText(Moment(0), 0) + " 0", "2 亮度=11",
+                                        "3 状态=同步中", "3 时间=" + ClockTimeText(Moment(120), 3) + " 3",
+                                        "4 亮度=12"}));
     EXPECT_EQ(Described(story.Alarms), Described(std::vector<Alarm>{active}));
     EXPECT_EQ(story.LatestReading, Moment(180));
 
@@ -264,7 +271,8 @@ TEST_F(ReadingHistory, PruningKeepsTheDaysAskedForAndWhatHeldAtTheCutOnceADay)
     // The writer goes on after pruning: the next reading is number 6, compared with what held.
     Record(history, site, ReadingAt(8 * Day, {AnsweredClock(Moment(8 * Day), "13")}));
     EXPECT_EQ(QueryRows(path, "SELECT max(id) FROM readings"), std::vector<std::string>{"6"});
-    EXPECT_EQ(QueryRows(path, "SELECT count(*) FROM value_changes WHERE reading_id = 6"), std::vector<std::string>{"0"});
+    EXPECT_EQ(QueryRows(path, "SELECT count(*) FROM value_changes WHERE reading_id = 6"),
+              std::vector<std::string>{"0"});
 }
 
 TEST_F(ReadingHistory, AWriterKilledWhileItWritesLosesAtMostTheReadingUnderWay)

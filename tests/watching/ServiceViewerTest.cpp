@@ -70,7 +70,9 @@ TEST(ServiceViewer, TheConsoleShowsTheServicesReadingsAndAlarmsAcknowledgesThrou
     // The status line says whose alarms they are.
     EXPECT_EQ(console->StatusLine().Text(StatusKind::Alarms),
               ServiceViewText(*console->Viewer().Service()) + QString::fromUtf8("：告警 1 台（未确认 1）"));
-    EXPECT_TRUE(console->StatusLine().Text(StatusKind::Alarms).contains(QString::fromUtf8("clockadmin-cli watch（进程 %1）").arg(service.Pid())));
+    EXPECT_TRUE(console->StatusLine()
+                    .Text(StatusKind::Alarms)
+                    .contains(QString::fromUtf8("clockadmin-cli watch（进程 %1）").arg(service.Pid())));
     EXPECT_EQ(AlarmOfCell(*console, 0, 7), CellAlarm::None);
     EXPECT_EQ(console->windowTitle(), QString::fromUtf8("告警 1 台（未确认 1） - NTP子钟管理软件"));
     EXPECT_TRUE(console->Control(AlarmButton)->isEnabled());
@@ -103,9 +105,8 @@ TEST(ServiceViewer, TheConsoleShowsTheServicesReadingsAndAlarmsAcknowledgesThrou
     EXPECT_TRUE(console->StatusLine().Text(StatusKind::Alarms).isEmpty());
     EXPECT_FALSE(console->Control(AlarmButton)->isEnabled());
     const std::vector<HistoryLine> changes = ReadingsBy(folder.File(HistoryFileName));
-    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const HistoryLine &line) {
-        return line.Item == "亮度等级" && line.Value == "7";
-    }));
+    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(),
+                            [](const HistoryLine &line) { return line.Item == "亮度等级" && line.Value == "7"; }));
     console->done(QDialog::Rejected);
     EXPECT_TRUE(MessageBox::TakeRecorded().isEmpty());
 }
