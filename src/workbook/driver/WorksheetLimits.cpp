@@ -4,9 +4,6 @@
 
 #include <set>
 
-namespace {
-
-// A cell's reference in A1 style, from indices counted from 0.
 std::string CellReference(size_t row, size_t column)
 {
     std::string letters;
@@ -14,6 +11,8 @@ std::string CellReference(size_t row, size_t column)
         letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters + std::to_string(row + 1);
 }
+
+namespace {
 
 bool CheckSheetName(const WorksheetData &sheet, const SheetLimits &limits, std::set<std::u16string> &folded,
                     std::string &error)

@@ -20,6 +20,9 @@ inline constexpr SheetLimits XlsxSheetLimits{1048576, 16384, false};
 inline constexpr size_t MaxCellTextUnits = 32767;
 inline constexpr size_t MaxSheetNameUnits = 31;
 
+// A cell's reference in A1 style ("B2"), from indices counted from 0, as a problem with the cell names it.
+std::string CellReference(size_t row, size_t column);
+
 // True when the worksheets fit a workbook of these limits; otherwise false with the first problem in
 // error.
 bool CheckWorksheets(const std::vector<WorksheetData> &sheets, const SheetLimits &limits, std::string &error);

@@ -92,15 +92,6 @@ std::string CellText(const std::string &text)
     return out;
 }
 
-// A cell's reference in A1 style, from indices counted from 0.
-std::string CellReference(size_t row, size_t column)
-{
-    std::string letters;
-    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters + std::to_string(row + 1);
-}
-
 // libxlsxwriter's failure, with the errno it left, in the operator's words.
 std::string ReasonOf(lxw_error failure, int errorNumber, const std::string &scratch)
 {
