@@ -2,6 +2,7 @@
 
 #include "workbook/driver/Utf16Text.h"
 
+#include <cmath>
 #include <set>
 
 std::string CellReference(size_t row, size_t column)
@@ -55,6 +56,11 @@ bool CheckSheetCells(const WorksheetData &sheet, const SheetLimits &limits, std:
             return false;
         }
         for (size_t c = 0; c < row.size(); ++c) {
+            const auto *number = std::get_if<double>(&row[c]);
+            if (number && !limits.NonFiniteNumbers && !std::isfinite(*number)) {
+                error = where + "的单元格 " + CellReference(r, c) + " 不是有限的数";
+                return false;
+            }
             const auto *text = std::get_if<std::string>(&row[c]);
             if (!text || text->size() <= MaxCellTextUnits)
                 continue; // a UTF-8 text never has more UTF-16 units than bytes

@@ -13,10 +13,12 @@ struct SheetLimits
     size_t Columns;
     // .xlsx names cannot begin or end with an apostrophe: the writer refuses them.
     bool ApostropheAtNameEnds;
+    // An .xls holds an infinity or a NaN as the error #NUM!; an .xlsx cell has no number for them.
+    bool NonFiniteNumbers;
 };
 
-inline constexpr SheetLimits Biff8SheetLimits{65536, 256, true};
-inline constexpr SheetLimits XlsxSheetLimits{1048576, 16384, false};
+inline constexpr SheetLimits Biff8SheetLimits{65536, 256, true, true};
+inline constexpr SheetLimits XlsxSheetLimits{1048576, 16384, false, false};
 inline constexpr size_t MaxCellTextUnits = 32767;
 inline constexpr size_t MaxSheetNameUnits = 31;
 

@@ -8,7 +8,6 @@
 #include "workbook/driver/xlsx/XlsxPackage.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -121,16 +120,12 @@ bool FillWorksheet(lxw_worksheet *worksheet, const WorksheetData &sheet, std::st
             lxw_error failure = LXW_NO_ERROR;
             const auto row = static_cast<lxw_row_t>(r);
             const auto column = static_cast<lxw_col_t>(c);
-            if (const auto *number = std::get_if<double>(&cell)) {
-                // An .xlsx cell has no number for these, and libxlsxwriter would write its text "inf".
-                if (!std::isfinite(*number)) {
-                    reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c) + " 不是有限的数";
-                    return false;
-                }
+            // CheckWorksheets has refused a number that is not finite, which libxlsxwriter would write as
+            // its text "inf".
+            if (const auto *number = std::get_if<double>(&cell))
                 failure = worksheet_write_number(worksheet, row, column, *number, nullptr);
-            } else if (const auto *text = std::get_if<std::string>(&cell); text && !text->empty()) {
+            else if (const auto *text = std::get_if<std::string>(&cell); text && !text->empty())
                 failure = worksheet_write_string(worksheet, row, column, CellText(*text).c_str(), nullptr);
-            }
             if (failure != LXW_NO_ERROR) {
                 reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c)
                     + " 写不进工作簿（libxlsxwriter: " + lxw_strerror(failure) + "）";
