@@ -93,7 +93,7 @@ bool ReadWithTool(const char *mode, const std::string &path, std::vector<XlsShee
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (!document.isObject()) {
-        error = "unreadable result of xls_tool.py read: " + parseError.errorString().toStdString();
+        error = std::string("unreadable result of xls_tool.py ") + mode + ": " + parseError.errorString().toStdString();
         return false;
     }
     sheets.clear();

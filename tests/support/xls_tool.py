@@ -110,6 +110,11 @@ def write_zip(path):
         archive.writestr("xl/workbook.xml", "<workbook/>")
 
 
+def write_result(result, sheets):
+    with open(result, "w", encoding="utf-8") as f:
+        json.dump({"sheets": sheets}, f, ensure_ascii=False)
+
+
 def read_workbook(path, result):
     book = xlrd.open_workbook(path)
     sheets = []
@@ -129,13 +134,7 @@ def read_workbook(path, result):
                     sys.exit("unexpected cell type %d at %s!%d,%d" % (cell.ctype, sheet.name, r, c))
             rows.append(row)
         sheets.append({"name": sheet.name, "rows": rows})
-    with open(result, "w", encoding="utf-8") as f:
-        json.dump({"sheets": sheets}, f, ensure_ascii=False)
-
-
-def write_result(result, sheets):
-    with open(result, "w", encoding="utf-8") as f:
-        json.dump({"sheets": sheets}, f, ensure_ascii=False)
+    write_result(result, sheets)
 
 
 def read_xlsx(path, result):

@@ -2,11 +2,9 @@
 
 #include "workbook/driver/Utf16Text.h"
 
+#include <cmath>
 #include <set>
 
-namespace {
-
-// A cell's reference in A1 style, from indices counted from 0.
 std::string CellReference(size_t row, size_t column)
 {
     std::string letters;
@@ -14,6 +12,8 @@ std::string CellReference(size_t row, size_t column)
         letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters + std::to_string(row + 1);
 }
+
+namespace {
 
 bool CheckSheetName(const WorksheetData &sheet, const SheetLimits &limits, std::set<std::u16string> &folded,
                     std::string &error)
@@ -56,6 +56,11 @@ bool CheckSheetCells(const WorksheetData &sheet, const SheetLimits &limits, std:
             return false;
         }
         for (size_t c = 0; c < row.size(); ++c) {
+            const auto *number = std::get_if<double>(&row[c]);
+            if (number && !limits.NonFiniteNumbers && !std::isfinite(*number)) {
+                error = where + "的单元格 " + CellReference(r, c) + " 不是有限的数";
+                return false;
+            }
             const auto *text = std::get_if<std::string>(&row[c]);
             if (!text || text->size() <= MaxCellTextUnits)
                 continue; // a UTF-8 text never has more UTF-16 units than bytes

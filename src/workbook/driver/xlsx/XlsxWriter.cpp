@@ -8,7 +8,6 @@
 #include "workbook/driver/xlsx/XlsxPackage.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -92,15 +91,6 @@ std::string CellText(const std::string &text)
     return out;
 }
 
-// A cell's reference in A1 style, from indices counted from 0.
-std::string CellReference(size_t row, size_t column)
-{
-    std::string letters;
-    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters + std::to_string(row + 1);
-}
-
 // libxlsxwriter's failure, with the errno it left, in the operator's words.
 std::string ReasonOf(lxw_error failure, int errorNumber, const std::string &scratch)
 {
@@ -130,16 +120,12 @@ bool FillWorksheet(lxw_worksheet *worksheet, const WorksheetData &sheet, std::st
             lxw_error failure = LXW_NO_ERROR;
             const auto row = static_cast<lxw_row_t>(r);
             const auto column = static_cast<lxw_col_t>(c);
-            if (const auto *number = std::get_if<double>(&cell)) {
-                // An .xlsx cell has no number for these, and libxlsxwriter would write its text "inf".
-                if (!std::isfinite(*number)) {
-                    reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c) + " 不是有限的数";
-                    return false;
-                }
+            // CheckWorksheets has refused a number that is not finite, which libxlsxwriter would write as
+            // its text "inf".
+            if (const auto *number = std::get_if<double>(&cell))
                 failure = worksheet_write_number(worksheet, row, column, *number, nullptr);
-            } else if (const auto *text = std::get_if<std::string>(&cell); text && !text->empty()) {
+            else if (const auto *text = std::get_if<std::string>(&cell); text && !text->empty())
                 failure = worksheet_write_string(worksheet, row, column, CellText(*text).c_str(), nullptr);
-            }
             if (failure != LXW_NO_ERROR) {
                 reason = "工作表“" + sheet.Name + "”的单元格 " + CellReference(r, c)
                     + " 写不进工作簿（libxlsxwriter: " + lxw_strerror(failure) + "）";
