@@ -1,5 +1,6 @@
 #include "snmpset/SnmpConfigFolder.h"
 
+#include "platform/ScratchFolder.h"
 #include "platform/Settings.h"
 
 #include <atomic>
@@ -90,12 +91,6 @@ std::optional<std::string> PrivateRuntimeFolder()
     if (runtime && *runtime && IsPrivateFolder(runtime))
         return std::string(runtime);
     return std::nullopt;
-}
-
-std::string TempFolder()
-{
-    const char *temp = std::getenv("TMPDIR");
-    return temp && *temp ? temp : "/tmp";
 }
 
 // Only system calls on fixed paths: this also runs in the signal handler. Whatever else snmpset
@@ -282,7 +277,7 @@ void SnmpConfigFolder::StartUp()
     InstallRemovalAtEnd();
     if (const std::optional<std::string> runtime = PrivateRuntimeFolder())
         RemoveLeftovers(*runtime);
-    RemoveLeftovers(TempFolder());
+    RemoveLeftovers(CScratchFolder::TempFolder());
 }
 
 std::string SnmpConfigFolder::WriteCommunityProblem(const std::string &community)
@@ -322,7 +317,7 @@ std::string SnmpConfigFolder::Prepare(const std::string &community, std::string 
         std::vector<std::string> bases;
         if (const std::optional<std::string> runtime = PrivateRuntimeFolder())
             bases.push_back(*runtime);
-        bases.push_back(TempFolder());
+        bases.push_back(CScratchFolder::TempFolder());
         for (const std::string &base : bases)
             if ((paths = MakeFolder(base, reason)))
                 break;
