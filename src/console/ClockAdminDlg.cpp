@@ -296,6 +296,7 @@ void CClockAdminDlg::ConnectWatch()
             [this](const QString &text, bool failure) { m_statusLine->ShowText(text, StatusKind::Watching, failure); });
     connect(m_watch.get(), &CWatchController::StartFailed, this, [this](const QString &reason) {
         UncheckWatchBox();
+        m_viewer->Start();
         m_statusLine->ShowText(QString::fromUtf8("连续监视无法开始：") + reason, StatusKind::Watching, true);
     });
     connect(m_watch.get(), &CWatchController::AlarmsChanged, this, &CClockAdminDlg::ShowAlarmSummary);
@@ -400,6 +401,8 @@ void CClockAdminDlg::ToggleWatching(bool on)
 {
     if (!on) {
         m_watch->Stop();
+        // Another watcher may take the site now: the console looks out for clockadmin-cli watch again.
+        m_viewer->Start();
         Control(AlarmButton)->setEnabled(m_viewer->IsViewing());
         return;
     }
@@ -409,6 +412,8 @@ void CClockAdminDlg::ToggleWatching(bool on)
         m_statusLine->ShowText(refusal, StatusKind::Watching, true);
         return;
     }
+    // While the console watches the site itself, there is no other watcher to view.
+    m_viewer->Stop();
     // A refusal of an earlier try is out of date.
     m_statusLine->Remove(StatusKind::Watching);
     Control(AlarmButton)->setEnabled(true);

@@ -40,6 +40,8 @@ public:
     void Poll();
 
     bool IsViewing() const { return m_service.has_value(); }
+    // Whether it looks every PollInterval (between Start and Stop).
+    bool IsLooking() const { return m_timer.isActive(); }
     // The service, as its lock file names it, while viewing.
     const std::optional<WatchLockHolder> &Service() const { return m_service; }
     const std::vector<Alarm> &ActiveAlarms() const { return m_active; }

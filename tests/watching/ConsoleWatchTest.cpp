@@ -14,6 +14,7 @@
 #include "store/HistoryStore.h"
 #include "store/WatchLock.h"
 #include "watching/AlarmDlg.h"
+#include "watching/ServiceViewer.h"
 #include "watching/WatchController.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,7 @@ TEST_F(ConsoleWatchTest, TheBoxTakesTheSitesWatchLockReadsAtOnceAndLetsTheLockGo
     EXPECT_TRUE(console->Control(AlarmButton)->isEnabled());
     EXPECT_TRUE(console->Reading().IsRunning()); // the first reading at once
     EXPECT_FALSE(LockIsFree());
+    EXPECT_FALSE(console->Viewer().IsLooking()) << "no other watcher to look out for meanwhile";
     ASSERT_TRUE(WaitUntil([this] { return console->Watch().ActiveAlarms().size() == 1; }));
     EXPECT_TRUE(std::filesystem::exists(StorePath()));
 
@@ -113,6 +115,7 @@ TEST_F(ConsoleWatchTest, TheBoxTakesTheSitesWatchLockReadsAtOnceAndLetsTheLockGo
     EXPECT_FALSE(WatchBoxOf(*console).isChecked());
     EXPECT_FALSE(console->Watch().IsWatching());
     EXPECT_FALSE(console->Control(AlarmButton)->isEnabled());
+    EXPECT_TRUE(console->Viewer().IsLooking());
     // The lock goes by itself once the watch's thread has ended, for clockadmin-cli watch to take.
     EXPECT_TRUE(WaitUntil([this] { return LockIsFree(); }, 10s));
 }
