@@ -38,7 +38,6 @@ Alarm BenchAlarm(int64_t id)
     return alarm;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
