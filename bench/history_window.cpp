@@ -16,6 +16,7 @@
 #include "history/HistoryCharts.h"
 #include "history/HistoryDlg.h"
 #include "history/HistoryTableModel.h"
+#include "platform/Clock.h"
 #include "site/HealthRule.h"
 #include "site/Site.h"
 #include "store/HistoryStore.h"
@@ -75,15 +76,6 @@ Site BenchSite(const Options &options)
     if (options.Counter)
         site.ColumnCatalogue.push_back(item("运行计数", 31, nullptr));
     return site;
-}
-
-std::string LocalText(std::time_t seconds)
-{
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 // What each clock does over the readings: its drift, its silences and its occasional partial answers.
@@ -147,7 +139,7 @@ bool Fill(const Options &options, const Site &site, TimePoint first, double &too
             const int offset = plan.BaseOffset + static_cast<int>(std::floor(plan.DriftPerHour * hoursSinceMidnight));
             auto [text, added] = timeTexts.try_emplace(offset);
             if (added)
-                text->second = LocalText(readSeconds + offset);
+                text->second = FormatLocalTime(readAt + seconds(offset), "%Y-%m-%d %H:%M:%S");
             char temperature[16];
             std::snprintf(temperature, sizeof temperature, "%.1f", plan.Temperature);
             clock.Values = {text->second,
@@ -220,8 +212,7 @@ Opened OpenTimed(std::shared_ptr<const Site> site, size_t clock, const std::stri
         waiting.exec();
     opened.Shown = Milliseconds(Steady::now() - start);
     // The first paint of the charts and the table.
-    QTimer::singleShot(300, &waiting, &QEventLoop::quit);
-    waiting.exec();
+    ProcessEventsFor(milliseconds(300));
     if (!picture.empty()) {
         // Tall enough for every chart.
         window.resize(1000, 1000);

@@ -103,12 +103,8 @@ QList<QPointF> BandPoints(const std::vector<AvailabilitySpan> &spans, AnswerStat
     for (const AvailabilitySpan &span : spans) {
         if (span.State != state)
             continue;
-        const auto x = [](std::chrono::system_clock::time_point moment) {
-            return static_cast<double>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count());
-        };
-        points << QPointF(x(span.From), 0) << QPointF(x(span.From), 1) << QPointF(x(span.To), 1)
-               << QPointF(x(span.To), 0);
+        const double from = AxisX(span.From), to = AxisX(span.To);
+        points << QPointF(from, 0) << QPointF(from, 1) << QPointF(to, 1) << QPointF(to, 0);
     }
     return points;
 }
@@ -260,8 +256,7 @@ void CHistoryCharts::ShowTimeRange(QDateTimeAxis &axis, const HistoryView &view)
 void CHistoryCharts::ShowView(const HistoryView &view)
 {
     ShowTimeRange(*m_availabilityTime, view);
-    for (const BandLook &look : BandLooks)
-    {
+    for (const BandLook &look : BandLooks) {
         const QList<QPointF> points = BandPoints(view.Availability, look.State);
         QAreaSeries &band = *m_availability[BandIndex(look.State)];
         band.upperSeries()->replace(points);

@@ -65,21 +65,29 @@ std::optional<HistoryLoad> CHistoryLoader::LoadNow(HistoryRequest request, std::
 {
     HistoryLoad load;
     CHistoryStore &store = m_connection->Store;
-    const auto fail = [&] {
-        std::lock_guard lock(m_mutex);
-        store.Close();
+    // A look for new readings says a failure once: the window shows it until something changes.
+    const auto fail = [&]() -> std::optional<HistoryLoad> {
+        {
+            std::lock_guard lock(m_mutex);
+            store.Close();
+        }
+        const bool again = !request.Always && !m_lastError.empty() && load.Error == m_lastError;
         m_lastReadingId = -1;
+        m_lastError = load.Error;
+        if (again)
+            return std::nullopt;
         load.Request = std::move(request);
         return std::move(load);
     };
     if (!store.IsOpen()) {
         // A store that does not exist yet may be made by the next reading: every load tries again.
-        std::lock_guard lock(m_mutex);
-        if (!store.Open(m_storePath, HistoryAccess::ReadOnly, load.Error)) {
-            m_lastReadingId = -1;
-            load.Request = std::move(request);
-            return load;
+        bool opened = false;
+        {
+            std::lock_guard lock(m_mutex);
+            opened = store.Open(m_storePath, HistoryAccess::ReadOnly, load.Error);
         }
+        if (!opened)
+            return fail();
     }
     const auto started = std::chrono::steady_clock::now();
     if (!LatestReadingId(store, load.LatestReadingId, load.Error))
@@ -99,6 +107,7 @@ std::optional<HistoryLoad> CHistoryLoader::LoadNow(HistoryRequest request, std::
     load.Succeeded = true;
     m_lastReadingId = load.LatestReadingId;
     m_lastRange = request.Range;
+    m_lastError.clear();
     load.Request = std::move(request);
     return load;
 }

@@ -42,8 +42,8 @@ struct HistoryLoad
 // A window's loads, on a thread of their own with the window's own read-only connection to the store, so
 // that a long history or a store that another program holds does not stop the user-interface thread. A
 // request given while one is loading waits; a newer one replaces it. A request that does not say Always
-// is answered only when the store has a reading that the last load had not. Each load goes to deliver,
-// called on the loader's thread.
+// is answered only when the store has a reading that the last load had not, or when it fails otherwise
+// than the last load did. Each load goes to deliver, called on the loader's thread.
 class CHistoryLoader
 {
 public:
@@ -70,8 +70,10 @@ private:
     // The loader thread's own; the store's handle is shared under m_mutex only for an interrupt.
     struct Connection;
     std::unique_ptr<Connection> m_connection;
+    // What the last load found: its range and the store's latest reading, or why it failed.
     std::optional<HistoryRange> m_lastRange;
     int64_t m_lastReadingId = -1;
+    std::string m_lastError;
     // Last, so that it goes first: the thread ends before anything it uses.
     std::jthread m_thread;
 };

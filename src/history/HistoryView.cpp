@@ -16,11 +16,6 @@ using std::chrono::milliseconds;
 
 const char *const AnswerItem = "应答";
 
-double AxisX(TimePoint moment)
-{
-    return static_cast<double>(std::chrono::duration_cast<milliseconds>(moment.time_since_epoch()).count());
-}
-
 // How the clock answered: each state from its change to the next, the last up to end.
 std::vector<AvailabilitySpan> AvailabilityOf(const ClockHistory &history, TimePoint from, TimePoint end)
 {
@@ -39,14 +34,8 @@ std::vector<AvailabilitySpan> AvailabilityOf(const ClockHistory &history, TimePo
     return spans;
 }
 
-struct Sample
-{
-    double X;
-    double Y;
-};
-
 // A step line through the samples (in time order), up to end: each value holds until the next.
-std::vector<PlotPoint> StepLine(const std::vector<Sample> &samples, double end)
+std::vector<PlotPoint> StepLine(const std::vector<PlotPoint> &samples, double end)
 {
     std::vector<PlotPoint> points;
     points.reserve(samples.size() * 2);
@@ -62,12 +51,12 @@ std::vector<PlotPoint> StepLine(const std::vector<Sample> &samples, double end)
 
 // A line of too many changes for the window: in each of its stretches the step into it, then its first,
 // lowest, highest and last value in the order they came.
-std::vector<PlotPoint> ThinnedLine(const std::vector<Sample> &samples, double from, double end)
+std::vector<PlotPoint> ThinnedLine(const std::vector<PlotPoint> &samples, double from, double end)
 {
     constexpr size_t PointsPerStretch = 5;
     const size_t stretches = PlotPointBudget / PointsPerStretch;
     const double width = std::max(end - from, 1.0) / static_cast<double>(stretches);
-    const auto stretchOf = [&](const Sample &sample) {
+    const auto stretchOf = [&](const PlotPoint &sample) {
         return std::min(static_cast<size_t>(std::max(0.0, (sample.X - from) / width)), stretches - 1);
     };
     std::vector<PlotPoint> points;
@@ -97,7 +86,7 @@ std::vector<PlotPoint> ThinnedLine(const std::vector<Sample> &samples, double fr
     return points;
 }
 
-ItemPlot PlotOf(std::string item, const std::vector<Sample> &samples, double from, double end)
+ItemPlot PlotOf(std::string item, const std::vector<PlotPoint> &samples, double from, double end)
 {
     ItemPlot plot;
     plot.Item = std::move(item);
@@ -182,19 +171,16 @@ void AddRows(const ClockHistory &history, const std::vector<std::string> &offset
             rows.push_back({HistoryRow::Kind::AlarmCleared, *stored.Cleared, alarm.Item, {}, "解除 " + number, {}});
     }
     // Newest first; of one moment the later event first (an alarm above the value that raised it).
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&rows](size_t a, size_t b) { return rows[a].At != rows[b].At ? rows[a].At > rows[b].At : a > b; });
-    std::vector<HistoryRow> sorted;
-    sorted.reserve(rows.size());
-    for (const size_t i : order)
-        sorted.push_back(std::move(rows[i]));
-    rows = std::move(sorted);
+    std::reverse(rows.begin(), rows.end());
+    std::stable_sort(rows.begin(), rows.end(), [](const HistoryRow &a, const HistoryRow &b) { return a.At > b.At; });
 }
 
 } // namespace
+
+double AxisX(TimePoint moment)
+{
+    return static_cast<double>(std::chrono::duration_cast<milliseconds>(moment.time_since_epoch()).count());
+}
 
 std::optional<TimePoint> RangeStart(HistoryRange range, TimePoint now)
 {
@@ -256,7 +242,7 @@ HistoryView BuildHistoryView(const ClockHistory &history, const Site &site, std:
     });
     for (const ItemChanges &item : items) {
         const bool offsetItem = std::find(offsetItems.begin(), offsetItems.end(), item.Item) != offsetItems.end();
-        std::vector<Sample> samples;
+        std::vector<PlotPoint> samples;
         samples.reserve(item.Changes.size());
         bool numeric = true;
         for (const StoredValueChange *change : item.Changes) {

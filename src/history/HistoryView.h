@@ -39,7 +39,10 @@ inline constexpr HistoryRange DefaultHistoryRange = HistoryRange::Week;
 std::optional<std::chrono::system_clock::time_point> RangeStart(HistoryRange range,
                                                                 std::chrono::system_clock::time_point now);
 
-// A point of a plot: X in milliseconds since 1970 (as the charts' time axes take it), Y the value.
+// A moment as the charts' time axes take it: milliseconds since 1970.
+double AxisX(std::chrono::system_clock::time_point moment);
+
+// A point of a plot: X as AxisX gives it, Y the value.
 struct PlotPoint
 {
     double X = 0;
@@ -106,7 +109,6 @@ struct HistoryView
 
 // At most this many points a line: a few for each pixel of a wide window.
 inline constexpr size_t PlotPointBudget = 4000;
-
 
 // The window's view of a clock's history loaded from `start` on (none: all of it) at `now`. The site's
 // catalogue gives the order of the plots and which items have a 时差 rule (the store names the items as

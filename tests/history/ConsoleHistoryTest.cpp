@@ -24,6 +24,16 @@ using namespace std::chrono;
 
 namespace {
 
+// What a widget gets of a double click on a grid row: press, release, double click, release.
+void DoubleClickRow(CClockAdminDlg &console, int row)
+{
+    QWidget *viewport = console.Grid().viewport();
+    const QPoint centre = console.Grid().visualRect(console.Grid().model()->index(row, 0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
 // A console on three clocks in a site folder of its own, whose store has one reading of them: clock i's
 // 亮度 was 5 + i.
 class ConsoleHistoryTest : public testing::Test, public ConsoleFixture
@@ -50,14 +60,7 @@ protected:
         CColorListCtrl &grid = Console.Grid();
         return grid.visualRect(grid.model()->index(row, 0)).center();
     }
-    // What a widget gets of a double click: press, release, double click, release.
-    void DoubleClick(int row)
-    {
-        QWidget *viewport = Console.Grid().viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(row));
-        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(row));
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(row));
-    }
+    void DoubleClick(int row) { DoubleClickRow(Console, row); }
     // The window of the clock with this IP text and 编号, once it has loaded; nullptr when there is none.
     CHistoryDlg *WindowOf(const std::string &ip, const std::string &number)
     {
@@ -142,16 +145,6 @@ TEST_F(ConsoleHistoryTest, TheGridsMenuEndsWithHistoryWhichOpensTheHighlightedCl
 }
 
 namespace {
-
-// What a double click on a grid row does, on a console of its own.
-void DoubleClickRow(CClockAdminDlg &console, int row)
-{
-    QWidget *viewport = console.Grid().viewport();
-    const QPoint centre = console.Grid().visualRect(console.Grid().model()->index(row, 0)).center();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-}
 
 double LastValue(const CHistoryDlg &window, const std::string &item)
 {

@@ -276,6 +276,12 @@ TEST_F(HistoryDlgTest, AStoreNotMadeYetIsSaidInTheWindowUntilAReadingMakesIt)
     EXPECT_TRUE(window.StatusText().contains(QString::fromUtf8("还不存在"))) << window.StatusText().toStdString();
     EXPECT_EQ(window.Model().rowCount(), 0);
     EXPECT_EQ(window.Charts().LineOf(CHistoryCharts::Kind::Plot, "亮度"), nullptr);
+    // Still not made: a look for readings leaves the window as it is.
+    int loads = 0;
+    QObject::connect(&window, &CHistoryDlg::Loaded, [&loads] { ++loads; });
+    window.Refresh();
+    ProcessEventsFor(milliseconds(200));
+    EXPECT_EQ(loads, 0);
 
     CHistoryStore made;
     ASSERT_TRUE(made.Open(path, HistoryAccess::ReadWrite, error)) << error;
